@@ -1,0 +1,69 @@
+// The pchdupes command: its options, its run, and Ctrl-C.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include "search.h"
+#include "section_set.h"
+
+namespace pchdupes::cli {
+
+enum ExitStatus : int {
+  kExitDone = 0,
+  kExitFailed = 1,
+  kExitUsage = 2,
+  kExitStopped = 130,
+};
+
+struct Options {
+  std::string root;
+  std::string outputFolder;  // empty: the current folder
+  bool recursive = true;
+  bool fast = false;
+  bool quiet = false;
+  TSectionSet sections;
+};
+
+// Parses the arguments. Returns an exit status when the program should end
+// at once (help, version, usage error, with its text already written), or
+// -1 to go on.
+int ParseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err);
+
+// Runs one search as the options say, writes the summary to `out` and any
+// failure to `err`, and returns the exit status.
+int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err);
+
+// While it lives, the first Ctrl-C asks `search` to stop and a second one
+// ends the program at once with kExitStopped.
+class InterruptGuard {
+public:
+  explicit InterruptGuard(TSearch& search);
+  InterruptGuard(const InterruptGuard&) = delete;
+  InterruptGuard& operator=(const InterruptGuard&) = delete;
+  ~InterruptGuard();
+};
+
+// Progress on a terminal: the status line, the counts and the pair, on one
+// line redrawn at most every 500 ms.
+class TerminalProgress : public SearchObserver {
+public:
+  explicit TerminalProgress(std::FILE* stream) : stream_(stream) {}
+  ~TerminalProgress() override;
+
+  void Status(std::string_view line) override;
+  void Pair(std::string_view first, std::string_view second) override;
+  void Progress(const SearchProgress& progress) override;
+
+private:
+  void Draw(bool force);
+
+  std::FILE* stream_;
+  std::string status_;
+  std::string pair_;
+  SearchProgress progress_;
+  long long lastDrawMs_ = -1000000;
+  bool drawn_ = false;
+};
+
+}  // namespace pchdupes::cli

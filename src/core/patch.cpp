@@ -1,0 +1,187 @@
+#include "patch.h"
+
+#include <cstring>
+#include <utility>
+
+#include "errors.h"
+#include "platform.h"
+
+namespace pchdupes {
+
+const std::string_view kSlotNames[kSlotCount] = {
+    "HEADER",        "CURRENTNOTEDUMP", "MORPHMAPDUMP",  "KEYBOARDASSIGNMENT",
+    "CTRLMAPDUMP",   "NOTES",           "MODULEDUMP",    "MODULEDUMP",
+    "CABLEDUMP",     "CABLEDUMP",       "PARAMETERDUMP", "PARAMETERDUMP",
+    "CUSTOMDUMP",    "CUSTOMDUMP",      "NAMEDUMP",      "NAMEDUMP",
+};
+
+namespace {
+
+constexpr std::uint8_t kSlotOccurrences[kSlotCount] = {1, 1, 1, 1, 1, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
+
+// A header whose opening line ends the file holds one empty line, which has
+// no bytes of its own in the buffer.
+constexpr std::string_view kOneEmptyLine = "\n";
+
+constexpr char kEndOfFile = 26;
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void UpperInPlace(char* first, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) first[i] = AsciiUpper(first[i]);
+}
+
+bool StartsWithInfo(std::string_view line) {
+  constexpr std::string_view kInfo = "INFO";
+  if (line.size() < kInfo.size()) return false;
+  for (std::size_t i = 0; i < kInfo.size(); ++i)
+    if (AsciiUpper(line[i]) != kInfo[i]) return false;
+  return true;
+}
+
+// Applies the line rules that do not depend on the sections: the text ends
+// at the first code 26, carriage returns vanish, and a last line without a
+// line feed gets one, so every line of the result ends with a line feed.
+// The buffer has room for one byte more than `size`. Returns the new size.
+std::size_t NormaliseText(char* text, std::size_t size) {
+  if (const void* eof = std::memchr(text, kEndOfFile, size)) size = static_cast<const char*>(eof) - text;
+  const bool lastLineOpen = size > 0 && text[size - 1] != '\n';
+  if (char* cr = static_cast<char*>(std::memchr(text, '\r', size))) {
+    char* out = cr;
+    for (const char* in = cr; in != text + size; ++in)
+      if (*in != '\r') *out++ = *in;
+    size = static_cast<std::size_t>(out - text);
+  }
+  if (lastLineOpen) text[size++] = '\n';
+  return size;
+}
+
+}  // namespace
+
+TPatch::TPatch(std::string fileName, std::unique_ptr<char[]> buffer, std::size_t size)
+    : FileName(std::move(fileName)), buffer_(std::move(buffer)) {
+  InitSections();
+  Parse(size);
+}
+
+TPatch::~TPatch() = default;
+
+std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName) {
+  platform::FileContents contents = platform::ReadWholeFile(FileName);
+  return std::unique_ptr<TPatch>(new TPatch(FileName, std::move(contents.data), contents.size));
+}
+
+std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view text) {
+  auto buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+  if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+  return std::unique_ptr<TPatch>(new TPatch(std::move(FileName), std::move(buffer), text.size()));
+}
+
+void TPatch::InitSections() {
+  for (int slot = 0; slot < kSlotCount; ++slot) SetSectionRec(slot, kSlotNames[slot], kSlotOccurrences[slot]);
+}
+
+void TPatch::SetSectionRec(int Slot, std::string_view Name, std::uint8_t Occurrence) {
+  Sections[Slot].Name = Name;
+  Sections[Slot].Occurrence = Occurrence;
+  Sections[Slot].Index = -1;
+}
+
+void TPatch::SetSectionIndex(std::string_view Name, std::int32_t ListIndex) {
+  for (TSectionRec& rec : Sections) {
+    if (rec.Index != -1 || rec.Name.size() != Name.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < Name.size() && same; ++i) same = AsciiUpper(Name[i]) == rec.Name[i];
+    if (same) {
+      rec.Index = ListIndex;
+      return;
+    }
+  }
+}
+
+void TPatch::Parse(std::size_t size) {
+  char* const text = buffer_.get();
+  size = NormaliseText(text, size);
+  const char* const end = text + size;
+  const char* next = text;
+
+  auto readLine = [&](std::string_view& line) {
+    if (next == end) return false;
+    const char* lf = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
+    line = std::string_view(next, static_cast<std::size_t>(lf - next));
+    next = lf + 1;
+    return true;
+  };
+
+  bool inSection = false;
+  const char* bodyStart = nullptr;
+  std::uint32_t lineCount = 0;
+  auto closeSection = [&](const char* bodyEnd) {
+    TSection& section = sections_.back();
+    if (section.Text.data() != kOneEmptyLine.data())
+      section.Text = std::string_view(bodyStart, static_cast<std::size_t>(bodyEnd - bodyStart));
+    section.Count = lineCount;
+    inSection = false;
+  };
+  auto openSection = [&](std::string_view name, const char* body) {
+    sections_.emplace_back(name, std::string_view(), 0);
+    SetSectionIndex(name, static_cast<std::int32_t>(sections_.size() - 1));
+    inSection = true;
+    bodyStart = body;
+    lineCount = 0;
+  };
+
+  std::string_view line;
+  while (readLine(line)) {
+    if (inSection) {
+      if (line.starts_with("[/"))
+        closeSection(line.data());
+      else
+        ++lineCount;
+      continue;
+    }
+    if (line.empty() || line[0] != '[') continue;
+
+    const std::size_t close = line.find(']');
+    char* name = text + (line.data() - text) + 1;
+    const std::size_t nameLength = close == std::string_view::npos ? 0 : close - 1;
+    UpperInPlace(name, nameLength);
+    const std::string_view sectionName(name, nameLength);
+
+    if (sectionName != "HEADER") {
+      openSection(sectionName, next);
+      continue;
+    }
+    // The line after the header's opening line is its first line, whatever
+    // it holds, and decides whether the file is read at all.
+    std::string_view first;
+    const bool haveFirst = readLine(first);
+    if (haveFirst && StartsWithInfo(first)) throw EAbort();
+    openSection(sectionName, haveFirst ? first.data() : next);
+    if (!haveFirst) sections_.back().Text = kOneEmptyLine;
+    lineCount = 1;
+  }
+  if (inSection) closeSection(end);
+  sections_.shrink_to_fit();
+}
+
+bool TPatch::SameAs(const TPatch* Other) const {
+  if (Other == nullptr) return false;
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (!Filter.Contains(slot)) continue;
+    const TSection* mine = SlotSection(slot);
+    const TSection* theirs = Other->SlotSection(slot);
+    if (mine == nullptr) {
+      if (theirs != nullptr) return false;
+      continue;
+    }
+    if (!SameStrings(*mine, theirs)) return false;
+  }
+  return true;
+}
+
+bool SameStrings(const TSection& A, const TSection* B) {
+  return B != nullptr && A.Count == B->Count && A.Text == B->Text;
+}
+
+}  // namespace pchdupes

@@ -1,0 +1,134 @@
+// One patch file in memory: its sections, the slot table, and the duplicate
+// test between two patches.
+//
+// The file's text is read once into one buffer owned by the patch; section
+// names and section texts are views into it, so a patch costs little more
+// than its file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "section_set.h"
+
+namespace pchdupes {
+
+// One section of a patch file. Its lines are kept in file order, exactly as
+// read (carriage returns removed), as one run of text in which every line
+// ends with a line feed. Two sections hold the same lines exactly when their
+// texts are byte-identical.
+class TSection {
+public:
+  class LineIterator {
+  public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = std::string_view;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const std::string_view*;
+    using reference = std::string_view;
+
+    LineIterator() = default;
+    explicit LineIterator(std::string_view rest) : rest_(rest) {}
+    std::string_view operator*() const { return rest_.substr(0, rest_.find('\n')); }
+    LineIterator& operator++() {
+      rest_.remove_prefix(rest_.find('\n') + 1);
+      return *this;
+    }
+    LineIterator operator++(int) {
+      LineIterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const LineIterator& other) const { return rest_.size() == other.rest_.size(); }
+
+  private:
+    std::string_view rest_;
+  };
+
+  struct LineRange {
+    std::string_view text;
+    LineIterator begin() const { return LineIterator(text); }
+    LineIterator end() const { return LineIterator(text.substr(text.size())); }
+  };
+
+  TSection(std::string_view name, std::string_view text, std::uint32_t count)
+      : Name(name), Text(text), Count(count) {}
+
+  // The name from the opening line, upper-cased (ASCII letters only).
+  std::string_view Name;
+  // The lines, each followed by a line feed.
+  std::string_view Text;
+  // The number of lines.
+  std::uint32_t Count;
+
+  LineRange Lines() const { return LineRange{Text}; }
+};
+
+// One slot of the slot table.
+struct TSectionRec {
+  std::string_view Name;       // upper case; always one of the fixed slot names
+  std::uint8_t Occurrence = 0; // 1 for the first section of that name, 2 for the second
+  std::int32_t Index = -1;     // position in the patch's section list, or -1
+};
+
+using TSectionData = TSectionRec[kSlotCount];
+
+// The fixed name of each slot, in slot order.
+extern const std::string_view kSlotNames[kSlotCount];
+
+class TPatch {
+public:
+  // Reads the named file. Throws EInOutError when it cannot be opened or read
+  // (also when it is not a regular file) and EAbort when its header's first
+  // line begins with "INFO".
+  static std::unique_ptr<TPatch> Create(const std::string& FileName);
+
+  // Reads a patch from text already in memory, by the same rules.
+  static std::unique_ptr<TPatch> FromText(std::string FileName, std::string_view text);
+
+  TPatch(const TPatch&) = delete;
+  TPatch& operator=(const TPatch&) = delete;
+  ~TPatch();
+
+  std::string FileName;
+  TSectionData Sections;
+  // The slots SameAs compares; empty until the search sets it.
+  TSectionSet Filter;
+
+  // The sections in the order they were opened, those without a slot included.
+  std::size_t Count() const { return sections_.size(); }
+  const TSection& operator[](std::size_t k) const { return sections_[k]; }
+
+  // The section in a slot, or nullptr when the file has none there.
+  const TSection* SlotSection(int slot) const {
+    const std::int32_t index = Sections[slot].Index;
+    return index < 0 ? nullptr : &sections_[static_cast<std::size_t>(index)];
+  }
+
+  // Whether Other is a duplicate of this patch on the slots of this patch's
+  // Filter. Other's Filter is not consulted.
+  bool SameAs(const TPatch* Other) const;
+
+  void InitSections();
+  void SetSectionRec(int Slot, std::string_view Name, std::uint8_t Occurrence);
+  // Gives ListIndex to the first slot named Name (compared in upper case)
+  // whose Index is still -1; does nothing when there is none.
+  void SetSectionIndex(std::string_view Name, std::int32_t ListIndex);
+
+private:
+  TPatch(std::string fileName, std::unique_ptr<char[]> buffer, std::size_t size);
+  void Parse(std::size_t size);
+
+  std::unique_ptr<char[]> buffer_;
+  std::vector<TSection> sections_;
+};
+
+// Whether B exists and holds exactly the lines of A, byte for byte.
+bool SameStrings(const TSection& A, const TSection* B);
+
+}  // namespace pchdupes

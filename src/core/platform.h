@@ -1,0 +1,72 @@
+// The operating system, as the search sees it: directory entries and their
+// kinds, whole files, the running program's path, and report files put in
+// place whole. Every system call of the library lives behind this header, so
+// another system needs another implementation of it and nothing else.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pchdupes::platform {
+
+// The path separator, and the one the root of the file system consists of.
+inline constexpr char kSeparator = '/';
+
+enum class EntryKind {
+  Directory,  // a directory itself, never a link to one
+  Link,       // a symbolic link, whatever it points to
+  Other,      // a regular file, a FIFO, a socket, a device ...
+};
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// The entries of a directory, "." and ".." left out, in the system's order.
+// Returns false, and leaves `entries` empty, when it cannot be listed.
+bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries);
+
+// Whether `path` names a directory, following links.
+bool IsDirectory(const std::string& path);
+
+// A file's whole contents. The buffer has one byte of room past `size`.
+struct FileContents {
+  std::unique_ptr<char[]> data;
+  std::size_t size = 0;
+};
+
+// Reads a regular file (or a link to one) whole. Anything else, a FIFO or a
+// device among them, is refused without being opened, so reading never
+// blocks. Throws EInOutError naming the path and the reason.
+FileContents ReadWholeFile(const std::string& path);
+
+// The absolute path of the running executable, or an empty string when the
+// system does not tell.
+std::string ExecutablePath();
+
+// A new, empty temporary file in the folder of `target`, open for writing.
+// Throws EInOutError naming `target` when it cannot be made.
+struct TempFile {
+  std::FILE* file = nullptr;
+  std::string path;
+};
+TempFile CreateTempFileBeside(const std::string& target);
+
+// Puts a finished temporary file in place of `target`, replacing it.
+// Throws EInOutError naming `target`.
+void ReplaceFile(const std::string& tempPath, const std::string& target);
+
+// Removes a file, ignoring failure.
+void RemoveFile(const std::string& path) noexcept;
+
+// Whether a stream is connected to a terminal.
+bool IsTerminal(std::FILE* stream);
+
+// The message the system gives for an error number.
+std::string ErrorText(int error);
+
+}  // namespace pchdupes::platform

@@ -1,0 +1,148 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "errors.h"
+#include "platform.h"
+
+namespace pchdupes::platform {
+
+namespace {
+
+[[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int error) {
+  throw EInOutError(what + " " + path + ": " + ErrorText(error));
+}
+
+class FileDescriptor {
+public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+private:
+  int fd_;
+};
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  return EntryKind::Other;
+}
+
+}  // namespace
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {
+  entries.clear();
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return false;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    EntryKind kind = EntryKind::Other;
+    switch (entry->d_type) {
+      case DT_DIR: kind = EntryKind::Directory; break;
+      case DT_LNK: kind = EntryKind::Link; break;
+      case DT_UNKNOWN: {
+        struct stat st;
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) kind = KindOf(st.st_mode);
+        break;
+      }
+      default: break;
+    }
+    entries.push_back(DirEntry{name, kind});
+  }
+  ::closedir(dir);
+  return true;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+FileContents ReadWholeFile(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) ThrowIo("Cannot read", path, errno);
+  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+
+  // Non-blocking, in case the entry was swapped for a FIFO since the check.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (fd.get() < 0) ThrowIo("Cannot read", path, errno);
+  if (::fstat(fd.get(), &st) != 0) ThrowIo("Cannot read", path, errno);
+  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, EINVAL);
+
+  // One read of the size the file has, plus one byte that tells whether it
+  // has grown meanwhile; the extra byte is also the room the caller needs.
+  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+  FileContents contents{std::make_unique_for_overwrite<char[]>(capacity), 0};
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), contents.data.get() + contents.size, capacity - contents.size);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("Cannot read", path, errno);
+    }
+    if (got == 0) break;
+    contents.size += static_cast<std::size_t>(got);
+    if (contents.size == capacity) {
+      const std::size_t larger = capacity * 2;
+      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::memcpy(grown.get(), contents.data.get(), contents.size);
+      contents.data = std::move(grown);
+      capacity = larger;
+    }
+  }
+  return contents;
+}
+
+std::string ExecutablePath() {
+  std::string path(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (n < 0) return {};
+    if (static_cast<std::size_t>(n) < path.size()) {
+      path.resize(static_cast<std::size_t>(n));
+      return path;
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+TempFile CreateTempFileBeside(const std::string& target) {
+  std::string pattern = target + ".XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) ThrowIo("Cannot write", target, errno);
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    ::unlink(pattern.c_str());
+    ThrowIo("Cannot write", target, error);
+  }
+  // mkstemp makes the file private to its owner; a report is an ordinary
+  // file and gets the usual permissions.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  return TempFile{file, std::move(pattern)};
+}
+
+void ReplaceFile(const std::string& tempPath, const std::string& target) {
+  if (::rename(tempPath.c_str(), target.c_str()) != 0) ThrowIo("Cannot write", target, errno);
+}
+
+void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+}  // namespace pchdupes::platform

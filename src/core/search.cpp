@@ -1,0 +1,120 @@
+#include "search.h"
+
+#include <chrono>
+#include <stdexcept>
+
+#include "errors.h"
+#include "globals.h"
+#include "loader.h"
+#include "report.h"
+#include "walk.h"
+
+namespace pchdupes {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Minimum time between two refreshes of the pair on display.
+constexpr auto kPairRefresh = std::chrono::milliseconds(500);
+
+// Thrown inside CompareAll when the stop flag is seen, to unwind to the
+// place that writes the ABORTED line.
+struct StopSeen {};
+
+}  // namespace
+
+std::string DoneStatus(std::size_t patches, std::int64_t milliseconds) {
+  return "Done, processed " + std::to_string(patches) + " patches in " + std::to_string(milliseconds) + " ms.";
+}
+
+TSearch::TSearch(SearchObserver* observer) : observer_(observer), reportFolder_(AppPath()) {}
+
+void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_).Status(line); }
+
+void TSearch::Clear() {
+  FPatchList.Clear();
+  FErrorList.Clear();
+  result_ = TSearchResult{};
+}
+
+void TSearch::FindPatches(const std::string& Path, bool Recursive) {
+  if (Path.empty()) throw std::invalid_argument("No patch root directory given: type a folder or pick one with Browse.");
+  SearchObserver& observer = observer_ ? *observer_ : silent_;
+  const std::string root = StripTrailingSeparator(Path);
+
+  Status(kFindingStatus);
+  observer.KeepResponsive();
+
+  std::vector<std::string> files;
+  SearchProgress progress{SearchPhase::Finding, FPatchList.Count(), FErrorList.Count(), 0, 0};
+  CollectPatchFiles(root, Recursive, files, [&](const std::string&) {
+    progress.total = files.size();
+    observer.Progress(progress);
+    observer.KeepResponsive();
+  });
+
+  progress.total = files.size();
+  const std::size_t patchesBefore = FPatchList.Count();
+  const std::size_t errorsBefore = FErrorList.Count();
+  LoadOutcome loaded = LoadPatches(std::move(files), FFilter, [&](std::size_t read, std::size_t failed) {
+    progress.patches = patchesBefore + read;
+    progress.errors = errorsBefore + failed;
+    progress.done = read + failed;
+    observer.Progress(progress);
+    observer.KeepResponsive();
+  });
+  FPatchList.AddAll(std::move(loaded.patches), order_);
+  FErrorList.AddAll(std::move(loaded.errors), order_);
+}
+
+const TSearchResult& TSearch::CompareAll(bool Fast) {
+  SearchObserver& observer = observer_ ? *observer_ : silent_;
+  result_ = TSearchResult{};
+  result_.Fast = Fast;
+  const std::size_t count = FPatchList.Count();
+
+  Status(kComparingStatus);
+  WritePathList(ReportPath(reportFolder_, kDumpFileName), FPatchList);
+  WritePathList(ReportPath(reportFolder_, kErrorsFileName), FErrorList);
+
+  ReportWriter out(ReportPath(reportFolder_, kOutFileName));
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastShown = start;
+  SearchProgress progress{SearchPhase::Comparing, count, FErrorList.Count(), 0, count};
+
+  // The stop flag is looked at only when there is something to compare.
+  auto checkpoint = [&](std::size_t i, std::size_t j) {
+    const Clock::time_point now = Clock::now();
+    if (now - lastShown > kPairRefresh) {
+      observer.Pair(FPatchList[i].Path, FPatchList[j].Path);
+      progress.done = i;
+      observer.Progress(progress);
+      observer.KeepResponsive();
+      lastShown = Clock::now();
+    }
+    if (count >= 2 && Aborted()) throw StopSeen{};
+  };
+
+  try {
+    result_.Groups = FindDuplicateGroups(FPatchList, checkpoint);
+    WriteDuplicateBlocks(out, FPatchList, result_.Groups, Fast, checkpoint);
+    if (count >= 2 && Aborted()) throw StopSeen{};
+  } catch (const StopSeen&) {
+    out.Line(kAbortedLine);
+    out.Commit();
+    result_.Aborted = true;
+    throw EAbort();
+  }
+  result_.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  result_.Processed = count;
+  out.Commit();
+
+  progress.done = count;
+  observer.Progress(progress);
+  Status(DoneStatus(result_.Processed, result_.ElapsedMs));
+  observer.Pair("", "");
+  return result_;
+}
+
+}  // namespace pchdupes

@@ -1,0 +1,87 @@
+// The state of one search and its two steps: FindPatches fills the sorted
+// lists from a root folder, CompareAll groups the duplicates and writes the
+// three reports. The window, the command line, the tests and the benchmarks
+// all run searches through this class.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "duplicates.h"
+#include "search_observer.h"
+#include "section_set.h"
+#include "sorted_list.h"
+
+namespace pchdupes {
+
+inline constexpr std::string_view kFindingStatus = "Finding patches ...";
+inline constexpr std::string_view kComparingStatus = "Comparing ...";
+
+// "Done, processed N patches in T ms."
+std::string DoneStatus(std::size_t patches, std::int64_t milliseconds);
+
+// What the last CompareAll found.
+struct TSearchResult {
+  DuplicateGroups Groups;
+  bool Fast = false;
+  bool Aborted = false;
+  std::size_t Processed = 0;
+  std::int64_t ElapsedMs = 0;
+};
+
+class TSearch {
+public:
+  // The observer, if any, must outlive the search's calls.
+  explicit TSearch(SearchObserver* observer = nullptr);
+
+  void SetObserver(SearchObserver* observer) { observer_ = observer; }
+
+  // The sections compared; copied into every patch as it is read.
+  TSectionSet Filter() const { return FFilter; }
+  void SetFilter(TSectionSet filter) { FFilter = filter; }
+
+  // The folder the reports go to; AppPath unless set.
+  const std::string& ReportFolder() const { return reportFolder_; }
+  void SetReportFolder(std::string folder) { reportFolder_ = std::move(folder); }
+
+  // The stop request. Safe to call from any thread and from a signal
+  // handler; never cleared. CompareAll honours it.
+  void Abort() noexcept { FAborted.store(true, std::memory_order_relaxed); }
+  bool Aborted() const noexcept { return FAborted.load(std::memory_order_relaxed); }
+
+  const TPatchList& PatchList() const { return FPatchList; }
+  const TErrorList& ErrorList() const { return FErrorList; }
+  const TSearchResult& Result() const { return result_; }
+
+  // Empties both lists, freeing the patches, and forgets the last result.
+  void Clear();
+
+  // Reads the patch files in Path and, when Recursive, in its subdirectories
+  // into the patch list; the files that fail to load go to the error list.
+  // Adds to what the lists hold. Throws std::invalid_argument for an empty
+  // Path. A Path that cannot be listed yields nothing.
+  void FindPatches(const std::string& Path, bool Recursive);
+
+  // Writes dump.txt and errors.txt, then groups the duplicates and writes
+  // out.txt. When a stop is requested (and there are at least two patches)
+  // out.txt ends with the ABORTED line and EAbort is thrown. A report that
+  // cannot be written throws EInOutError.
+  const TSearchResult& CompareAll(bool Fast);
+
+private:
+  void Status(std::string_view line);
+
+  SearchObserver* observer_;
+  SearchObserver silent_;
+  std::string reportFolder_;
+  TSearchResult result_;
+
+  std::atomic<bool> FAborted{false};
+  TPatchList FPatchList;
+  TErrorList FErrorList;
+  TSectionSet FFilter;
+  PathOrder order_;
+};
+
+}  // namespace pchdupes

@@ -1,0 +1,90 @@
+// The sorted lists of a search: paths in the order people expect to read
+// them, locale-aware with letter case ignored. Paths that differ only in case
+// are both kept, in byte order; only byte-identical paths are dropped.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "patch.h"
+
+namespace pchdupes {
+
+// The order of the lists for the user's collation locale (LC_ALL, then
+// LC_COLLATE, then LANG); the C and POSIX locales use the root collation, so
+// case is ignored everywhere. Paths are taken as UTF-8; bytes that are not
+// valid UTF-8 sort as replacement characters and still tie-break by bytes.
+class PathOrder {
+public:
+  PathOrder();
+  explicit PathOrder(const std::string& locale);
+  PathOrder(const PathOrder&) = delete;
+  PathOrder& operator=(const PathOrder&) = delete;
+  ~PathOrder();
+
+  // The locale whose collation is in use ("" for the root collation).
+  const std::string& Locale() const { return locale_; }
+
+  // Negative, zero or positive as a sorts before, with or after b.
+  int Compare(std::string_view a, std::string_view b) const;
+
+  // The positions of `paths` in sorted order, each byte-identical path kept
+  // once (its first occurrence).
+  std::vector<std::size_t> SortedUnique(const std::vector<std::string_view>& paths) const;
+
+private:
+  std::string SortKey(std::string_view path) const;
+
+  std::string locale_;
+  struct Collator;
+  std::unique_ptr<Collator> collator_;
+};
+
+// The locale the user's environment asks for, as ICU names it; "" for C/POSIX.
+std::string CollationLocaleFromEnvironment();
+
+struct TPatchEntry {
+  std::string Path;
+  std::unique_ptr<TPatch> Patch;
+};
+
+// A list kept sorted by path. Entries are added in batches and sorted once
+// per batch: an entry whose path is already present is dropped (its patch
+// freed with it).
+template <class Entry>
+class TSortedList {
+public:
+  std::size_t Count() const { return entries_.size(); }
+  bool Empty() const { return entries_.empty(); }
+  const Entry& operator[](std::size_t i) const { return entries_[i]; }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+  void Clear() { entries_.clear(); }
+
+  void AddAll(std::vector<Entry> batch, const PathOrder& order) {
+    for (Entry& entry : batch) entries_.push_back(std::move(entry));
+    std::vector<std::string_view> paths;
+    paths.reserve(entries_.size());
+    for (const Entry& entry : entries_) paths.push_back(PathOf(entry));
+    const std::vector<std::size_t> sorted = order.SortedUnique(paths);
+    std::vector<Entry> result;
+    result.reserve(sorted.size());
+    for (std::size_t i : sorted) result.push_back(std::move(entries_[i]));
+    entries_ = std::move(result);
+  }
+
+private:
+  static std::string_view PathOf(const std::string& path) { return path; }
+  static std::string_view PathOf(const TPatchEntry& entry) { return entry.Path; }
+
+  std::vector<Entry> entries_;
+};
+
+using TPatchList = TSortedList<TPatchEntry>;
+using TErrorList = TSortedList<std::string>;
+
+}  // namespace pchdupes
