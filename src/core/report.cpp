@@ -1,5 +1,6 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "errors.h"
@@ -66,14 +67,52 @@ void ReportWriter::Fail(int error) {
   throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error != 0 ? error : EIO));
 }
 
+void AppendReportForm(std::string& out, std::string_view path) {
+  auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (std::none_of(path.begin(), path.end(), isControl)) {
+    out.append(path);
+    return;
+  }
+  for (char c : path) {
+    if (!isControl(c)) {
+      out.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(c);
+        out += "\\x";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0xF]);
+      }
+    }
+  }
+}
+
+std::string ReportForm(std::string_view path) {
+  std::string form;
+  AppendReportForm(form, path);
+  return form;
+}
+
+void ReportWriter::PathLine(std::string_view prefix, std::string_view path) {
+  buffer_.append(prefix);
+  AppendReportForm(buffer_, path);
+  Line("");
+}
+
 template <class List>
 void WritePathList(const std::string& path, const List& list) {
   ReportWriter writer(path);
   for (const auto& entry : list) {
     if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, TPatchEntry>)
-      writer.Line(entry.Path);
+      writer.PathLine("", entry.Path);
     else
-      writer.Line(entry);
+      writer.PathLine("", entry);
   }
   writer.Commit();
 }
@@ -94,14 +133,14 @@ void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const Du
       if (self + 1 == members.end()) continue;
       last = *(self + 1);
       out.Line("");
-      out.Line(patches[i].Path);
-      out.Line(kDuplicateIndent, patches[last].Path);
+      out.PathLine("", patches[i].Path);
+      out.PathLine(kDuplicateIndent, patches[last].Path);
     } else {
       out.Line("");
-      out.Line(patches[i].Path);
+      out.PathLine("", patches[i].Path);
       for (std::uint32_t m : members) {
         if (m == i) continue;
-        out.Line(kDuplicateIndent, patches[m].Path);
+        out.PathLine(kDuplicateIndent, patches[m].Path);
         last = m;
       }
     }

@@ -30,6 +30,8 @@ public:
 
   void Line(std::string_view text);
   void Line(std::string_view prefix, std::string_view text);
+  // A line of `prefix` and a path in its report form.
+  void PathLine(std::string_view prefix, std::string_view path);
   void Commit();
 
   const std::string& Path() const { return path_; }
@@ -54,6 +56,12 @@ void WritePathList(const std::string& path, const List& list);
 // one. `afterBlock` runs after each block with the pair it ended on.
 void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
                           const std::function<void(std::size_t, std::size_t)>& afterBlock);
+
+// How a path is written in every report: unchanged unless it holds a control
+// character (bytes 0x00-0x1F and 0x7F), which is written as \n, \r, \t or
+// \xHH, so that no name can break a report line or forge one.
+std::string ReportForm(std::string_view path);
+void AppendReportForm(std::string& out, std::string_view path);
 
 // Where a report file of the given name goes in `folder` (which may or may
 // not end in a separator).
