@@ -1,0 +1,148 @@
+// The reader's rules: how text becomes sections and how sections find slots.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "errors.h"
+#include "patch.h"
+#include "test_tree.h"
+
+namespace pchdupes {
+namespace {
+
+// "NAME(slot):line|line / ..." with "-" for a section that found no slot.
+std::string Describe(const TPatch& patch) {
+  std::string out;
+  for (std::size_t k = 0; k < patch.Count(); ++k) {
+    if (k > 0) out += " / ";
+    out += std::string(patch[k].Name) + "(";
+    std::string slot = "-";
+    for (int s = 0; s < kSlotCount; ++s)
+      if (patch.Sections[s].Index == static_cast<int>(k)) slot = std::to_string(s);
+    out += slot + "):";
+    bool first = true;
+    for (std::string_view line : patch[k].Lines()) {
+      if (!first) out += "|";
+      out += std::string(line);
+      first = false;
+    }
+    if (patch[k].Count != static_cast<std::uint32_t>(std::distance(patch[k].Lines().begin(), patch[k].Lines().end())))
+      out += " (count mismatch)";
+  }
+  return out;
+}
+
+struct ReadCase {
+  const char* title;
+  std::string text;
+  std::string expected;
+};
+
+class ReaderRules : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReaderRules, ReadsSectionsAndSlots) {
+  const ReadCase& c = GetParam();
+  const auto patch = TPatch::FromText("x.pch", c.text);
+  EXPECT_EQ(Describe(*patch), c.expected) << c.title;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Syntax, ReaderRules,
+    ::testing::Values(
+        ReadCase{"empty file", "", ""},
+        ReadCase{"names in any case", "[moduledump]\na\n[/x]\n[ModuleDump]\nb\n[/x]\n[MODULEDUMP]\nc\n[/x]\n",
+                 "MODULEDUMP(6):a / MODULEDUMP(7):b / MODULEDUMP(-):c"},
+        ReadCase{"space inside the brackets", "[ ModuleDump]\na\n[/ModuleDump]\n", " MODULEDUMP(-):a"},
+        ReadCase{"slots first come first served", "[Notes]\n[/Notes]\n[Notes]\nn\n[/Notes]\n[CableDump]\n[/c]\n",
+                 "NOTES(5): / NOTES(-):n / CABLEDUMP(8):"},
+        ReadCase{"opening line indented outside a section", " [Notes]\nx\n[Notes]\ny\n[/Notes]\n", "NOTES(5):y"},
+        ReadCase{"opening line inside a section is a line", "[Notes]\n [Notes]\n[Notes]\n[/Notes]\n",
+                 "NOTES(5): [Notes]|[Notes]"},
+        ReadCase{"no closing bracket: empty name", "[Notes\nx\ny\n[/\nz\n", "(-):x|y"},
+        ReadCase{"any closing line closes", "[CtrlMapDump]\na\n[/Anything]\nb\n", "CTRLMAPDUMP(4):a"},
+        ReadCase{"text after the name", "[Notes] trailing\nx\n[/Notes]\n", "NOTES(5):x"},
+        ReadCase{"unclosed section runs to the end", "[Notes]\na\nb", "NOTES(5):a|b"},
+        ReadCase{"header as last line holds one empty line", "[Header]", "HEADER(0):"},
+        ReadCase{"header's first line", "[header]\nVersion=3.0\n[/Header]\n", "HEADER(0):Version=3.0"},
+        ReadCase{"header's first line even when it closes", "[Header]\n[/Header]\nx\n[/Header]\n",
+                 "HEADER(0):[/Header]|x"},
+        ReadCase{"second header has no slot", "[Header]\na\n[/H]\n[Header]\nb\n[/H]\n", "HEADER(0):a / HEADER(-):b"},
+        ReadCase{"code 26 before the sections", "\x1a[Notes]\nx\n[/Notes]\n", ""},
+        ReadCase{"code 26 ends the file", "[Notes]\nab\x1a" "cd\n[/Notes]\n[CableDump]\n", "NOTES(5):ab"},
+        ReadCase{"CR LF and LF read the same", "[Notes]\r\na\r\nb\n[/Notes]\r\n", "NOTES(5):a|b"},
+        ReadCase{"carriage return inside a line vanishes", "[Not\res]\na\rb\r\r\n[/Notes]\n", "NOTES(5):ab"},
+        ReadCase{"lone CR last line is an empty line", "[Notes]\n\r", "NOTES(5):"},
+        ReadCase{"empty lines count", "[Notes]\n\n\n[/Notes]\n", "NOTES(5):|"},
+        ReadCase{"lines kept exactly", "[Notes]\n  Mixed Case  \n[/Notes]\n", "NOTES(5):  Mixed Case  "},
+        ReadCase{"unknown names stay in the list", "[KnobMapDump]\n1 2 \n[/KnobMapDump]\n[NameDump]\n[/N]\n",
+                 "KNOBMAPDUMP(-):1 2  / NAMEDUMP(14):"}),
+    [](const ::testing::TestParamInfo<ReadCase>& param) { return "case" + std::to_string(param.index); });
+
+TEST(Reader, SectionWithNoLinesAndOneEmptyLineDiffer) {
+  const auto none = TPatch::FromText("a", "[Notes]\n[/Notes]\n");
+  const auto oneEmpty = TPatch::FromText("b", "[Notes]\n\n[/Notes]\n");
+  EXPECT_EQ(none->SlotSection(5)->Count, 0u);
+  EXPECT_EQ(oneEmpty->SlotSection(5)->Count, 1u);
+  EXPECT_FALSE(SameStrings(*none->SlotSection(5), oneEmpty->SlotSection(5)));
+}
+
+TEST(Reader, HeaderStartingWithInfoRejectsTheFile) {
+  for (const char* text : {"[Header]\nInfo=1\n[/Header]\n", "[Header]\nINFO\n", "[HEADER]\r\ninformation\r\n",
+                           "[Notes]\nx\n[/Notes]\n[Header]\ninfo\n"}) {
+    EXPECT_THROW(TPatch::FromText("x.pch", text), EAbort) << text;
+  }
+  // Only the header's first line counts, and an [Info] section is just a section.
+  EXPECT_NO_THROW(TPatch::FromText("x.pch", "[Header]\nVersion=3.0\nInfo=1\n[/Header]\n"));
+  EXPECT_NO_THROW(TPatch::FromText("x.pch", "[Info]\nInfo=1\n[/Info]\n[Header]\n Info\n"));
+}
+
+TEST(Reader, EverySlotStartsEmptyAndPointsAtItsName) {
+  const auto patch = TPatch::FromText("x.pch", testing::PatchText("1 3 0 0 \n", "", "1 3 4 \n", "1 Osc\n", "Hi\n"));
+  EXPECT_TRUE(patch->Filter.Empty());
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const TSectionRec& rec = patch->Sections[slot];
+    EXPECT_EQ(rec.Name, kSlotNames[slot]);
+    EXPECT_EQ(rec.Occurrence, (slot >= 6 && slot % 2 == 1) ? 2 : 1) << slot;
+    if (rec.Index >= 0) {
+      ASSERT_LT(static_cast<std::size_t>(rec.Index), patch->Count());
+      EXPECT_EQ((*patch)[static_cast<std::size_t>(rec.Index)].Name, rec.Name);
+    }
+  }
+  for (int slot : {1, 2, 3, 4, 12, 13}) EXPECT_EQ(patch->SlotSection(slot), nullptr) << slot;
+  EXPECT_EQ(patch->SlotSection(6)->Text, "1 \n1 3 0 0 \n");
+  EXPECT_EQ(patch->SlotSection(7)->Text, "0 \n");
+}
+
+TEST(Reader, SetSectionIndexFillsTheFirstFreeSlotOfThatName) {
+  auto patch = TPatch::FromText("x.pch", "");
+  patch->SetSectionIndex("cabledump", 4);
+  patch->SetSectionIndex("CableDump", 9);
+  patch->SetSectionIndex("CABLEDUMP", 11);
+  patch->SetSectionIndex("KNOBMAPDUMP", 12);
+  EXPECT_EQ(patch->Sections[8].Index, 4);
+  EXPECT_EQ(patch->Sections[9].Index, 9);
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (slot != 8 && slot != 9) {
+      EXPECT_EQ(patch->Sections[slot].Index, -1) << slot;
+    }
+}
+
+TEST(Reader, FilesThatCannotBeReadFailWithTheirPath) {
+  testing::TempDir dir;
+  const std::string good = dir.Write("good.pch", "[Notes]\r\nfrom disk\r\n[/Notes]\r\n");
+  const auto patch = TPatch::Create(good);
+  EXPECT_EQ(patch->FileName, good);
+  EXPECT_EQ(patch->SlotSection(5)->Text, "from disk\n");
+
+  for (const std::string& bad : {dir / "missing.pch", dir.str()}) {
+    try {
+      TPatch::Create(bad);
+      ADD_FAILURE() << bad << " was read";
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pchdupes

@@ -1,0 +1,70 @@
+// The order of the lists: locale-aware, case ignored, nothing lost to case.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "sorted_list.h"
+
+namespace pchdupes {
+namespace {
+
+std::vector<std::string> Sorted(const PathOrder& order, std::vector<std::string> paths) {
+  TErrorList list;
+  list.AddAll(std::move(paths), order);
+  return {list.begin(), list.end()};
+}
+
+TEST(SortedList, IgnoresCaseKeepsCaseVariantsAndDropsOnlyExactRepeats) {
+  const PathOrder order("");
+  EXPECT_EQ(Sorted(order, {"b.pch", "pad.pch", "C.pch", "Pad.pch", "a.pch", "pad.pch", "A.pch"}),
+            (std::vector<std::string>{"A.pch", "a.pch", "b.pch", "C.pch", "Pad.pch", "pad.pch"}));
+  // Byte order decides only between paths equal but for case.
+  EXPECT_LT(order.Compare("a.pch", "B.pch"), 0);
+  EXPECT_LT(order.Compare("B.pch", "c.pch"), 0);
+}
+
+TEST(SortedList, FollowsTheLocalesAlphabet) {
+  // Swedish puts "å" after "z"; most languages put it with "a".
+  EXPECT_EQ(Sorted(PathOrder("sv_SE"), {"zebra", "ålen", "apa"}),
+            (std::vector<std::string>{"apa", "zebra", "ålen"}));
+  EXPECT_EQ(Sorted(PathOrder("en_US"), {"zebra", "ålen", "apa"}),
+            (std::vector<std::string>{"ålen", "apa", "zebra"}));
+}
+
+TEST(SortedList, InvalidUtf8IsKeptAndOrderedStably) {
+  const PathOrder order("");
+  const std::vector<std::string> sorted = Sorted(order, {"b\xff.pch", "b\xfe.pch", "a.pch", "b\xff.pch"});
+  EXPECT_EQ(sorted, (std::vector<std::string>{"a.pch", "b\xfe.pch", "b\xff.pch"}));
+}
+
+TEST(SortedList, PatchesOfDroppedEntriesAreFreedWithThem) {
+  TPatchList list;
+  std::vector<TPatchEntry> batch;
+  batch.push_back({"x.pch", TPatch::FromText("first", "")});
+  batch.push_back({"x.pch", TPatch::FromText("second", "")});
+  list.AddAll(std::move(batch), PathOrder(""));
+  ASSERT_EQ(list.Count(), 1u);
+  EXPECT_EQ(list[0].Patch->FileName, "first");
+}
+
+TEST(SortedList, LocaleComesFromTheEnvironment) {
+  struct Case {
+    const char* lcAll;
+    const char* lcCollate;
+    const char* lang;
+    const char* locale;
+  };
+  for (const Case& c : {Case{"de_DE.UTF-8", "sv_SE.UTF-8", "fr_FR", "de_DE"}, Case{"", "sv_SE.UTF-8", "fr_FR", "sv_SE"},
+                        Case{"", "", "fr_FR@euro", "fr_FR"}, Case{"C", "sv_SE", "", ""},
+                        Case{"C.UTF-8", "", "", ""}, Case{"POSIX", "", "", ""}, Case{"", "", "", ""}}) {
+    setenv("LC_ALL", c.lcAll, 1);
+    setenv("LC_COLLATE", c.lcCollate, 1);
+    setenv("LANG", c.lang, 1);
+    EXPECT_EQ(CollationLocaleFromEnvironment(), c.locale) << c.lcAll << "," << c.lcCollate << "," << c.lang;
+  }
+  setenv("LC_ALL", "C.UTF-8", 1);
+  // The C locale still ignores case.
+  EXPECT_EQ(Sorted(PathOrder(), {"b", "a", "B", "A"}), (std::vector<std::string>{"A", "a", "B", "b"}));
+}
+
+}  // namespace
+}  // namespace pchdupes

@@ -1,0 +1,143 @@
+// Which entries of a tree are read, which are reported, and which folders
+// are entered.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "search.h"
+#include "test_tree.h"
+#include "walk.h"
+
+namespace pchdupes {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+TEST(Walk, SelectsNamesByTheTextAfterTheLastDot) {
+  struct Case {
+    const char* name;
+    bool selected;
+  };
+  for (const Case& c : {Case{"song.pch", true}, Case{"A.PCH", true}, Case{"Pad v1.2.pch", true},
+                        Case{"my.song.pch", true}, Case{".b.pch", true}, Case{"a.Pch", true},
+                        Case{"a.pchx", false}, Case{"a.pc", false}, Case{"pch", false}, Case{"a.pch.bak", false},
+                        Case{"a.pch ", false}, Case{"a_pch", false}}) {
+    EXPECT_EQ(IsPatchFileName(c.name), c.selected) << c.name;
+  }
+}
+
+TEST(Walk, TrailingSeparatorAndJoining) {
+  EXPECT_EQ(StripTrailingSeparator("/a/b/"), "/a/b");
+  EXPECT_EQ(StripTrailingSeparator("/a/b"), "/a/b");
+  EXPECT_EQ(StripTrailingSeparator("a//"), "a/");
+  EXPECT_EQ(StripTrailingSeparator("/"), "/");
+  EXPECT_EQ(JoinPath("/", "x.pch"), "/x.pch");
+  EXPECT_EQ(JoinPath("/a", "x.pch"), "/a/x.pch");
+  EXPECT_EQ(JoinPath("/a/", "x.pch"), "/a/x.pch");
+}
+
+std::vector<std::string> Paths(const TPatchList& list) {
+  std::vector<std::string> paths;
+  for (const TPatchEntry& entry : list) paths.push_back(entry.Path);
+  return paths;
+}
+
+std::vector<std::string> Paths(const TErrorList& list) { return {list.begin(), list.end()}; }
+
+class WalkTree : public ::testing::Test {
+protected:
+  std::string Root() const { return dir.str(); }
+  std::string At(std::string_view relative) const { return dir / relative; }
+
+  void Search(const std::string& root, bool recursive) {
+    search.Clear();
+    search.FindPatches(root, recursive);
+  }
+
+  TempDir dir;
+  TSearch search;
+};
+
+TEST_F(WalkTree, ReadsCaseVariantsHiddenFilesAndSeveralDots) {
+  const std::string patch = "[Notes]\nx\n[/Notes]\n";
+  for (const char* name : {"b.pch", "A.PCH", "a.pch", "Pad.pch", "pad.pch", ".hidden.pch", "my.song.pch",
+                           "a.pchx", "notes.txt", "Old/x.pch"})
+    dir.Write(name, patch);
+  fs::create_directory(At("Folder.pch"));
+  dir.Write("Folder.pch/inside.pch", patch);
+  dir.Write(".Hidden Folder/never.pch", patch);
+  dir.Write("Info.pch", "[Header]\nInfo=converted\n");
+
+  Search(Root(), true);
+  EXPECT_EQ(Paths(search.PatchList()),
+            (std::vector<std::string>{At(".hidden.pch"), At("A.PCH"), At("a.pch"), At("b.pch"),
+                                      At("Folder.pch/inside.pch"), At("my.song.pch"), At("Old/x.pch"),
+                                      At("Pad.pch"), At("pad.pch")}));
+  EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("Info.pch")}));
+  for (const TPatchEntry& entry : search.PatchList()) EXPECT_EQ(entry.Patch->FileName, entry.Path);
+
+  Search(Root(), false);
+  EXPECT_EQ(search.PatchList().Count(), 7u);
+}
+
+TEST_F(WalkTree, SpecialEntriesGoToTheErrorsWithoutBlocking) {
+  const std::string patch = "[Notes]\nx\n[/Notes]\n";
+  const std::string target = dir.Write("Real/target.pch", patch);
+  ASSERT_EQ(::mkfifo(At("pipe.pch").c_str(), 0644), 0);
+  fs::create_symlink(At("nowhere.pch"), At("dangling.pch"));
+  fs::create_symlink(target, At("link to file.pch"));
+  fs::create_symlink(At("Real"), At("link to folder.pch"));
+  fs::create_symlink(Root(), At("Real/loop"));  // never followed
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = At("socket.pch");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+
+  Search(Root(), true);
+  EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("link to file.pch"), At("Real/target.pch")}));
+  EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("dangling.pch"), At("link to folder.pch"),
+                                                                 At("pipe.pch"), At("socket.pch")}));
+}
+
+TEST_F(WalkTree, RootWithTrailingSeparatorOrMissingOrEmpty) {
+  dir.Write("Bank/a.pch", "");
+  Search(Root() + "/", true);
+  EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("Bank/a.pch")}));
+
+  Search(At("does not exist"), true);
+  EXPECT_TRUE(search.PatchList().Empty());
+  EXPECT_TRUE(search.ErrorList().Empty());
+
+  EXPECT_THROW(search.FindPatches("", true), std::invalid_argument);
+}
+
+TEST_F(WalkTree, FindPatchesAddsToWhatTheListsHold) {
+  dir.Write("One/a.pch", "");
+  dir.Write("Two/b.pch", "");
+  search.FindPatches(At("Two"), true);
+  search.FindPatches(At("One"), true);
+  search.FindPatches(At("Two"), true);  // the same paths again are not added twice
+  EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("One/a.pch"), At("Two/b.pch")}));
+}
+
+TEST(WalkRoot, TheFileSystemRootIsListed) {
+  std::vector<std::string> files;
+  std::vector<std::string> visited;
+  CollectPatchFiles("/", false, files, [&](const std::string& directory) { visited.push_back(directory); });
+  EXPECT_EQ(visited, std::vector<std::string>{"/"});
+  for (const std::string& file : files) EXPECT_EQ(file.find("//"), std::string::npos) << file;
+}
+
+}  // namespace
+}  // namespace pchdupes
