@@ -1,0 +1,180 @@
+// The pchdupes command end to end: options, output, exit statuses, Ctrl-C.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "command_line.h"
+#include "report.h"
+#include "test_tree.h"
+
+extern char** environ;
+
+namespace pchdupes {
+namespace {
+
+using testing::ReadFile;
+using testing::TempDir;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunCommand(const std::vector<std::string>& args) {
+  TempDir capture;
+  const std::string outPath = capture / "stdout", errPath = capture / "stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> all{PCHDUPES_EXECUTABLE};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : all) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Outcome outcome;
+  if (posix_spawn(&pid, PCHDUPES_EXECUTABLE, &actions, nullptr, argv.data(), environ) == 0) {
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = ReadFile(outPath);
+  outcome.err = ReadFile(errPath);
+  return outcome;
+}
+
+const std::string kSound = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
+
+class CommandLine : public ::testing::Test {
+protected:
+  CommandLine() {
+    tree.Write("a.pch", kSound);
+    tree.Write("Sub/b.pch", testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n", "1 X\n", "n\n"));
+    tree.Write("Sub/c.pch", testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n", "1 X\n", "n\n"));
+    tree.Write("bad.pch", "[Header]\nInfo=x\n");
+  }
+  std::string Out() const { return ReadFile(reports / kOutFileName); }
+
+  TempDir tree;
+  TempDir reports;
+};
+
+TEST_F(CommandLine, SearchesWritesReportsAndSummarises) {
+  const Outcome run = RunCommand({"-q", "-o", reports.str(), tree.str()});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(run.out.starts_with("Done, processed 3 patches in ")) << run.out;
+  EXPECT_NE(run.out.find("1 file failed to load; 3 patches have a duplicate, in 1 group."), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(reports / "out.txt"), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(testing::ReadLines(reports / kDumpFileName).size(), 3u);
+  EXPECT_EQ(testing::ReadLines(reports / kErrorsFileName), std::vector<std::string>{tree / "bad.pch"});
+  EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), 12u);
+}
+
+TEST_F(CommandLine, OptionsChangeTheSearch) {
+  struct Case {
+    std::vector<std::string> options;
+    std::size_t outLines;
+  };
+  for (const Case& c : {Case{{"--fast"}, 6}, Case{{"-f", "--no-recursive"}, 0},
+                        Case{{"--sections", "notes"}, 6}, Case{{"-s", "poly, mono-module-dump"}, 6}, Case{{"-s", "mono"}, 12},
+                        Case{{"-s", "none", "-f"}, 6}, Case{{"-s", "all"}, 6}}) {
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "-o", reports.str(), tree.str()});
+    const Outcome run = RunCommand(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), c.outLines) << ::testing::PrintToString(c.options);
+  }
+}
+
+TEST_F(CommandLine, UsageErrorsAndFailures) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string errorPart;
+  };
+  for (const Case& c :
+       {Case{{}, 2, "ROOT is required"}, Case{{"-s", "poly,bogus", tree.str()}, 2, "unknown section word 'bogus'"},
+        Case{{"--colour", tree.str()}, 2, "--colour"}, Case{{tree / "a.pch"}, 1, "a.pch: not a directory"},
+        Case{{tree / "missing"}, 1, "missing: not a directory"}, Case{{""}, 1, "not a directory"},
+        Case{{"-o", reports / "none/here", tree.str()}, 1,
+             "Cannot write " + (reports / "none/here/dump.txt") + ": No such file or directory"},
+        Case{{"-o", tree / "a.pch", tree.str()}, 1, "Cannot write " + (tree / "a.pch/dump.txt") + ": Not a directory"}}) {
+    const Outcome run = RunCommand(c.args);
+    EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
+    EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
+  }
+  EXPECT_NE(RunCommand({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  const Outcome help = RunCommand({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"--output-dir", "--no-recursive", "--fast", "--sections", "--quiet", "--version", "ROOT"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  const Outcome version = RunCommand({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(version.out.starts_with("pchdupes ")) << version.out;
+}
+
+// Ctrl-C, raised for real while the search runs: the first asks the search
+// to stop, with the meaning Exit has in the window.
+class RaiseInterrupt : public SearchObserver {
+public:
+  explicit RaiseInterrupt(int times) : times_(times) {}
+  void KeepResponsive() override {
+    for (; times_ > 0; --times_) std::raise(SIGINT);
+  }
+
+private:
+  int times_;
+};
+
+TEST_F(CommandLine, FirstInterruptStopsTheRunWithAborted) {
+  cli::Options options;
+  std::ostringstream out, err;
+  ASSERT_EQ(cli::ParseCommandLine(4, std::vector<const char*>{"pchdupes", "-o", reports.path().c_str(),
+                                                              tree.path().c_str()}.data(),
+                                  options, out, err),
+            -1);
+  RaiseInterrupt interrupt(1);
+  TSearch search(&interrupt);
+  int status = -1;
+  {
+    cli::InterruptGuard guard(search);
+    status = cli::RunSearch(options, search, out, err);
+  }
+  EXPECT_EQ(status, 130);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_NE(err.str().find("stopped"), std::string::npos);
+  EXPECT_EQ(testing::ReadLines(reports / kDumpFileName).size(), 3u);
+  EXPECT_EQ(testing::ReadLines(reports / kOutFileName).back(), "*** *** ABORTED *** ***");
+}
+
+TEST_F(CommandLine, SecondInterruptEndsAtOnce) {
+  cli::Options options;
+  options.root = tree.str();
+  options.outputFolder = reports.str();
+  options.sections = TSectionSet(0xFFFF);
+  auto runInterruptedTwice = [&] {
+    std::ostringstream out, err;
+    RaiseInterrupt interrupt(2);
+    TSearch search(&interrupt);
+    cli::InterruptGuard guard(search);
+    cli::RunSearch(options, search, out, err);
+    std::exit(0);
+  };
+  EXPECT_EXIT(runInterruptedTwice(), ::testing::ExitedWithCode(130), "");
+}
+
+}  // namespace
+}  // namespace pchdupes

@@ -1,0 +1,94 @@
+// The grouped comparison pass gives out.txt byte for byte as testing every
+// pair of patches would, in both modes and for any choice of sections.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "duplicates.h"
+#include "pairwise_pass.h"
+#include "report.h"
+#include "search.h"
+#include "test_tree.h"
+
+namespace pchdupes {
+namespace {
+
+using testing::TempDir;
+
+// A collection where duplicates are likely: few distinct section texts,
+// empty, missing and repeated sections, copies, and copies with their
+// sections in another order.
+void WriteRandomCollection(const TempDir& dir, std::mt19937& random) {
+  const std::vector<std::string> bodies = {"", "1 \n", "1 \n2 \n", "2 \n1 \n", "a\n", "A\n", "a \n", "\n"};
+  const std::vector<std::string> names = {"ModuleDump", "CableDump", "ParameterDump", "Notes",
+                                          "Header",     "NameDump",  "KnobMapDump",   "CustomDump"};
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+
+  std::vector<std::vector<std::string>> patches;  // each a list of whole sections
+  const std::size_t count = pick(40);
+  for (std::size_t p = 0; p < count; ++p) {
+    std::vector<std::string> sections;
+    if (!patches.empty() && pick(3) == 0) {
+      sections = patches[pick(patches.size())];
+      if (pick(2) == 0) std::shuffle(sections.begin(), sections.end(), random);
+    } else {
+      for (std::size_t s = pick(9); s > 0; --s) {
+        const std::string& name = names[pick(names.size())];
+        sections.push_back("[" + name + "]\n" + bodies[pick(bodies.size())] + "[/" + name + "]\n");
+      }
+    }
+    patches.push_back(sections);
+    std::string text;
+    for (const std::string& section : sections) text += section;
+    dir.Write("Bank " + std::to_string(pick(3)) + "/p" + std::to_string(p) + (pick(2) ? ".pch" : ".PCH"), text);
+  }
+}
+
+TSectionSet RandomFilter(std::mt19937& random) {
+  switch (random() % 4) {
+    case 0: return TSectionSet();
+    case 1: return TSectionSet(0xFFFF);
+    case 2: return TSectionSet(static_cast<std::uint16_t>(1u << (random() % 16)));
+    default: return TSectionSet(static_cast<std::uint16_t>(random()));
+  }
+}
+
+TEST(GroupedPass, MatchesThePairwisePassOnRandomCollections) {
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    TempDir tree, reports;
+    WriteRandomCollection(tree, random);
+    TSearch search;
+    search.SetFilter(RandomFilter(random));
+    search.SetReportFolder(reports.str());
+    search.FindPatches(tree.str(), true);
+    for (bool fast : {false, true}) {
+      search.CompareAll(fast);
+      ASSERT_EQ(testing::ReadFile(reports / kOutFileName), reference::PairwiseOut(search.PatchList(), fast))
+          << "seed " << seed << (fast ? " fast" : " normal") << " filter " << search.Filter().Bits();
+    }
+  }
+}
+
+TEST(GroupedPass, GroupsAreTheClassesOfSameAs) {
+  // Patches that differ only outside the filter group; those that differ
+  // inside do not, and a missing section differs from a present one.
+  TPatchList list;
+  std::vector<TPatchEntry> batch;
+  for (const char* text : {"[Notes]\nx\n[/N]\n[CableDump]\n1\n", "[Notes]\ny\n[/N]\n[CableDump]\n1\n",
+                           "[Notes]\nx\n[/N]\n[CableDump]\n2\n", "[CableDump]\n2\n", "[Notes]\nx\n"}) {
+    batch.push_back({"p" + std::to_string(batch.size()), TPatch::FromText("", text)});
+    batch.back().Patch->Filter = TSectionSet(1u << 8);
+  }
+  list.AddAll(std::move(batch), PathOrder(""));
+  const DuplicateGroups groups = FindDuplicateGroups(list, nullptr);
+  ASSERT_EQ(groups.GroupCount(), 2u);
+  EXPECT_EQ(std::vector<std::uint32_t>(groups.Group(0).begin(), groups.Group(0).end()),
+            (std::vector<std::uint32_t>{0, 1}));
+  EXPECT_EQ(std::vector<std::uint32_t>(groups.Group(1).begin(), groups.Group(1).end()),
+            (std::vector<std::uint32_t>{2, 3}));
+  EXPECT_EQ(groups.MemberCount(), 4u);
+}
+
+}  // namespace
+}  // namespace pchdupes
