@@ -1,0 +1,262 @@
+#!/usr/bin/env bash
+# Times pchdupes against the floor (walk and read only), jdupes, fdupes and
+# the pairwise pass on generated collections, checks the speed and memory
+# targets, and writes the table to stdout and to docs/benchmarks.md.
+#
+#   bench/compare.sh [--huge] [--build DIR] [--runs R] [--no-doc] [N...]
+#
+# N            collection sizes (default: 20000 100000)
+# --huge       add a 1,000,000-patch run (about 3 GB of files, 4 GB or more
+#              on disk); a size above 100,000 also brings in the 100,000 run
+#              it is measured against
+# --build DIR  the build folder with pchdupes and the bench tools (default:
+#              build-bench beside this folder; built there when missing)
+# --runs R     timed runs per command at 20,000 patches (default 5; fewer at
+#              larger sizes)
+# --no-doc     print the table only
+#
+# The collections go to ${TMPDIR:-/tmp} and are removed at the end.
+# Needs hyperfine, jq and GNU time (/usr/bin/time); jdupes and fdupes are
+# timed when installed.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/.." && pwd)"
+build="$repo/build-bench"
+runs=5
+huge=0
+write_doc=1
+sizes=()
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --huge) huge=1 ;;
+    --build) build="$(cd "$2" && pwd)"; shift ;;
+    --runs) runs="$2"; shift ;;
+    --no-doc) write_doc=0 ;;
+    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
+    *) sizes+=("$1") ;;
+  esac
+  shift
+done
+[[ ${#sizes[@]} -eq 0 ]] && sizes=(20000 100000)
+[[ $huge -eq 1 ]] && sizes+=(1000000)
+# A size above 100,000 is judged against the 100,000 run.
+for n in "${sizes[@]}"; do
+  if (( n > 100000 )) && ! printf '%s\n' "${sizes[@]}" | grep -qx 100000; then sizes+=(100000); fi
+done
+mapfile -t sizes < <(printf '%s\n' "${sizes[@]}" | sort -n | uniq)
+
+for tool in hyperfine jq; do
+  command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install $tool)" >&2; exit 1; }
+done
+[[ -x /usr/bin/time ]] || { echo "compare.sh: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
+have_jdupes=0; command -v jdupes >/dev/null && have_jdupes=1
+have_fdupes=0; command -v fdupes >/dev/null && have_fdupes=1
+
+pchdupes="$build/src/cli/pchdupes"
+pchgen="$build/bench/pchgen"
+walkread="$build/bench/walkread"
+pairwise="$build/bench/pairwise"
+if [[ ! -x $pchdupes || ! -x $pchgen || ! -x $walkread || ! -x $pairwise ]]; then
+  echo "== building in $build" >&2
+  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPCHDUPES_BUILD_GUI=OFF >&2
+  cmake --build "$build" -j2 --target pchdupes pchgen walkread pairwise >&2
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/pchdupes-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+
+say() { echo "== $*" >&2; }
+# Peak resident memory of one run, in KiB.
+peak_kib() {
+  /usr/bin/time -f %M -o "$work/rss" "$@" >/dev/null 2>&1 || true
+  tail -n1 "$work/rss"
+}
+mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
+verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "PASS" : "FAIL") }'; }
+
+declare -A mean sd peak bytes_of files_of
+table=""
+checks=""
+notes=""
+row() { table+="| $1 | $2 | $3 | $4 | $5 | $6 |"$'\n'; }
+check() { checks+="| $1 | $2 | $3 | $4 |"$'\n'; }
+
+for n in "${sizes[@]}"; do
+  root="$work/c$n/root"
+  out="$work/c$n/out"
+  mkdir -p "$out"
+  need_kib=$(( n * 8 ))  # about 3 KB of text and a 4 KiB block per file, twice over
+  free_kib=$(df -Pk "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }')
+  if (( free_kib < need_kib )); then
+    echo "compare.sh: $n patches need about $(( need_kib / 1024 / 1024 )) GiB in ${TMPDIR:-/tmp}; only $(( free_kib / 1024 / 1024 )) GiB free" >&2
+    exit 1
+  fi
+  say "$n patches: generating into $root"
+  "$pchgen" --count "$n" --seed 1 "$root" > "$work/gen-$n.txt"
+  bytes=$(awk '$1 == "bytes" { print $2 }' "$work/gen-$n.txt")
+  bytes_of[$n]=$bytes
+  files_of[$n]=$n
+  say "warming the cache"
+  "$walkread" "$root" >/dev/null
+  "$walkread" "$root" >/dev/null
+
+  r=$runs
+  (( n > 20000 )) && r=$(( runs > 3 ? 3 : runs ))
+  (( n > 100000 )) && r=2
+  cmds=(-n floor "$walkread $root" -n pchdupes "$pchdupes -q -o $out $root")
+  if (( n <= 100000 )); then
+    (( have_jdupes )) && cmds+=(-n jdupes "jdupes -r $root")
+    (( have_fdupes )) && cmds+=(-n fdupes "fdupes -r $root")
+  fi
+  say "hyperfine, $r runs each"
+  hyperfine --warmup 1 --runs "$r" --style basic \
+    --export-json "$work/hyperfine-$n.json" --export-markdown "$work/hyperfine-$n.md" "${cmds[@]}" >&2
+  while IFS=$'\t' read -r name m s; do
+    mean[$n,$name]=$m
+    sd[$n,$name]=$s
+  done < <(jq -r '.results[] | [.command, .mean, .stddev] | @tsv' "$work/hyperfine-$n.json")
+
+  say "peak memory"
+  peak[$n,floor]=$(peak_kib "$walkread" "$root")
+  peak[$n,pchdupes]=$(peak_kib "$pchdupes" -q -o "$out" "$root")
+  if (( n <= 100000 )); then
+    (( have_jdupes )) && peak[$n,jdupes]=$(peak_kib jdupes -r "$root")
+    (( have_fdupes )) && peak[$n,fdupes]=$(peak_kib fdupes -r "$root")
+  fi
+
+  if (( n == 20000 )); then
+    say "pairwise pass (once)"
+    /usr/bin/time -f %M -o "$work/rss" "$pairwise" --max-seconds 300 --out "$work/pairwise-out.txt" "$root" \
+      > "$work/pairwise-$n.txt"
+    peak[$n,pairwise]=$(tail -n1 "$work/rss")
+    mean[$n,pairwise]=$(awk '$1 == "total_seconds" { print $2 }' "$work/pairwise-$n.txt")
+    sd[$n,pairwise]=""
+    compare_s=$(awk '$1 == "compare_seconds" { print $2 }' "$work/pairwise-$n.txt")
+    load_s=$(awk '$1 == "load_seconds" { print $2 }' "$work/pairwise-$n.txt")
+    pairs=$(awk '$1 == "comparisons" { print $2 }' "$work/pairwise-$n.txt")
+    if grep -q '^extrapolated yes' "$work/pairwise-$n.txt"; then
+      notes+="- The pairwise pass at $n patches was stopped after ${compare_s} s and $pairs SameAs calls; its time is extrapolated to all n(n-1) pairs."$'\n'
+    else
+      notes+="- The pairwise pass at $n patches made $pairs SameAs calls in ${compare_s} s, after ${load_s} s of reading (one run, not under hyperfine)."$'\n'
+      same_out=0
+      "$pchdupes" -q -o "$out" "$root" >/dev/null
+      cmp -s "$work/pairwise-out.txt" "$out/out.txt" && same_out=1
+    fi
+  fi
+
+  for name in floor pchdupes jdupes fdupes pairwise; do
+    [[ -n ${mean[$n,$name]:-} ]] || continue
+    wall=$(awk -v m="${mean[$n,$name]}" -v s="${sd[$n,$name]}" \
+      'BEGIN { if (s == "") printf "%.3f", m; else printf "%.3f ± %.3f", m, s }')
+    row "$n" "$name" "$wall" "$(ratio "${mean[$n,$name]}" "${mean[$n,floor]}")" \
+      "$(mib "${peak[$n,$name]:-0}")" "$(mib $(( bytes / 1024 )))"
+  done
+done
+
+# The targets, on the 20,000-patch collection.
+if [[ -n ${mean[20000,pchdupes]:-} ]]; then
+  p=${mean[20000,pchdupes]}
+  f=${mean[20000,floor]}
+  check "pchdupes ≤ 1.5 × the floor (20,000)" "$(printf '%.3f s vs %.3f s' "$p" "$f")" "$(ratio "$p" "$f") ×" \
+    "$(verdict "$(awk -v p="$p" -v f="$f" 'BEGIN { print p <= 1.5 * f }')")"
+  if [[ -n ${mean[20000,pairwise]:-} ]]; then
+    w=${mean[20000,pairwise]}
+    check "≥ 100 × faster than the pairwise pass" "$(printf '%.3f s vs %.3f s' "$p" "$w")" "$(ratio "$w" "$p") ×" \
+      "$(verdict "$(awk -v p="$p" -v w="$w" 'BEGIN { print w >= 100 * p }')")"
+  fi
+  if [[ -n ${mean[20000,jdupes]:-} ]]; then
+    j=${mean[20000,jdupes]}
+    check "faster than jdupes -r" "$(printf '%.3f s vs %.3f s' "$p" "$j")" "$(ratio "$p" "$j") ×" \
+      "$(verdict "$(awk -v p="$p" -v j="$j" 'BEGIN { print p < j }')")"
+  fi
+  for n in "${sizes[@]}"; do
+    (( n > 100000 )) && continue
+    limit_kib=$(( bytes_of[$n] * 3 / 2 / 1024 + 30 * 1024 ))
+    peak_n=${peak[$n,pchdupes]}
+    check "peak memory ≤ 1.5 × bytes + 30 MiB ($n)" \
+      "$(mib "${peak[$n,pchdupes]}") MiB, limit $(mib "$limit_kib") MiB" \
+      "$(ratio "${peak[$n,pchdupes]}" "$limit_kib") of limit" \
+      "$(verdict $(( peak_n <= limit_kib )))"
+  done
+  if [[ -n ${mean[100000,pchdupes]:-} ]]; then
+    t=${mean[100000,pchdupes]}
+    check "100,000 patches ≤ 6 × the time of 20,000" "$(printf '%.3f s vs %.3f s' "$t" "$p")" "$(ratio "$t" "$p") ×" \
+      "$(verdict "$(awk -v t="$t" -v p="$p" 'BEGIN { print t <= 6 * p }')")"
+  fi
+  if [[ -n ${same_out:-} ]]; then
+    check "out.txt equals the pairwise pass's" "byte for byte" "-" "$(verdict "$same_out")"
+  fi
+fi
+# The huge run against the 100,000 run: per patch, neither time nor memory
+# may grow (10% allowed for noise).
+for n in "${sizes[@]}"; do
+  (( n > 100000 )) || continue
+  [[ -n ${mean[100000,pchdupes]:-} ]] || continue
+  tr=$(awk -v a="${mean[$n,pchdupes]}" -v b="${mean[100000,pchdupes]}" -v n="$n" \
+    'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
+  mr=$(awk -v a="${peak[$n,pchdupes]}" -v b="${peak[100000,pchdupes]}" -v n="$n" \
+    'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
+  check "time per patch, $n vs 100,000" \
+    "$(awk -v a="${mean[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f µs", a / n * 1e6 }') vs $(awk -v a="${mean[100000,pchdupes]}" 'BEGIN { printf "%.2f µs", a / 100000 * 1e6 }')" \
+    "$tr ×" "$(verdict "$(awk -v r="$tr" 'BEGIN { print r <= 1.1 }')")"
+  check "peak memory per patch, $n vs 100,000" \
+    "$(awk -v a="${peak[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f KiB", a / n }') vs $(awk -v a="${peak[100000,pchdupes]}" 'BEGIN { printf "%.2f KiB", a / 100000 }')" \
+    "$mr ×" "$(verdict "$(awk -v r="$mr" 'BEGIN { print r <= 1.1 }')")"
+done
+
+cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+mem_gib=$(awk '/^MemTotal/ { printf "%.1f", $2 / 1024 / 1024 }' /proc/meminfo)
+commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+versions="pchdupes $("$pchdupes" --version 2>/dev/null | awk '{ print $2 }') (build of $commit)"
+(( have_jdupes )) && versions+=", jdupes $(jdupes -v 2>/dev/null | awk 'NR == 1 { print $2 }')"
+(( have_fdupes )) && versions+=", fdupes $(fdupes -v 2>/dev/null | awk '{ print $2 }')"
+versions+=", $(hyperfine --version)"
+
+report() {
+  cat <<EOF
+# Benchmarks
+
+Measured with \`bench/compare.sh ${sizes[*]}\` on $(date -u '+%Y-%m-%d %H:%M UTC').
+
+Machine: $(nproc) cores ($cpu), $mem_gib GiB of memory, $(uname -sr); load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
+Tools: $versions.
+
+Every command ran on a warm cache (the tree read twice beforehand) under
+hyperfine with one warm-up run; hyperfine ran on a $(nproc)-core machine, so
+other work on it shows up as noise. Wall times are means in seconds ± the
+standard deviation; peak memory is the maximum resident set size from
+\`/usr/bin/time -f %M\`, one run each. The collections come from
+\`pchgen --seed 1\`: bank folders of about 130 files, 10% byte-identical
+copies, 20% duplicates under the default sections, 5% near misses, two files
+per thousand rejected.
+
+- **floor**: \`walkread ROOT\`, which only walks the tree and reads each
+  patch file once (one thread).
+- **pchdupes**: \`pchdupes -q -o OUT ROOT\`, a full run: walk, read, sort,
+  group, and write dump.txt, errors.txt and out.txt.
+- **jdupes**, **fdupes**: \`jdupes -r ROOT\`, \`fdupes -r ROOT\`, which find
+  byte-identical files only.
+- **pairwise**: \`pairwise ROOT\`, which reads the tree with the core and
+  tests every ordered pair with SameAs, as the plain comparison pass does.
+
+| patches | command | wall (s) | × floor | peak memory (MiB) | collection (MiB) |
+| ---: | --- | ---: | ---: | ---: | ---: |
+$table
+## Targets
+
+| target | measured | ratio | result |
+| --- | --- | ---: | --- |
+$checks
+${notes}
+EOF
+}
+
+report
+if (( write_doc )); then
+  mkdir -p "$repo/docs"
+  report > "$repo/docs/benchmarks.md"
+  say "wrote $repo/docs/benchmarks.md"
+fi
