@@ -1,17 +1,13 @@
 // The pchdupes command end to end: options, output, exit statuses, Ctrl-C.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "command_line.h"
 #include "report.h"
+#include "run_program.h"
 #include "test_tree.h"
-
-extern char** environ;
 
 namespace pchdupes {
 namespace {
@@ -19,36 +15,8 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-Outcome RunCommand(const std::vector<std::string>& args) {
-  TempDir capture;
-  const std::string outPath = capture / "stdout", errPath = capture / "stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> all{PCHDUPES_EXECUTABLE};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : all) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  Outcome outcome;
-  if (posix_spawn(&pid, PCHDUPES_EXECUTABLE, &actions, nullptr, argv.data(), environ) == 0) {
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    outcome.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = ReadFile(outPath);
-  outcome.err = ReadFile(errPath);
-  return outcome;
-}
+using Outcome = testing::ProgramOutcome;
+using testing::RunPchdupes;
 
 const std::string kSound = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
 
@@ -67,7 +35,7 @@ protected:
 };
 
 TEST_F(CommandLine, SearchesWritesReportsAndSummarises) {
-  const Outcome run = RunCommand({"-q", "-o", reports.str(), tree.str()});
+  const Outcome run = RunPchdupes({"-q", "-o", reports.str(), tree.str()});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("Done, processed 3 patches in ")) << run.out;
   EXPECT_NE(run.out.find("1 file failed to load; 3 patches have a duplicate, in 1 group."), std::string::npos)
@@ -89,7 +57,7 @@ TEST_F(CommandLine, OptionsChangeTheSearch) {
                         Case{{"-s", "none", "-f"}, 6}, Case{{"-s", "all"}, 6}}) {
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-q", "-o", reports.str(), tree.str()});
-    const Outcome run = RunCommand(args);
+    const Outcome run = RunPchdupes(args);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), c.outLines) << ::testing::PrintToString(c.options);
   }
@@ -108,20 +76,20 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
         Case{{"-o", reports / "none/here", tree.str()}, 1,
              "Cannot write " + (reports / "none/here/dump.txt") + ": No such file or directory"},
         Case{{"-o", tree / "a.pch", tree.str()}, 1, "Cannot write " + (tree / "a.pch/dump.txt") + ": Not a directory"}}) {
-    const Outcome run = RunCommand(c.args);
+    const Outcome run = RunPchdupes(c.args);
     EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
   }
-  EXPECT_NE(RunCommand({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
+  EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
-  const Outcome help = RunCommand({"--help"});
+  const Outcome help = RunPchdupes({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* part : {"--output-dir", "--no-recursive", "--fast", "--sections", "--quiet", "--version", "ROOT"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
-  const Outcome version = RunCommand({"--version"});
+  const Outcome version = RunPchdupes({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_TRUE(version.out.starts_with("pchdupes ")) << version.out;
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "errors.h"
+#include "json_report.h"
 #include "platform.h"
 #include "report.h"
 #include "sections.h"
@@ -78,6 +79,10 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                  "areas. Words: " + ValidWords())
       ->option_text("LIST");
   app.add_flag("-q,--quiet", options.quiet, "No progress");
+  app.add_option("--json", options.jsonPath,
+                 "Also write the groups as JSON to FILE (\"-\": standard output, the summary then goes to "
+                 "standard error)")
+      ->option_text("FILE");
 
   try {
     app.parse(argc, argv);
@@ -111,11 +116,19 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
     search.Clear();
     search.FindPatches(options.root, options.recursive);
     const TSearchResult& result = search.CompareAll(options.fast);
-    out << DoneStatus(result.Processed, result.ElapsedMs) << "\n";
-    out << Plural(search.ErrorList().Count(), "file", "files") << " failed to load; "
+    std::ostream& summary = options.jsonPath == "-" ? err : out;
+    if (options.jsonPath == "-") {
+      out << JsonReport(options, search) << std::flush;
+    } else if (!options.jsonPath.empty()) {
+      ReportWriter json(options.jsonPath);
+      json.Text(JsonReport(options, search));
+      json.Commit();
+    }
+    summary << DoneStatus(result.Processed, result.ElapsedMs) << "\n";
+    summary << Plural(search.ErrorList().Count(), "file", "files") << " failed to load; "
         << Plural(result.Groups.MemberCount(), "patch has", "patches have") << " a duplicate, in "
         << Plural(result.Groups.GroupCount(), "group", "groups") << ".\n";
-    out << "Reports: " << Shown(options.outputFolder, kDumpFileName) << ", "
+    summary << "Reports: " << Shown(options.outputFolder, kDumpFileName) << ", "
         << Shown(options.outputFolder, kErrorsFileName) << ", " << Shown(options.outputFolder, kOutFileName) << "\n";
     return kExitDone;
   } catch (const EAbort&) {

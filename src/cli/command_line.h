@@ -22,6 +22,7 @@ struct Options {
   bool recursive = true;
   bool fast = false;
   bool quiet = false;
+  std::string jsonPath;  // empty: none; "-": standard output
   TSectionSet sections;
 };
 

@@ -34,6 +34,11 @@ void ReportWriter::Line(std::string_view text) {
   if (buffer_.size() >= kFlushAt) Flush();
 }
 
+void ReportWriter::Text(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
 void ReportWriter::Line(std::string_view prefix, std::string_view text) {
   buffer_.append(prefix);
   Line(text);

@@ -30,6 +30,8 @@ public:
 
   void Line(std::string_view text);
   void Line(std::string_view prefix, std::string_view text);
+  // Text as it stands, no line end added.
+  void Text(std::string_view text);
   // A line of `prefix` and a path in its report form.
   void PathLine(std::string_view prefix, std::string_view path);
   void Commit();
