@@ -1,0 +1,39 @@
+#include "desktop_paths.h"
+
+#include <QFile>
+#include <filesystem>
+#include <system_error>
+
+namespace pchdupes::results {
+
+QString DisplayPath(const QByteArray& path) { return QFile::decodeName(path); }
+
+QUrl FileUrl(const QByteArray& path) {
+  // A search started from a relative root has relative paths; a URL needs
+  // the whole path, taken in bytes as well.
+  QByteArray absolute = path;
+  if (!absolute.startsWith('/')) {
+    std::error_code error;
+    const std::string current = std::filesystem::current_path(error).string();
+    absolute = QByteArray::fromStdString(current) + '/' + path;
+  }
+  const QString text = DisplayPath(absolute);
+  if (QFile::encodeName(text) == absolute) return QUrl::fromLocalFile(text);
+  // Percent-encoding keeps every byte; QUrl leaves sequences that are not
+  // UTF-8 encoded instead of replacing them.
+  return QUrl::fromEncoded("file://" + absolute.toPercentEncoding("/"), QUrl::StrictMode);
+}
+
+QByteArray ContainingFolder(const QByteArray& path) {
+  const qsizetype slash = path.lastIndexOf('/');
+  if (slash < 0) return QByteArrayLiteral(".");
+  if (slash == 0) return QByteArrayLiteral("/");
+  return path.left(slash);
+}
+
+bool PathExists(const QByteArray& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::path(path.toStdString()), error);
+}
+
+}  // namespace pchdupes::results

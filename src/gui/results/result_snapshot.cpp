@@ -1,0 +1,48 @@
+#include "result_snapshot.h"
+
+#include "search.h"
+
+namespace pchdupes::results {
+
+namespace {
+
+QByteArray Bytes(const std::string& path) { return QByteArray(path.data(), static_cast<qsizetype>(path.size())); }
+
+}  // namespace
+
+void ResultSnapshot::AddGroup(const QList<QByteArray>& paths) {
+  Members.append(paths);
+  Starts.append(Members.size());
+  PatchesWithDuplicate += static_cast<std::size_t>(paths.size());
+}
+
+ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
+  ResultSnapshot snapshot;
+  const TSearchResult& result = search.Result();
+  const TPatchList& patches = search.PatchList();
+  snapshot.Fast = result.Fast;
+  snapshot.Aborted = result.Aborted;
+  snapshot.Patches = patches.Count();
+
+  for (const std::string& path : search.ErrorList()) snapshot.Errors.append(Bytes(path));
+
+  const DuplicateGroups& groups = result.Groups;
+  // A finished comparison processed the whole list; a list of another size
+  // was changed since, and its positions no longer name the same patches.
+  if (!result.Aborted && groups.GroupCount() > 0 && result.Processed != patches.Count()) {
+    snapshot.Outdated = true;
+    return snapshot;
+  }
+  snapshot.Members.reserve(static_cast<qsizetype>(groups.MemberCount()));
+  snapshot.Starts.reserve(static_cast<qsizetype>(groups.GroupCount()) + 1);
+  QList<QByteArray> paths;
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
+    paths.clear();
+    for (std::uint32_t position : groups.Group(g))
+      if (position < patches.Count()) paths.append(Bytes(patches[position].Path));
+    if (paths.size() >= 2) snapshot.AddGroup(paths);
+  }
+  return snapshot;
+}
+
+}  // namespace pchdupes::results

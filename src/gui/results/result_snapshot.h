@@ -1,0 +1,42 @@
+// The part of a search's result the results window shows, taken at once so
+// that the window stays consistent while the main window starts a new run.
+// Only the members of duplicate groups and the failed files are copied, as
+// raw path bytes; turning them into text waits until a row is shown.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <cstddef>
+
+namespace pchdupes {
+class TSearch;
+}
+
+namespace pchdupes::results {
+
+struct ResultSnapshot {
+  bool Fast = false;
+  bool Aborted = false;
+  // The patch list no longer matches the result (patches were added after
+  // the comparison), so no groups were taken.
+  bool Outdated = false;
+  std::size_t Patches = 0;  // patches in the list
+  std::size_t PatchesWithDuplicate = 0;
+
+  // The paths of every group's members, group after group, each group in
+  // list order; group g is Members[Starts[g]] up to Members[Starts[g + 1]].
+  QList<QByteArray> Members;
+  QList<qsizetype> Starts{0};
+  QList<QByteArray> Errors;  // the files that failed to load, in list order
+
+  qsizetype GroupCount() const { return Starts.size() - 1; }
+  qsizetype GroupSize(qsizetype g) const { return Starts[g + 1] - Starts[g]; }
+  const QByteArray& Member(qsizetype g, qsizetype i) const { return Members[Starts[g] + i]; }
+
+  // Adds a group; used by TakeResult and by code that shows made-up results.
+  void AddGroup(const QList<QByteArray>& paths);
+
+  static ResultSnapshot TakeResult(const TSearch& search);
+};
+
+}  // namespace pchdupes::results

@@ -1,0 +1,337 @@
+#include "results_window.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFile>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "desktop_paths.h"
+#include "duplicate_filter_model.h"
+#include "duplicate_tree_model.h"
+#include "error_list_model.h"
+#include "report.h"
+#include "result_snapshot.h"
+#include "search.h"
+
+using pchdupes::results::ContainingFolder;
+using pchdupes::results::DisplayPath;
+using pchdupes::results::DuplicateFilterModel;
+using pchdupes::results::DuplicateTreeModel;
+using pchdupes::results::ErrorListModel;
+using pchdupes::results::FileUrl;
+using pchdupes::results::PathExists;
+using pchdupes::results::ResultSnapshot;
+
+namespace {
+
+// Up to this many groups on show, all are opened; more would make every
+// filter step lay out all their members.
+constexpr int kExpandLimit = 1000;
+
+QPushButton* ButtonFor(QAction* action, const QString& objectName, QWidget* parent) {
+  auto* button = new QPushButton(action->text(), parent);
+  button->setObjectName(objectName);
+  button->setToolTip(action->toolTip());
+  button->setEnabled(action->isEnabled());
+  QObject::connect(button, &QPushButton::clicked, action, &QAction::trigger);
+  QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
+  return button;
+}
+
+QAction* MakeAction(const QString& text, const QString& toolTip, const QString& objectName, QWidget* owner) {
+  auto* action = new QAction(text, owner);
+  action->setObjectName(objectName);
+  action->setToolTip(toolTip);
+  action->setEnabled(false);
+  owner->addAction(action);
+  return action;
+}
+
+}  // namespace
+
+ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& reportFolder, QWidget* parent)
+    : QWidget(parent, Qt::Window),
+      search_(search),
+      reportFolder_(reportFolder),
+      groups_(new DuplicateTreeModel(this)),
+      filter_(new DuplicateFilterModel(this)),
+      errors_(new ErrorListModel(this)) {
+  setObjectName("ResultsWindow");
+  setWindowTitle(tr("Duplicate patches"));
+  filter_->setSourceModel(groups_);
+
+  auto* layout = new QVBoxLayout(this);
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName("TabsResults");
+  auto* duplicatesTab = new QWidget(tabs_);
+  auto* errorsTab = new QWidget(tabs_);
+  BuildDuplicatesTab(duplicatesTab);
+  BuildErrorsTab(errorsTab);
+  tabs_->addTab(duplicatesTab, QString());
+  tabs_->addTab(errorsTab, QString());
+  layout->addWidget(tabs_, 1);
+
+  labelTotals_ = new QLabel(this);
+  labelTotals_->setObjectName("LabelTotals");
+  labelTotals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(labelTotals_);
+
+  auto* reportRow = new QHBoxLayout;
+  labelReportFolder_ = new QLabel(this);
+  labelReportFolder_->setObjectName("LabelReportFolder");
+  labelReportFolder_->setWordWrap(true);
+  labelReportFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  reportRow->addWidget(labelReportFolder_, 1);
+  auto* openReports = new QPushButton(tr("Open report folder"), this);
+  openReports->setObjectName("ButtonOpenReportFolder");
+  openReports->setToolTip(tr("Show the folder with out.txt, dump.txt and errors.txt"));
+  connect(openReports, &QPushButton::clicked, this, &ResultsWindow::OpenReportFolder);
+  reportRow->addWidget(openReports);
+  auto* close = new QPushButton(tr("Close"), this);
+  close->setObjectName("ButtonClose");
+  connect(close, &QPushButton::clicked, this, &QWidget::close);
+  reportRow->addWidget(close);
+  layout->addLayout(reportRow);
+
+  labelStatus_ = new QLabel(this);
+  labelStatus_->setObjectName("LabelStatus");
+  labelStatus_->setWordWrap(true);
+  labelStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(labelStatus_);
+
+  resize(920, 620);
+  Refresh();
+}
+
+void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
+  auto* layout = new QVBoxLayout(tab);
+  labelMode_ = new QLabel(tab);
+  labelMode_->setObjectName("LabelMode");
+  labelMode_->setWordWrap(true);
+  layout->addWidget(labelMode_);
+
+  auto* filterRow = new QHBoxLayout;
+  auto* filterCaption = new QLabel(tr("&Filter:"), tab);
+  editFilter_ = new QLineEdit(tab);
+  editFilter_->setObjectName("EditFilter");
+  editFilter_->setPlaceholderText(tr("Show only paths containing this text"));
+  editFilter_->setClearButtonEnabled(true);
+  filterCaption->setBuddy(editFilter_);
+  connect(editFilter_, &QLineEdit::textChanged, this, &ResultsWindow::ApplyFilter);
+  labelShown_ = new QLabel(tab);
+  labelShown_->setObjectName("LabelShown");
+  filterRow->addWidget(filterCaption);
+  filterRow->addWidget(editFilter_, 1);
+  filterRow->addWidget(labelShown_);
+  layout->addLayout(filterRow);
+
+  tree_ = new QTreeView(tab);
+  tree_->setObjectName("TreeGroups");
+  tree_->setModel(filter_);
+  // Equal rows let the view place any row without measuring the others.
+  tree_->setUniformRowHeights(true);
+  tree_->setAlternatingRowColors(true);
+  tree_->setAllColumnsShowFocus(true);
+  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  tree_->setTextElideMode(Qt::ElideMiddle);
+  tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tree_->header()->setStretchLastSection(true);
+  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, 520);
+  layout->addWidget(tree_, 1);
+
+  actionOpen_ = MakeAction(tr("&Open"), tr("Open the patch with the desktop's program for it"), "ActionOpen", tree_);
+  actionShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the patch"),
+                                   "ActionShowInFolder", tree_);
+  actionCopyPath_ = MakeAction(tr("&Copy path"), tr("Copy the patch's path to the clipboard"), "ActionCopyPath", tree_);
+  actionCopyPath_->setShortcut(QKeySequence::Copy);
+  actionCopyPath_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(actionOpen_, &QAction::triggered, this, [this] { OpenPath(CurrentMember()); });
+  connect(actionShowInFolder_, &QAction::triggered, this, [this] { ShowInFolder(CurrentMember()); });
+  connect(actionCopyPath_, &QAction::triggered, this, [this] { CopyPath(CurrentMember()); });
+  // Double-click or Enter on a member opens it; on a group it opens the group.
+  connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
+    if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
+  });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
+  connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
+  connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
+  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ButtonFor(actionOpen_, "ButtonOpen", tab));
+  buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
+  buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
+  buttons->addStretch(1);
+  auto* expand = new QPushButton(tr("&Expand all"), tab);
+  expand->setObjectName("ButtonExpandAll");
+  connect(expand, &QPushButton::clicked, tree_, &QTreeView::expandAll);
+  auto* collapse = new QPushButton(tr("Co&llapse all"), tab);
+  collapse->setObjectName("ButtonCollapseAll");
+  connect(collapse, &QPushButton::clicked, tree_, &QTreeView::collapseAll);
+  buttons->addWidget(expand);
+  buttons->addWidget(collapse);
+  layout->addLayout(buttons);
+}
+
+void ResultsWindow::BuildErrorsTab(QWidget* tab) {
+  auto* layout = new QVBoxLayout(tab);
+  auto* note = new QLabel(tr("These files could not be read as patches and took no part in the comparison. "
+                             "errors.txt lists them too."),
+                          tab);
+  note->setWordWrap(true);
+  layout->addWidget(note);
+
+  listErrors_ = new QListView(tab);
+  listErrors_->setObjectName("ListErrors");
+  listErrors_->setModel(errors_);
+  listErrors_->setUniformItemSizes(true);
+  listErrors_->setAlternatingRowColors(true);
+  listErrors_->setTextElideMode(Qt::ElideMiddle);
+  listErrors_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  layout->addWidget(listErrors_, 1);
+
+  actionErrorShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the file"),
+                                        "ActionErrorShowInFolder", listErrors_);
+  actionErrorCopyPath_ = MakeAction(tr("&Copy path"), tr("Copy the file's path to the clipboard"),
+                                    "ActionErrorCopyPath", listErrors_);
+  actionErrorCopyPath_->setShortcut(QKeySequence::Copy);
+  actionErrorCopyPath_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(actionErrorShowInFolder_, &QAction::triggered, this, [this] { ShowInFolder(CurrentError()); });
+  connect(actionErrorCopyPath_, &QAction::triggered, this, [this] { CopyPath(CurrentError()); });
+  connect(listErrors_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
+  connect(errors_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ButtonFor(actionErrorShowInFolder_, "ButtonErrorShowInFolder", tab));
+  buttons->addWidget(ButtonFor(actionErrorCopyPath_, "ButtonErrorCopyPath", tab));
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+}
+
+void ResultsWindow::Refresh() {
+  ResultSnapshot result = ResultSnapshot::TakeResult(search_);
+  errors_->SetPaths(result.Errors);
+  groups_->SetResult(std::move(result));
+  labelStatus_->clear();
+  ShowTexts();
+  ApplyFilter();
+}
+
+void ResultsWindow::ShowTexts() {
+  const ResultSnapshot& result = groups_->Result();
+  const qsizetype groupCount = result.GroupCount();
+
+  QString mode = result.Fast ? tr("Fast comparison: out.txt lists for each patch only its next duplicate. "
+                                  "Here each such chain is shown as one group.")
+                             : tr("Normal comparison: out.txt lists for each patch with duplicates all the "
+                                  "others of its group.");
+  if (result.Outdated)
+    mode = tr("The patch list has changed since the last comparison. Compare again to see its duplicates.");
+  else if (groupCount == 0)
+    mode += ' ' + tr("No duplicates were found.");
+  if (result.Aborted) mode = tr("The comparison was stopped before it finished; the list may be incomplete.") + ' ' + mode;
+  labelMode_->setText(mode);
+
+  labelTotals_->setText(tr("Patches: %1    Duplicate groups: %2    Patches with a duplicate: %3    "
+                           "Failed to load: %4")
+                            .arg(result.Patches)
+                            .arg(groupCount)
+                            .arg(result.PatchesWithDuplicate)
+                            .arg(result.Errors.size()));
+
+  const QString folder =
+      reportFolder_.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(search_.ReportFolder())) : reportFolder_;
+  const auto name = [](std::string_view file) {
+    return QString::fromUtf8(file.data(), static_cast<qsizetype>(file.size()));
+  };
+  labelReportFolder_->setText(tr("Reports (%1, %2, %3) are in: %4")
+                                  .arg(name(pchdupes::kOutFileName), name(pchdupes::kDumpFileName),
+                                       name(pchdupes::kErrorsFileName), folder));
+
+  tabs_->setTabText(0, tr("Duplicates (%1)").arg(groupCount));
+  tabs_->setTabText(1, tr("Errors (%1)").arg(result.Errors.size()));
+}
+
+void ResultsWindow::ApplyFilter() {
+  const QString text = editFilter_->text();
+  filter_->SetFilterText(text);
+  const int shown = filter_->rowCount();
+  if (shown <= kExpandLimit) tree_->expandAll();
+
+  const qsizetype all = groups_->Result().GroupCount();
+  if (text.isEmpty() || all == 0)
+    labelShown_->clear();
+  else if (shown == 0)
+    labelShown_->setText(tr("No path contains this text"));
+  else
+    labelShown_->setText(tr("%1 of %2 groups").arg(shown).arg(all));
+  UpdateActions();
+}
+
+void ResultsWindow::UpdateActions() {
+  const bool member = !CurrentMember().isEmpty();
+  actionOpen_->setEnabled(member);
+  actionShowInFolder_->setEnabled(member);
+  actionCopyPath_->setEnabled(member);
+  const bool error = !CurrentError().isEmpty();
+  actionErrorShowInFolder_->setEnabled(error);
+  actionErrorCopyPath_->setEnabled(error);
+}
+
+QByteArray ResultsWindow::CurrentMember() const {
+  return tree_->currentIndex().data(DuplicateTreeModel::PathBytesRole).toByteArray();
+}
+
+QByteArray ResultsWindow::CurrentError() const {
+  return listErrors_->currentIndex().data(ErrorListModel::PathBytesRole).toByteArray();
+}
+
+void ResultsWindow::OpenPath(const QByteArray& path) {
+  if (path.isEmpty()) return;
+  OpenOnDesktop(path, tr("Opened %1."), tr("The desktop has no program to open %1."));
+}
+
+void ResultsWindow::ShowInFolder(const QByteArray& path) {
+  if (path.isEmpty()) return;
+  OpenOnDesktop(ContainingFolder(path), tr("Opened the folder %1."), tr("The desktop could not open the folder %1."));
+}
+
+void ResultsWindow::OpenReportFolder() {
+  const QByteArray folder = reportFolder_.isEmpty() ? QByteArray::fromStdString(search_.ReportFolder())
+                                                    : QFile::encodeName(reportFolder_);
+  OpenOnDesktop(folder.isEmpty() ? QByteArrayLiteral(".") : folder, tr("Opened the report folder %1."),
+                tr("The desktop could not open the report folder %1."));
+}
+
+void ResultsWindow::OpenOnDesktop(const QByteArray& path, const QString& done, const QString& failed) {
+  const QString shown = DisplayPath(path);
+  if (!PathExists(path)) {
+    Say(tr("%1 is no longer there: it was moved or deleted after the run.").arg(shown));
+    return;
+  }
+  Say((QDesktopServices::openUrl(FileUrl(path)) ? done : failed).arg(shown));
+}
+
+void ResultsWindow::CopyPath(const QByteArray& path) {
+  if (path.isEmpty()) return;
+  // The text is what the window shows; the URL keeps the exact bytes for
+  // programs that take pasted files.
+  auto* mime = new QMimeData;
+  mime->setUrls({FileUrl(path)});
+  mime->setText(DisplayPath(path));
+  QGuiApplication::clipboard()->setMimeData(mime);
+  Say(tr("Copied %1 to the clipboard.").arg(DisplayPath(path)));
+}
+
+void ResultsWindow::Say(const QString& message) { labelStatus_->setText(message); }

@@ -1,0 +1,79 @@
+// The results window: the duplicate groups of the last run in a filterable
+// tree, the files that failed to load, the totals and where the reports are.
+// It shows the search's result data as taken by the last Refresh (or the
+// constructor) and opens, shows and copies paths through the desktop.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QModelIndex;
+class QPushButton;
+class QTabWidget;
+class QTreeView;
+
+namespace pchdupes {
+class TSearch;
+namespace results {
+class DuplicateFilterModel;
+class DuplicateTreeModel;
+class ErrorListModel;
+}  // namespace results
+}  // namespace pchdupes
+
+class ResultsWindow : public QWidget {
+  Q_OBJECT
+public:
+  // The search must outlive the window. `reportFolder` is where the run
+  // wrote its reports; when empty, the search's own report folder is shown.
+  ResultsWindow(const pchdupes::TSearch& search, const QString& reportFolder, QWidget* parent = nullptr);
+
+  // Re-reads the search's result after a new run. The filter text stays.
+  void Refresh();
+
+private:
+  void BuildDuplicatesTab(QWidget* tab);
+  void BuildErrorsTab(QWidget* tab);
+  void ShowTexts();
+  void ApplyFilter();
+  void UpdateActions();
+
+  // The path bytes of the current member or failed file; empty if none.
+  QByteArray CurrentMember() const;
+  QByteArray CurrentError() const;
+
+  void OpenPath(const QByteArray& path);
+  void ShowInFolder(const QByteArray& path);
+  void CopyPath(const QByteArray& path);
+  void OpenReportFolder();
+  void OpenOnDesktop(const QByteArray& path, const QString& done, const QString& failed);
+  void Say(const QString& message);
+
+  const pchdupes::TSearch& search_;
+  QString reportFolder_;
+
+  pchdupes::results::DuplicateTreeModel* groups_;
+  pchdupes::results::DuplicateFilterModel* filter_;
+  pchdupes::results::ErrorListModel* errors_;
+
+  QTabWidget* tabs_ = nullptr;
+  QLabel* labelMode_ = nullptr;
+  QLineEdit* editFilter_ = nullptr;
+  QLabel* labelShown_ = nullptr;
+  QTreeView* tree_ = nullptr;
+  QListView* listErrors_ = nullptr;
+  QLabel* labelTotals_ = nullptr;
+  QLabel* labelReportFolder_ = nullptr;
+  QLabel* labelStatus_ = nullptr;
+
+  QAction* actionOpen_ = nullptr;
+  QAction* actionShowInFolder_ = nullptr;
+  QAction* actionCopyPath_ = nullptr;
+  QAction* actionErrorShowInFolder_ = nullptr;
+  QAction* actionErrorCopyPath_ = nullptr;
+};
