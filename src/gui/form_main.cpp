@@ -1,0 +1,277 @@
+#include "form_main.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+
+#include <array>
+#include <string_view>
+
+#include "failure_handler.h"
+#include "form_about.h"
+#include "globals.h"
+#include "ui_form_main.h"
+
+#ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+#include "results_window.h"
+#endif
+
+namespace pchdupes {
+
+namespace {
+
+// What ties each section box to its slot. The Common boxes take the six
+// slots of their own names; a section name with two slots has its poly
+// area's section first in a patch file and the mono area's second.
+struct SectionBox {
+  std::string_view name;
+  int slot;
+};
+constexpr std::array<SectionBox, kSlotCount> kSectionBoxes = {{
+    {"CheckBoxCommonHeader", 0},
+    {"CheckBoxCommonCurrentNoteDump", 1},
+    {"CheckBoxCommonMorphMapDump", 2},
+    {"CheckBoxCommonKeyboardAssignment", 3},
+    {"CheckBoxCommonControlMapDump", 4},
+    {"CheckBoxCommonNotes", 5},
+    {"CheckBoxPolyModuleDump", 6},
+    {"CheckBoxMonoModuleDump", 7},
+    {"CheckBoxPolyCableDump", 8},
+    {"CheckBoxMonoCableDump", 9},
+    {"CheckBoxPolyParameterDump", 10},
+    {"CheckBoxMonoParameterDump", 11},
+    {"CheckBoxPolyCustomDump", 12},
+    {"CheckBoxMonoCustomDump", 13},
+    {"CheckBoxPolyNameDump", 14},
+    {"CheckBoxMonoNameDump", 15},
+}};
+
+constexpr const char* kTagProperty = "Tag";
+constexpr const char* kBrowsePreset = "Just select a map, no file";
+
+int TagOf(const QObject* object) { return object->property(kTagProperty).toInt(); }
+
+// A label that sizes itself to its text keeps its place and height.
+void FitWidthToText(QLabel* label) { label->resize(label->sizeHint().width(), label->height()); }
+
+QString FromPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
+
+}  // namespace
+
+TFormMain::TFormMain(QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::FormMain>()), FReportFolder(FromPath(AppPath())), FRun(FSearch) {
+  ui->setupUi(this);
+  move(17, 117);
+
+  OpenDialog = new QFileDialog(this);
+  OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
+  OpenDialog->setOption(QFileDialog::DontUseNativeDialog);
+  OpenDialog->setFileMode(QFileDialog::AnyFile);
+  OpenDialog->setAcceptMode(QFileDialog::AcceptOpen);
+  OpenDialog->setNameFilter(QStringLiteral("nm patches (*.pch)"));
+
+  for (QLabel* label : {ui->Label1, ui->Label5, ui->Label6, ui->Label7}) FitWidthToText(label);
+
+  connect(ui->EditStartPath, &QLineEdit::textChanged, this, [this] { GuardHandler([this] { EditStartPathChange(); }); });
+  connect(ui->BitBtnBrowse, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnBrowseClick(); }); });
+  connect(ui->BitBtnDoIt, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnDoItClick(); }); });
+  connect(ui->BitBtnExit, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnExitClick(); }); });
+  connect(ui->BitBtnAbout, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnAboutClick(); }); });
+  connect(ui->BitBtnResults, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnResultsClick(); }); });
+  for (QPushButton* all : {ui->BitBtnCommonAll, ui->BitBtnPolyAll, ui->BitBtnMonoAll}) {
+    connect(all, &QPushButton::clicked, this, [this, all] { GuardHandler([&] { BitBtnSectionAllClick(all); }); });
+  }
+  for (QPushButton* none : {ui->BitBtnCommonNone, ui->BitBtnPolyNone, ui->BitBtnMonoNone}) {
+    connect(none, &QPushButton::clicked, this, [this, none] { GuardHandler([&] { BitBtnSectionNoneClick(none); }); });
+  }
+  // toggled, not clicked: a box set by All or None must keep FFilter in
+  // step as well.
+  for (QCheckBox* box : ui->GroupBoxFilter->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+    connect(box, &QCheckBox::toggled, this, [this, box] { GuardHandler([&] { CheckBoxFilterClick(box); }); });
+  }
+  connect(ui->CheckBoxFast, &QCheckBox::toggled, this, [this](bool fast) { FRun.SetFast(fast); });
+  FRun.SetFast(ui->CheckBoxFast->isChecked());
+
+  connect(&FRun, &SearchRun::StatusChanged, this, &TFormMain::ShowStatus, Qt::QueuedConnection);
+  connect(&FRun, &SearchRun::PairChanged, this, &TFormMain::ShowPair, Qt::QueuedConnection);
+  connect(&FRun, &SearchRun::ProgressChanged, this, &TFormMain::ShowProgress, Qt::QueuedConnection);
+  connect(&FRun, &SearchRun::Finished, this, [this] { GuardHandler([this] { RunEnded(); }); });
+
+  GuardHandler([this] { FormCreate(); });
+}
+
+TFormMain::~TFormMain() { GuardHandler([this] { FormDestroy(); }); }
+
+int TFormMain::SlotOf(const QString& boxName) {
+  for (const SectionBox& box : kSectionBoxes) {
+    if (boxName == QLatin1String(box.name.data(), static_cast<qsizetype>(box.name.size()))) return box.slot;
+  }
+  return -1;
+}
+
+void TFormMain::FormCreate() {
+  ui->EditStartPath->setText(FromPath(AppPath()));
+  ShowStatus(QString());
+  ShowPair(QString(), QString());
+  ClearFilter();
+  for (QCheckBox* box : ui->GroupBoxFilter->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
+    if (box->isChecked()) IncludeFilter(SlotOf(box->objectName()));
+  }
+}
+
+void TFormMain::FormDestroy() {
+  // A run still going (the window was closed without Exit) ends first.
+  FRun.Wait();
+  FSearch.Clear();
+}
+
+void TFormMain::EditStartPathChange() { FStartPath = ui->EditStartPath->text(); }
+
+void TFormMain::BitBtnBrowseClick() {
+  if (FBrowseInitialDir.isEmpty()) FBrowseInitialDir = ui->EditStartPath->text();
+  OpenDialog->setDirectory(FBrowseInitialDir);
+  // After setDirectory, which may empty the name field.
+  OpenDialog->selectFile(QString::fromLatin1(kBrowsePreset));
+  if (OpenDialog->exec() != QDialog::Accepted) return;
+  const QStringList chosen = OpenDialog->selectedFiles();
+  if (chosen.isEmpty()) return;
+  const QString& name = chosen.first();
+  const QString folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
+  ui->EditStartPath->setText(folder);
+  FBrowseInitialDir = folder;
+}
+
+void TFormMain::BitBtnDoItClick() {
+  if (FRun.Running()) return;
+  ui->BitBtnDoIt->setEnabled(false);
+  ui->GroupBoxFilter->setEnabled(false);
+  // The results window reads the lists the run is about to clear.
+  ui->BitBtnResults->setEnabled(false);
+  if (FResults) FResults->hide();
+  try {
+    FSearch.SetFilter(FFilter);
+    FSearch.SetReportFolder(FReportFolder.toStdString());
+    ui->ProgressBarRun->setRange(0, 0);
+    ui->ProgressBarRun->setFormat(QString());
+    ui->ProgressBarRun->show();
+    FRun.Start(FStartPath.toStdString(), ui->CheckBoxRecursive->isChecked());
+  } catch (...) {
+    EnableRunControls();
+    throw;
+  }
+}
+
+void TFormMain::RunEnded() {
+  EnableRunControls();
+  const TSearchResult& result = FSearch.Result();
+  ui->BitBtnResults->setEnabled(!result.Aborted && result.Groups.GroupCount() > 0);
+  HandleFailure(FRun.TakeFailure());
+  emit RunFinished();
+}
+
+void TFormMain::EnableRunControls() {
+  ui->ProgressBarRun->hide();
+  ui->GroupBoxFilter->setEnabled(true);
+  ui->BitBtnDoIt->setEnabled(true);
+}
+
+void TFormMain::BitBtnExitClick() {
+  FSearch.Abort();
+  close();
+}
+
+void TFormMain::closeEvent(QCloseEvent* event) {
+  // Closing does not stop a run (only Exit does); the program ends once the
+  // run has, when this window is destroyed.
+  if (FResults) FResults->close();
+  event->accept();
+}
+
+void TFormMain::CheckBoxFilterClick(QCheckBox* sender) {
+  const int slot = SlotOf(sender->objectName());
+  if (sender->isChecked()) {
+    IncludeFilter(slot);
+  } else {
+    ExcludeFilter(slot);
+  }
+}
+
+void TFormMain::BitBtnSectionAllClick(QPushButton* sender) { CheckGroup(TagOf(sender)); }
+
+void TFormMain::BitBtnSectionNoneClick(QPushButton* sender) { UncheckGroup(TagOf(sender)); }
+
+void TFormMain::BitBtnAboutClick() {
+  if (FAbout) FAbout->exec();
+}
+
+void TFormMain::BitBtnResultsClick() { ShowResults(); }
+
+void TFormMain::ShowResults() {
+  if (FRun.Running()) return;
+#ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+  if (!FResults) {
+    auto* results = new ResultsWindow(FSearch, FReportFolder, this);
+    results->setWindowFlag(Qt::Window);
+    FResults = results;
+  }
+  static_cast<ResultsWindow*>(FResults)->Refresh();
+  FResults->show();
+  FResults->raise();
+  FResults->activateWindow();
+#endif
+  emit ResultsRequested();
+}
+
+void TFormMain::ClearFilter() { FFilter.Clear(); }
+
+void TFormMain::IncludeFilter(int slot) {
+  if (slot >= 0 && slot < kSlotCount) FFilter.Include(slot);
+}
+
+void TFormMain::ExcludeFilter(int slot) {
+  if (slot >= 0 && slot < kSlotCount) FFilter.Exclude(slot);
+}
+
+void TFormMain::CheckGroup(int groupTag) {
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    if (TagOf(box) == groupTag) box->setChecked(true);
+  }
+}
+
+void TFormMain::UncheckGroup(int groupTag) {
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    if (TagOf(box) == groupTag) box->setChecked(false);
+  }
+}
+
+void TFormMain::ShowStatus(const QString& line) {
+  ui->Label2->setText(line);
+  FitWidthToText(ui->Label2);
+}
+
+void TFormMain::ShowPair(const QString& first, const QString& second) {
+  ui->Label3->setText(first);
+  ui->Label4->setText(second);
+}
+
+void TFormMain::ShowProgress(const SearchProgress& progress) {
+  QProgressBar* bar = ui->ProgressBarRun;
+  if (progress.phase == SearchPhase::Finding) {
+    bar->setRange(0, 0);
+    bar->setFormat(tr("%1 patches, %2 errors found").arg(progress.patches).arg(progress.errors));
+  } else {
+    // The bar counts in ints, so it shows the share in tenths of a percent.
+    const int total = 1000;
+    const int done = progress.total == 0 ? total
+                                         : static_cast<int>(static_cast<double>(total) *
+                                                            static_cast<double>(progress.done) /
+                                                            static_cast<double>(progress.total));
+    bar->setRange(0, total);
+    bar->setValue(done);
+    bar->setFormat(tr("%p% of the patches compared"));
+  }
+}
+
+}  // namespace pchdupes

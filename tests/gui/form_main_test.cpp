@@ -1,0 +1,542 @@
+// The main window: its controls, the section filter, the run and its
+// failures, Exit during a pass, and the Browse dialog.
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include "failure_handler.h"
+#include "form_main.h"
+#include "globals.h"
+#include "gui_fixtures.h"
+#include "report.h"
+
+using namespace pchdupes;
+using namespace pchdupes::testing;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+
+// The slots that start checked: module, cable and parameter dumps of both
+// areas.
+TSectionSet StartingFilter() {
+  TSectionSet filter;
+  for (int slot : {6, 7, 8, 9, 10, 11}) filter.Include(slot);
+  return filter;
+}
+
+}  // namespace
+
+class FormMainTest : public QObject {
+  Q_OBJECT
+
+private:
+  std::unique_ptr<TFormMain> form;
+  QStringList messages;
+  std::unique_ptr<QTemporaryDir> reports;
+
+  template <class T = QWidget>
+  T* Control(const char* name) {
+    T* control = form->findChild<T*>(QString::fromLatin1(name));
+    if (!control) qFatal("no control %s", name);
+    return control;
+  }
+  QString Report(std::string_view name) const {
+    return reports->filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+  }
+  void ClickDoItAndWait() {
+    QSignalSpy finished(form.get(), &TFormMain::RunFinished);
+    QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+    QVERIFY(finished.wait(kRunTimeoutMs));
+  }
+
+private slots:
+  void init() {
+    messages.clear();
+    SetFailureMessageSink([this](const QString& message) { messages << message; });
+    reports = std::make_unique<QTemporaryDir>();
+    form = std::make_unique<TFormMain>();
+    form->SetReportFolder(reports->path() + QLatin1Char('/'));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  }
+  void cleanup() {
+    form.reset();
+    SetFailureMessageSink(nullptr);
+  }
+
+  void controlsAreInPlace_data();
+  void controlsAreInPlace();
+  void windowStartsIdleOnTheProgramFolder();
+  void tabOrderFollowsTheLayout();
+  void eachBoxStandsForItsSlot_data();
+  void eachBoxStandsForItsSlot();
+  void allAndNoneActOnTheirColumnOnly();
+  void runWritesTheThreeReports_data();
+  void runWritesTheThreeReports();
+  void runDisablesDoItAndSectionsUntilItEnds();
+  void failedRunShowsTheReasonAndEnablesAgain();
+  void badRootShowsAMessageAndWritesNoReport_data();
+  void badRootShowsAMessageAndWritesNoReport();
+  void exitDuringThePassStopsWithTheAbortedLine();
+  void closingOtherwiseLetsTheRunFinish();
+  void browseSetsTheRootToTheChosenFolder();
+  void browseCancelledLeavesTheRoot();
+};
+
+void FormMainTest::controlsAreInPlace_data() {
+  QTest::addColumn<QString>("parentName");
+  QTest::addColumn<QString>("className");
+  QTest::addColumn<QRect>("geometry");
+  QTest::addColumn<QString>("caption");
+  QTest::addColumn<int>("checked");  // -1: not a check box
+  QTest::addColumn<int>("tag");
+  QTest::addColumn<bool>("sizesToText");
+
+  auto row = [](const char* name, const char* parent, const char* cls, QRect geometry, const char* caption,
+                int checked, int tag, bool sizesToText = false) {
+    QTest::newRow(name) << QString::fromLatin1(parent) << QString::fromLatin1(cls) << geometry
+                        << QString::fromLatin1(caption) << checked << tag << sizesToText;
+  };
+  row("Label1", "FormMain", "QLabel", {24, 16, 92, 13}, "Patch root directory", -1, 0, true);
+  row("EditStartPath", "FormMain", "QLineEdit", {24, 32, 593, 21}, "", -1, 0);
+  row("BitBtnBrowse", "FormMain", "QPushButton", {24, 56, 75, 25}, "Browse ...", -1, 0);
+  row("CheckBoxRecursive", "FormMain", "QCheckBox", {512, 56, 105, 17}, "Process subdirs", 1, 0);
+  row("CheckBoxFast", "FormMain", "QCheckBox", {512, 80, 105, 17}, "Fast", 0, 0);
+  row("GroupBoxFilter", "FormMain", "QGroupBox", {37, 100, 553, 173}, "Sections to be compared", -1, 0);
+  row("Label2", "FormMain", "QLabel", {24, 280, 0, 13}, "", -1, 0, true);
+  row("Label3", "FormMain", "QLabel", {24, 304, 593, 13}, "", -1, 0);
+  row("Label4", "FormMain", "QLabel", {24, 320, 593, 13}, "", -1, 0);
+  row("ProgressBarRun", "FormMain", "QProgressBar", {24, 336, 593, 14}, "", -1, 0);
+  row("BitBtnDoIt", "FormMain", "QPushButton", {24, 352, 75, 25}, "Do It !", -1, 0);
+  row("BitBtnResults", "FormMain", "QPushButton", {382, 352, 75, 25}, "Results ...", -1, 0);
+  row("BitBtnAbout", "FormMain", "QPushButton", {462, 352, 75, 25}, "&About ...", -1, 0);
+  row("BitBtnExit", "FormMain", "QPushButton", {542, 352, 75, 25}, "E&xit", -1, 0);
+
+  struct Column {
+    int tag;
+    int left;
+    const char* heading;
+    const char* headingCaption;
+    const char* prefix;
+    std::vector<std::pair<const char*, const char*>> boxes;
+    std::vector<bool> checked;
+  };
+  const Column columns[] = {
+      {1, 16, "Label5", "Common", "Common",
+       {{"Header", "Header"}, {"CurrentNoteDump", "Current note dump"}, {"MorphMapDump", "Morph map dump"},
+        {"KeyboardAssignment", "Keyboard assignment"}, {"ControlMapDump", "Control map dump"}, {"Notes", "Notes"}},
+       {false, false, false, false, false, false}},
+      {2, 200, "Label6", "Poly area", "Poly",
+       {{"ModuleDump", "Module dump"}, {"CableDump", "Cable dump"}, {"ParameterDump", "Parameter dump"},
+        {"CustomDump", "Custom dump"}, {"NameDump", "Name dump"}},
+       {true, true, true, false, false}},
+      {3, 384, "Label7", "Mono area", "Mono",
+       {{"ModuleDump", "Module dump"}, {"CableDump", "Cable dump"}, {"ParameterDump", "Parameter dump"},
+        {"CustomDump", "Custom dump"}, {"NameDump", "Name dump"}},
+       {true, true, true, false, false}},
+  };
+  for (const Column& column : columns) {
+    row(column.heading, "GroupBoxFilter", "QLabel", {column.left, 24, 0, 13}, column.headingCaption, -1, column.tag,
+        true);
+    for (std::size_t k = 0; k < column.boxes.size(); ++k) {
+      const QByteArray name = QByteArray("CheckBox") + column.prefix + column.boxes[k].first;
+      row(name.constData(), "GroupBoxFilter", "QCheckBox", {column.left, 40 + 16 * static_cast<int>(k), 153, 17},
+          column.boxes[k].second, column.checked[k] ? 1 : 0, column.tag);
+    }
+    const QByteArray all = QByteArray("BitBtn") + column.prefix + "All";
+    const QByteArray none = QByteArray("BitBtn") + column.prefix + "None";
+    row(all.constData(), "GroupBoxFilter", "QPushButton", {column.left, 144, 46, 19}, "All", -1, column.tag);
+    row(none.constData(), "GroupBoxFilter", "QPushButton", {column.left + 51, 144, 46, 19}, "None", -1, column.tag);
+  }
+}
+
+void FormMainTest::controlsAreInPlace() {
+  QFETCH(QString, parentName);
+  QFETCH(QString, className);
+  QFETCH(QRect, geometry);
+  QFETCH(QString, caption);
+  QFETCH(int, checked);
+  QFETCH(int, tag);
+  QFETCH(bool, sizesToText);
+
+  QWidget* control = form->findChild<QWidget*>(QString::fromLatin1(QTest::currentDataTag()));
+  QVERIFY(control);
+  QCOMPARE(control->parentWidget()->objectName(), parentName);
+  QVERIFY2(control->inherits(className.toLatin1().constData()), control->metaObject()->className());
+  QCOMPARE(control->property("Tag").toInt(), tag);
+
+  if (sizesToText) {
+    // Keeps its place and height; its width is whatever the font needs, so
+    // the caption is never cut.
+    QCOMPARE(control->pos(), geometry.topLeft());
+    QCOMPARE(control->height(), geometry.height());
+    QVERIFY(control->width() >= control->sizeHint().width());
+  } else {
+    QCOMPARE(control->geometry(), geometry);
+  }
+
+  if (auto* label = qobject_cast<QLabel*>(control)) QCOMPARE(label->text(), caption);
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+    QCOMPARE(button->text(), caption);
+    // A caption that fits: its text is no wider than the control.
+    QVERIFY2(button->fontMetrics().horizontalAdvance(button->text().remove(QLatin1Char('&'))) < button->width(),
+             qPrintable(button->text()));
+  }
+  if (auto* group = qobject_cast<QGroupBox*>(control)) QCOMPARE(group->title(), caption);
+  if (checked >= 0) QCOMPARE(qobject_cast<QCheckBox*>(control)->isChecked(), checked == 1);
+  QCOMPARE(control->font().pointSize(), 8);
+}
+
+void FormMainTest::windowStartsIdleOnTheProgramFolder() {
+  QCOMPARE(form->windowTitle(), QStringLiteral("Search duplicate patches - v3.0x format patches only"));
+  QCOMPARE(form->size(), QSize(636, 386));
+  const QString appPath = QString::fromStdString(AppPath());
+  QVERIFY(appPath.endsWith(QLatin1Char('/')));
+  QCOMPARE(Control<QLineEdit>("EditStartPath")->text(), appPath);
+  QCOMPARE(form->StartPath(), appPath);
+  for (const char* label : {"Label2", "Label3", "Label4"}) QVERIFY(Control<QLabel>(label)->text().isEmpty());
+  QVERIFY(Control("ProgressBarRun")->isHidden());
+  QVERIFY(!Control("BitBtnResults")->isEnabled());
+  QCOMPARE(form->Filter(), StartingFilter());
+
+  // The root follows the field, typed or set.
+  QTest::keyClicks(Control<QLineEdit>("EditStartPath"), QStringLiteral("x"));
+  QCOMPARE(form->StartPath(), appPath + QLatin1Char('x'));
+}
+
+void FormMainTest::tabOrderFollowsTheLayout() {
+  const QStringList expected = {
+      "EditStartPath",      "BitBtnBrowse",
+      "CheckBoxRecursive",  "CheckBoxFast",
+      "CheckBoxCommonHeader", "CheckBoxCommonCurrentNoteDump", "CheckBoxCommonMorphMapDump",
+      "CheckBoxCommonKeyboardAssignment", "CheckBoxCommonControlMapDump", "CheckBoxCommonNotes",
+      "BitBtnCommonAll",    "BitBtnCommonNone",
+      "CheckBoxPolyModuleDump", "CheckBoxPolyCableDump", "CheckBoxPolyParameterDump", "CheckBoxPolyCustomDump",
+      "CheckBoxPolyNameDump", "BitBtnPolyAll", "BitBtnPolyNone",
+      "CheckBoxMonoModuleDump", "CheckBoxMonoCableDump", "CheckBoxMonoParameterDump", "CheckBoxMonoCustomDump",
+      "CheckBoxMonoNameDump", "BitBtnMonoAll", "BitBtnMonoNone",
+      "BitBtnDoIt",         "BitBtnAbout",
+      "BitBtnExit",         "BitBtnResults",
+  };
+  QStringList chain;
+  QWidget* start = Control("EditStartPath");
+  QWidget* widget = start;
+  do {
+    if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+    widget = widget->nextInFocusChain();
+  } while (widget != start && chain.size() <= expected.size());
+  QCOMPARE(chain, expected);
+}
+
+void FormMainTest::eachBoxStandsForItsSlot_data() {
+  QTest::addColumn<int>("slot");
+  const char* boxes[kSlotCount] = {
+      "CheckBoxCommonHeader",   "CheckBoxCommonCurrentNoteDump", "CheckBoxCommonMorphMapDump",
+      "CheckBoxCommonKeyboardAssignment", "CheckBoxCommonControlMapDump", "CheckBoxCommonNotes",
+      "CheckBoxPolyModuleDump", "CheckBoxMonoModuleDump",    "CheckBoxPolyCableDump",
+      "CheckBoxMonoCableDump",  "CheckBoxPolyParameterDump", "CheckBoxMonoParameterDump",
+      "CheckBoxPolyCustomDump", "CheckBoxMonoCustomDump",    "CheckBoxPolyNameDump",
+      "CheckBoxMonoNameDump",
+  };
+  for (int slot = 0; slot < kSlotCount; ++slot) QTest::newRow(boxes[slot]) << slot;
+}
+
+void FormMainTest::eachBoxStandsForItsSlot() {
+  QFETCH(int, slot);
+  auto* box = Control<QCheckBox>(QTest::currentDataTag());
+  const bool wasChecked = box->isChecked();
+  QCOMPARE(form->Filter().Contains(slot), wasChecked);
+
+  // A click changes exactly this box's slot, both ways.
+  TSectionSet expected = form->Filter();
+  const QPoint indicator(6, box->height() / 2);
+  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator);
+  QCOMPARE(box->isChecked(), !wasChecked);
+  wasChecked ? expected.Exclude(slot) : expected.Include(slot);
+  QCOMPARE(form->Filter(), expected);
+  QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator);
+  QCOMPARE(form->Filter(), StartingFilter());
+}
+
+void FormMainTest::allAndNoneActOnTheirColumnOnly() {
+  TSectionSet expected = StartingFilter();
+  QTest::mouseClick(Control<QPushButton>("BitBtnPolyNone"), Qt::LeftButton);
+  for (int slot : {6, 8, 10}) expected.Exclude(slot);
+  QCOMPARE(form->Filter(), expected);
+  for (auto* box : Control("GroupBoxFilter")->findChildren<QCheckBox*>()) {
+    if (box->objectName().startsWith(QStringLiteral("CheckBoxPoly"))) QVERIFY(!box->isChecked());
+  }
+  QVERIFY(Control<QCheckBox>("CheckBoxMonoModuleDump")->isChecked());
+
+  QTest::mouseClick(Control<QPushButton>("BitBtnPolyAll"), Qt::LeftButton);
+  for (int slot : {6, 8, 10, 12, 14}) expected.Include(slot);
+  QCOMPARE(form->Filter(), expected);
+
+  QTest::mouseClick(Control<QPushButton>("BitBtnCommonAll"), Qt::LeftButton);
+  for (int slot = 0; slot <= 5; ++slot) expected.Include(slot);
+  QCOMPARE(form->Filter(), expected);
+
+  QTest::mouseClick(Control<QPushButton>("BitBtnMonoNone"), Qt::LeftButton);
+  for (int slot : {7, 9, 11, 13, 15}) expected.Exclude(slot);
+  QCOMPARE(form->Filter(), expected);
+
+  // The two option boxes carry no group and are never touched.
+  QVERIFY(Control<QCheckBox>("CheckBoxRecursive")->isChecked());
+  QVERIFY(!Control<QCheckBox>("CheckBoxFast")->isChecked());
+}
+
+void FormMainTest::runWritesTheThreeReports_data() {
+  QTest::addColumn<bool>("recursive");
+  QTest::addColumn<bool>("fast");
+  QTest::newRow("recursive") << true << false;
+  QTest::newRow("recursive, fast") << true << true;
+  QTest::newRow("top folder only") << false << false;
+}
+
+void FormMainTest::runWritesTheThreeReports() {
+  QFETCH(bool, recursive);
+  QFETCH(bool, fast);
+  QTemporaryDir tree;
+  const QString a = WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  const QString b = WriteFile(tree, QStringLiteral("bank/b.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  const QString c = WriteFile(tree, QStringLiteral("c.pch"), PatchText(QStringLiteral("2 17 1 0 ")));
+  const QString d = WriteFile(tree, QStringLiteral("d.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  const QString bad = WriteFile(tree, QStringLiteral("bank/bad.pch"), RejectedPatchText());
+  WriteFile(tree, QStringLiteral("notes.txt"), QStringLiteral("not a patch"));
+
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  Control<QCheckBox>("CheckBoxRecursive")->setChecked(recursive);
+  Control<QCheckBox>("CheckBoxFast")->setChecked(fast);
+  ClickDoItAndWait();
+
+  QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+  const QString pad = QString::fromLatin1(kDuplicateIndent.data(), static_cast<qsizetype>(kDuplicateIndent.size()));
+  QStringList dump, errors, out;
+  if (recursive) {
+    dump = {a, b, c, d};
+    errors = {bad};
+    out = fast ? QStringList{"", a, pad + b, "", b, pad + d}
+               : QStringList{"", a, pad + b, pad + d, "", b, pad + a, pad + d, "", d, pad + a, pad + b};
+  } else {
+    dump = {a, c, d};
+    out = {"", a, pad + d, "", d, pad + a};
+  }
+  QCOMPARE(ReportLines(Report(kDumpFileName)), dump);
+  QVERIFY(QFile::exists(Report(kErrorsFileName)));
+  QCOMPARE(ReportLines(Report(kErrorsFileName)), errors);
+  QCOMPARE(ReportLines(Report(kOutFileName)), out);
+
+  QVERIFY(Control<QLabel>("Label2")->text().startsWith(
+      QStringLiteral("Done, processed %1 patches in ").arg(dump.size())));
+  QVERIFY(Control<QLabel>("Label3")->text().isEmpty());
+  QVERIFY(Control<QLabel>("Label4")->text().isEmpty());
+  QVERIFY(Control("ProgressBarRun")->isHidden());
+  QVERIFY(Control("BitBtnResults")->isEnabled());
+  QCOMPARE(form->Search().PatchList().Count(), static_cast<std::size_t>(dump.size()));
+}
+
+void FormMainTest::runDisablesDoItAndSectionsUntilItEnds() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+
+  Gate gate;
+  form->SetRunStatusHook([&gate](std::string_view line) {
+    if (line == kFindingStatus) gate.Wait();
+  });
+  QSignalSpy finished(form.get(), &TFormMain::RunFinished);
+  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kFindingStatus.data()),
+                            kRunTimeoutMs);
+
+  QVERIFY(form->Running());
+  QVERIFY(!Control("BitBtnDoIt")->isEnabled());
+  QVERIFY(!Control("GroupBoxFilter")->isEnabled());
+  QVERIFY(!Control("CheckBoxPolyModuleDump")->isEnabled());
+  QVERIFY(!Control("BitBtnMonoAll")->isEnabled());
+  QVERIFY(!Control("BitBtnResults")->isEnabled());
+  QVERIFY(Control("ProgressBarRun")->isVisible());
+  for (const char* live : {"EditStartPath", "BitBtnBrowse", "CheckBoxRecursive", "CheckBoxFast", "BitBtnAbout",
+                           "BitBtnExit"}) {
+    QVERIFY2(Control(live)->isEnabled(), live);
+  }
+  // The window still takes clicks while the worker is busy.
+  QTest::mouseClick(Control<QCheckBox>("CheckBoxFast"), Qt::LeftButton, Qt::NoModifier, QPoint(6, 8));
+  QVERIFY(Control<QCheckBox>("CheckBoxFast")->isChecked());
+  // A second press of Do It cannot start another run.
+  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+
+  gate.Open();
+  QVERIFY(finished.wait(kRunTimeoutMs));
+  QCOMPARE(finished.count(), 1);
+  QVERIFY(!form->Running());
+  QVERIFY(Control("BitBtnDoIt")->isEnabled());
+  QVERIFY(Control("GroupBoxFilter")->isEnabled());
+  QVERIFY(Control("CheckBoxPolyModuleDump")->isEnabled());
+  QVERIFY(Control("ProgressBarRun")->isHidden());
+  QVERIFY(messages.isEmpty());
+}
+
+void FormMainTest::failedRunShowsTheReasonAndEnablesAgain() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  // A report folder that is not there fails as a read-only one would, also
+  // for a test run as root.
+  const QString missingFolder = reports->filePath(QStringLiteral("gone")) + QLatin1Char('/');
+  form->SetReportFolder(missingFolder);
+
+  ClickDoItAndWait();
+  QCOMPARE(messages.size(), 1);
+  QVERIFY2(messages.first().contains(missingFolder + QString::fromLatin1(kDumpFileName.data())),
+           qPrintable(messages.first()));
+  QVERIFY2(messages.first().contains(QStringLiteral("No such file or directory")), qPrintable(messages.first()));
+  QVERIFY(Control("BitBtnDoIt")->isEnabled());
+  QVERIFY(Control("GroupBoxFilter")->isEnabled());
+  QVERIFY(!Control("BitBtnResults")->isEnabled());
+
+  // The program goes on: the next run, with a folder that works, succeeds.
+  form->SetReportFolder(reports->path());
+  ClickDoItAndWait();
+  QCOMPARE(messages.size(), 1);
+  QCOMPARE(ReportLines(Report(kDumpFileName)).size(), 1);
+}
+
+void FormMainTest::badRootShowsAMessageAndWritesNoReport_data() {
+  QTest::addColumn<QString>("root");
+  QTest::addColumn<QString>("message");
+  QTest::newRow("empty") << QString()
+                         << QStringLiteral("No patch root directory given: type a folder or pick one with Browse.");
+  QTest::newRow("missing") << QStringLiteral("/nonexistent/patches")
+                           << QStringLiteral(
+                                  "The patch root directory \"/nonexistent/patches\" does not exist or is not a folder.");
+}
+
+void FormMainTest::badRootShowsAMessageAndWritesNoReport() {
+  QFETCH(QString, root);
+  QFETCH(QString, message);
+  Control<QLineEdit>("EditStartPath")->setText(root);
+  ClickDoItAndWait();
+  QCOMPARE(messages, QStringList{message});
+  for (std::string_view name : {kDumpFileName, kErrorsFileName, kOutFileName}) QVERIFY(!QFile::exists(Report(name)));
+  QVERIFY(Control("BitBtnDoIt")->isEnabled());
+  QVERIFY(Control("GroupBoxFilter")->isEnabled());
+}
+
+void FormMainTest::exitDuringThePassStopsWithTheAbortedLine() {
+  QTemporaryDir tree;
+  for (int i = 0; i < 3; ++i) {
+    WriteFile(tree, QStringLiteral("p%1.pch").arg(i), PatchText(QStringLiteral("1 3 0 0 ")));
+  }
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+
+  // The pass is held as it starts, so Exit lands inside it whatever the
+  // speed of the machine.
+  Gate gate;
+  form->SetRunStatusHook([&gate](std::string_view line) {
+    if (line == kComparingStatus) gate.Wait();
+  });
+  QSignalSpy finished(form.get(), &TFormMain::RunFinished);
+  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()),
+                            kRunTimeoutMs);
+
+  QTest::mouseClick(Control<QPushButton>("BitBtnExit"), Qt::LeftButton);
+  QVERIFY(form->Search().Aborted());
+  QVERIFY(!form->isVisible());
+  gate.Open();
+  QVERIFY(finished.wait(kRunTimeoutMs));
+
+  const QStringList out = ReportLines(Report(kOutFileName));
+  QVERIFY(!out.isEmpty());
+  QCOMPARE(out.last(), QString::fromLatin1(kAbortedLine.data()));
+  // No summary, and the stop is silent.
+  QCOMPARE(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()));
+  QVERIFY(messages.isEmpty());
+  QCOMPARE(ReportLines(Report(kDumpFileName)).size(), 3);
+}
+
+void FormMainTest::closingOtherwiseLetsTheRunFinish() {
+  QTemporaryDir tree;
+  for (int i = 0; i < 2; ++i) {
+    WriteFile(tree, QStringLiteral("p%1.pch").arg(i), PatchText(QStringLiteral("1 3 0 0 ")));
+  }
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  Gate gate;
+  form->SetRunStatusHook([&gate](std::string_view line) {
+    if (line == kComparingStatus) gate.Wait();
+  });
+  QSignalSpy finished(form.get(), &TFormMain::RunFinished);
+  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+  QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()),
+                            kRunTimeoutMs);
+
+  form->close();
+  QVERIFY(!form->Search().Aborted());
+  gate.Open();
+  QVERIFY(finished.wait(kRunTimeoutMs));
+  QVERIFY(!ReportLines(Report(kOutFileName)).contains(QString::fromLatin1(kAbortedLine.data())));
+  QVERIFY(Control<QLabel>("Label2")->text().startsWith(QStringLiteral("Done, processed 2 patches")));
+}
+
+void FormMainTest::browseSetsTheRootToTheChosenFolder() {
+  QTemporaryDir tree;
+  QDir().mkpath(tree.filePath(QStringLiteral("bank")));
+  const QString root = tree.path() + QLatin1Char('/');
+  Control<QLineEdit>("EditStartPath")->setText(root);
+
+  auto* dialog = Control<QFileDialog>("OpenDialog");
+  QString shownDirectory, shownName;
+  // Moves into "bank" and confirms with the preset name still in place.
+  QTimer::singleShot(0, dialog, [&] {
+    QTRY_VERIFY(dialog->isVisible());
+    shownDirectory = dialog->directory().absolutePath();
+    shownName = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    dialog->setDirectory(tree.filePath(QStringLiteral("bank")));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Open)->click();
+  });
+  QTest::mouseClick(Control<QPushButton>("BitBtnBrowse"), Qt::LeftButton);
+
+  QCOMPARE(shownDirectory, tree.path());
+  QCOMPARE(shownName, QStringLiteral("Just select a map, no file"));
+  QVERIFY(dialog->testOption(QFileDialog::DontUseNativeDialog));
+  QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("nm patches (*.pch)")});
+  QCOMPARE(Control<QLineEdit>("EditStartPath")->text(), tree.filePath(QStringLiteral("bank")) + QLatin1Char('/'));
+  QCOMPARE(form->StartPath(), tree.filePath(QStringLiteral("bank")) + QLatin1Char('/'));
+
+  // The next time the dialog opens where the last choice was, even after
+  // the field has changed.
+  Control<QLineEdit>("EditStartPath")->setText(QStringLiteral("/"));
+  QTimer::singleShot(0, dialog, [&] {
+    QTRY_VERIFY(dialog->isVisible());
+    shownDirectory = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  QTest::mouseClick(Control<QPushButton>("BitBtnBrowse"), Qt::LeftButton);
+  QCOMPARE(shownDirectory, tree.filePath(QStringLiteral("bank")));
+}
+
+void FormMainTest::browseCancelledLeavesTheRoot() {
+  const QString before = Control<QLineEdit>("EditStartPath")->text();
+  auto* dialog = Control<QFileDialog>("OpenDialog");
+  QTimer::singleShot(0, dialog, [&] {
+    QTRY_VERIFY(dialog->isVisible());
+    dialog->reject();
+  });
+  QTest::mouseClick(Control<QPushButton>("BitBtnBrowse"), Qt::LeftButton);
+  QCOMPARE(Control<QLineEdit>("EditStartPath")->text(), before);
+}
+
+QTEST_MAIN(FormMainTest)
+#include "form_main_test.moc"
