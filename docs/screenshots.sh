@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Regenerates docs/main-window.png and docs/about-box.png from the real
+# program under a virtual X server.
+#
+#   docs/screenshots.sh [path/to/pchdupes-gui]
+#
+# Needs xvfb, imagemagick and xdotool. Run it from anywhere; the pictures go
+# next to this script.
+set -euo pipefail
+
+docs="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="${1:-$docs/../build-gui/src/gui/pchdupes-gui}"
+if [[ ! -x "$program" ]]; then
+  echo "screenshots.sh: $program is not an executable; build pchdupes-gui first or give its path" >&2
+  exit 1
+fi
+
+if [[ -z "${PCHDUPES_SCREENSHOTS_IN_XVFB:-}" ]]; then
+  export PCHDUPES_SCREENSHOTS_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$program"
+fi
+
+export QT_QPA_PLATFORM=xcb
+"$program" &
+pid=$!
+trap 'kill "$pid" 2>/dev/null || true' EXIT
+
+# Finds the program's window with the given title, waiting for it to map.
+window_of() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
+    [[ -n "$id" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$id" ]] || { echo "screenshots.sh: no window named '$1'" >&2; exit 1; }
+  echo "$id"
+}
+
+# Grabs a window's area from the screen: without a window manager there is
+# no frame, so this is the client area as a person sees it.
+shoot() {
+  local id="$1" out="$2"
+  sleep 0.5
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
+  echo "wrote $out (${WIDTH}x${HEIGHT})"
+}
+
+main="$(window_of 'Search duplicate patches')"
+shoot "$main" "$docs/main-window.png"
+
+# Alt+A is the About button's shortcut.
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool key --window "$main" alt+a
+about="$(window_of '^FormAbout$')"
+shoot "$about" "$docs/about-box.png"
+
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+trap - EXIT
