@@ -15,6 +15,12 @@
 #              larger sizes)
 # --no-doc     print the table only
 #
+# Besides the commands compared, pchdupes runs once more with glibc's heap on
+# transparent huge pages (GLIBC_TUNABLES, row "pchdupes, THP heap"): not a
+# target, it shows what page faults cost on the machine.
+#
+# docs/benchmarks.md is rewritten, except what follows its "Analysis" heading,
+# which is written by hand and kept.
 # The collections go to ${TMPDIR:-/tmp} and are removed at the end.
 # Needs hyperfine, jq and GNU time (/usr/bin/time); jdupes and fdupes are
 # timed when installed.
@@ -77,11 +83,11 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "PASS" : "FAIL") }'; }
 
-declare -A mean sd peak bytes_of files_of
+declare -A mean sd cpu peak bytes_of files_of
 table=""
 checks=""
 notes=""
-row() { table+="| $1 | $2 | $3 | $4 | $5 | $6 |"$'\n'; }
+row() { table+="| $1 | $2 | $3 | $4 | $5 | $6 | $7 |"$'\n'; }
 check() { checks+="| $1 | $2 | $3 | $4 |"$'\n'; }
 
 for n in "${sizes[@]}"; do
@@ -92,6 +98,11 @@ for n in "${sizes[@]}"; do
   free_kib=$(df -Pk "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }')
   if (( free_kib < need_kib )); then
     echo "compare.sh: $n patches need about $(( need_kib / 1024 / 1024 )) GiB in ${TMPDIR:-/tmp}; only $(( free_kib / 1024 / 1024 )) GiB free" >&2
+    exit 1
+  fi
+  free_inodes=$(df -Pi "${TMPDIR:-/tmp}" | awk 'NR == 2 { print $4 }')
+  if [[ $free_inodes =~ ^[0-9]+$ ]] && (( free_inodes < n + n / 10 )); then
+    echo "compare.sh: $n patches need $n inodes in ${TMPDIR:-/tmp}; only $free_inodes free" >&2
     exit 1
   fi
   say "$n patches: generating into $root"
@@ -107,6 +118,8 @@ for n in "${sizes[@]}"; do
   (( n > 20000 )) && r=$(( runs > 3 ? 3 : runs ))
   (( n > 100000 )) && r=2
   cmds=(-n floor "$walkread $root" -n pchdupes "$pchdupes -q -o $out $root")
+  thp="GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864"
+  (( n <= 100000 )) && cmds+=(-n "pchdupes, THP heap" "env $thp $pchdupes -q -o $out $root")
   if (( n <= 100000 )); then
     (( have_jdupes )) && cmds+=(-n jdupes "jdupes -r $root")
     (( have_fdupes )) && cmds+=(-n fdupes "fdupes -r $root")
@@ -114,24 +127,28 @@ for n in "${sizes[@]}"; do
   say "hyperfine, $r runs each"
   hyperfine --warmup 1 --runs "$r" --style basic \
     --export-json "$work/hyperfine-$n.json" --export-markdown "$work/hyperfine-$n.md" "${cmds[@]}" >&2
-  while IFS=$'\t' read -r name m s; do
+  while IFS=$'\t' read -r name m s c; do
     mean[$n,$name]=$m
     sd[$n,$name]=$s
-  done < <(jq -r '.results[] | [.command, .mean, .stddev] | @tsv' "$work/hyperfine-$n.json")
+    cpu[$n,$name]=$c
+  done < <(jq -r '.results[] | [.command, .mean, .stddev, (.user + .system)] | @tsv' "$work/hyperfine-$n.json")
 
   say "peak memory"
   peak[$n,floor]=$(peak_kib "$walkread" "$root")
   peak[$n,pchdupes]=$(peak_kib "$pchdupes" -q -o "$out" "$root")
   if (( n <= 100000 )); then
+    peak[$n,"pchdupes, THP heap"]=$(peak_kib env "$thp" "$pchdupes" -q -o "$out" "$root")
     (( have_jdupes )) && peak[$n,jdupes]=$(peak_kib jdupes -r "$root")
     (( have_fdupes )) && peak[$n,fdupes]=$(peak_kib fdupes -r "$root")
   fi
 
   if (( n == 20000 )); then
     say "pairwise pass (once)"
-    /usr/bin/time -f %M -o "$work/rss" "$pairwise" --max-seconds 300 --out "$work/pairwise-out.txt" "$root" \
-      > "$work/pairwise-$n.txt"
-    peak[$n,pairwise]=$(tail -n1 "$work/rss")
+    /usr/bin/time -f '%M %U %S' -o "$work/rss" "$pairwise" --max-seconds 300 --out "$work/pairwise-out.txt" \
+      "$root" > "$work/pairwise-$n.txt"
+    read -r rss_kib user_s sys_s < <(tail -n1 "$work/rss")
+    peak[$n,pairwise]=$rss_kib
+    cpu[$n,pairwise]=$(awk -v u="$user_s" -v s="$sys_s" 'BEGIN { print u + s }')
     mean[$n,pairwise]=$(awk '$1 == "total_seconds" { print $2 }' "$work/pairwise-$n.txt")
     sd[$n,pairwise]=""
     compare_s=$(awk '$1 == "compare_seconds" { print $2 }' "$work/pairwise-$n.txt")
@@ -147,11 +164,15 @@ for n in "${sizes[@]}"; do
     fi
   fi
 
-  for name in floor pchdupes jdupes fdupes pairwise; do
+  for name in floor pchdupes jdupes fdupes pairwise "pchdupes, THP heap"; do
     [[ -n ${mean[$n,$name]:-} ]] || continue
     wall=$(awk -v m="${mean[$n,$name]}" -v s="${sd[$n,$name]}" \
       'BEGIN { if (s == "") printf "%.3f", m; else printf "%.3f ± %.3f", m, s }')
-    row "$n" "$name" "$wall" "$(ratio "${mean[$n,$name]}" "${mean[$n,floor]}")" \
+    label=$name
+    [[ $name == "pchdupes, THP heap" ]] && label="*$name (diagnostic)*"
+    [[ $name == pairwise && -z ${sd[$n,$name]} ]] && label="pairwise (one run)"
+    row "$n" "$label" "$wall" "$(ratio "${mean[$n,$name]}" "${mean[$n,floor]}")" \
+      "$(awk -v c="${cpu[$n,$name]:-0}" 'BEGIN { printf "%.3f", c }')" \
       "$(mib "${peak[$n,$name]:-0}")" "$(mib $(( bytes / 1024 )))"
   done
 done
@@ -227,7 +248,8 @@ Tools: $versions.
 Every command ran on a warm cache (the tree read twice beforehand) under
 hyperfine with one warm-up run; hyperfine ran on a $(nproc)-core machine, so
 other work on it shows up as noise. Wall times are means in seconds ± the
-standard deviation; peak memory is the maximum resident set size from
+standard deviation; CPU is user plus system time (hyperfine's means), which
+other work on the machine disturbs less than wall time; peak memory is the maximum resident set size from
 \`/usr/bin/time -f %M\`, one run each. The collections come from
 \`pchgen --seed 1\`: bank folders of about 130 files, 10% byte-identical
 copies, 20% duplicates under the default sections, 5% near misses, two files
@@ -240,10 +262,15 @@ per thousand rejected.
 - **jdupes**, **fdupes**: \`jdupes -r ROOT\`, \`fdupes -r ROOT\`, which find
   byte-identical files only.
 - **pairwise**: \`pairwise ROOT\`, which reads the tree with the core and
-  tests every ordered pair with SameAs, as the plain comparison pass does.
+  tests every ordered pair with SameAs, as the plain comparison pass does;
+  its time is reading plus the pass.
+- *pchdupes, THP heap*: the same pchdupes with
+  \`GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864\`,
+  so that glibc backs its heap with transparent huge pages; a diagnostic,
+  not one of the commands compared.
 
-| patches | command | wall (s) | × floor | peak memory (MiB) | collection (MiB) |
-| ---: | --- | ---: | ---: | ---: | ---: |
+| patches | command | wall (s) | × floor | CPU (s) | peak memory (MiB) | collection (MiB) |
+| ---: | --- | ---: | ---: | ---: | ---: | ---: |
 $table
 ## Targets
 
@@ -256,7 +283,11 @@ EOF
 
 report
 if (( write_doc )); then
+  doc="$repo/docs/benchmarks.md"
   mkdir -p "$repo/docs"
-  report > "$repo/docs/benchmarks.md"
-  say "wrote $repo/docs/benchmarks.md"
+  kept=""
+  [[ -f $doc ]] && kept="$(sed -n '/^## Analysis/,$p' "$doc")"
+  { report; [[ -n $kept ]] && printf '%s\n' "$kept"; } > "$doc.new"
+  mv "$doc.new" "$doc"
+  say "wrote $doc"
 fi
