@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "duplicate_tree_model.h"
 #include "errors.h"
 #include "report.h"
 #include "results/results_window.h"
@@ -26,6 +27,7 @@
 #include "test_tree.h"
 
 using pchdupes::TSearch;
+using pchdupes::results::DuplicateTreeModel;
 using pchdupes::testing::TempDir;
 
 namespace {
@@ -140,7 +142,7 @@ QList<QList<Shown>> ResultsWindowTest::Groups(ResultsWindow& window) {
     const QModelIndex group = model->index(g, 0);
     QList<Shown> members;
     for (int m = 0; m < model->rowCount(group); ++m)
-      members.append({model->index(m, 0, group).data(Qt::UserRole + 1).toByteArray(),
+      members.append({model->index(m, 0, group).data(DuplicateTreeModel::PathBytesRole).toByteArray(),
                       model->index(m, 0, group).data().toString(), model->index(m, 1, group).data().toString()});
     groups.append(members);
   }
@@ -152,7 +154,7 @@ QModelIndex ResultsWindowTest::FindMember(ResultsWindow& window, const QByteArra
   for (int g = 0; g < model->rowCount(); ++g)
     for (int m = 0; m < model->rowCount(model->index(g, 0)); ++m) {
       const QModelIndex member = model->index(m, 0, model->index(g, 0));
-      if (member.data(Qt::UserRole + 1).toByteArray() == bytes) return member;
+      if (member.data(DuplicateTreeModel::PathBytesRole).toByteArray() == bytes) return member;
     }
   return {};
 }

@@ -1,19 +1,21 @@
 // Runs a search over a folder and shows its results window, or saves a
 // picture of it: for trying the window out and for the documentation.
 //
-//   results-demo [--fast] [--filter TEXT] [--errors] [--save FILE.png] ROOT REPORT_FOLDER
+//   results-demo [--fast] [--filter TEXT] [--select] [--errors] [--save FILE.png] ROOT REPORT_FOLDER
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 #include <exception>
 
 #include "errors.h"
 #include "results_window.h"
 #include "search.h"
+#include "sections.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -24,15 +26,16 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument("REPORT_FOLDER", "Where the reports go; it must exist.");
   const QCommandLineOption fast("fast", "Use the fast comparison.");
   const QCommandLineOption filter("filter", "Type TEXT into the filter field.", "TEXT");
+  const QCommandLineOption select("select", "Make the first patch of the first group the current one.");
   const QCommandLineOption errors("errors", "Show the errors tab.");
   const QCommandLineOption save("save", "Save a picture of the window to FILE and quit.", "FILE");
-  parser.addOptions({fast, filter, errors, save});
+  parser.addOptions({fast, filter, select, errors, save});
   parser.process(app);
   const QStringList arguments = parser.positionalArguments();
   if (arguments.size() != 2) parser.showHelp(2);
 
   pchdupes::TSearch search;
-  search.SetFilter(pchdupes::TSectionSet(0xFFFF));
+  search.SetFilter(pchdupes::cli::DefaultSections());
   search.SetReportFolder(QFile::encodeName(arguments[1]).toStdString());
   try {
     search.FindPatches(QFile::encodeName(arguments[0]).toStdString(), true);
@@ -46,6 +49,10 @@ int main(int argc, char** argv) {
 
   ResultsWindow window(search, arguments[1]);
   if (parser.isSet(filter)) window.findChild<QLineEdit*>("EditFilter")->setText(parser.value(filter));
+  if (parser.isSet(select)) {
+    auto* tree = window.findChild<QTreeView*>("TreeGroups");
+    tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
+  }
   if (parser.isSet(errors)) window.findChild<QTabWidget*>("TabsResults")->setCurrentIndex(1);
   window.show();
   if (!parser.isSet(save)) return app.exec();
