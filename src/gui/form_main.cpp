@@ -211,8 +211,15 @@ void TFormMain::BitBtnResultsClick() { ShowResults(); }
 void TFormMain::ShowResults() {
   if (FRun.Running()) return;
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+  // The window is told its report folder once, so a new folder needs a new
+  // window.
+  if (FResults && FResults->property("ReportFolder").toString() != FReportFolder) {
+    delete FResults;
+    FResults = nullptr;
+  }
   if (!FResults) {
     auto* results = new ResultsWindow(FSearch, FReportFolder, this);
+    results->setProperty("ReportFolder", FReportFolder);
     results->setWindowFlag(Qt::Window);
     FResults = results;
   }

@@ -84,6 +84,7 @@ private slots:
   void allAndNoneActOnTheirColumnOnly();
   void runWritesTheThreeReports_data();
   void runWritesTheThreeReports();
+  void resultsButtonFollowsTheLastRun();
   void runDisablesDoItAndSectionsUntilItEnds();
   void failedRunShowsTheReasonAndEnablesAgain();
   void badRootShowsAMessageAndWritesNoReport_data();
@@ -344,6 +345,37 @@ void FormMainTest::runWritesTheThreeReports() {
   QVERIFY(Control("ProgressBarRun")->isHidden());
   QVERIFY(Control("BitBtnResults")->isEnabled());
   QCOMPARE(form->Search().PatchList().Count(), static_cast<std::size_t>(dump.size()));
+}
+
+void FormMainTest::resultsButtonFollowsTheLastRun() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  const QString twin = WriteFile(tree, QStringLiteral("b.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  ClickDoItAndWait();
+  auto* results = Control<QPushButton>("BitBtnResults");
+  QVERIFY(results->isEnabled());
+
+  QSignalSpy requested(form.get(), &TFormMain::ResultsRequested);
+  QTest::mouseClick(results, Qt::LeftButton);
+  QCOMPARE(requested.count(), 1);
+#ifdef PCHDUPES_EXPECT_RESULTS_WINDOW
+  QWidget* window = nullptr;
+  for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->inherits("ResultsWindow")) window = child;
+  }
+  QVERIFY(window);
+  QVERIFY(window->isVisible());
+  QVERIFY(window->isWindow());
+#endif
+
+  // Without duplicates there is nothing to show.
+  QFile::remove(twin);
+  ClickDoItAndWait();
+  QVERIFY(!results->isEnabled());
+#ifdef PCHDUPES_EXPECT_RESULTS_WINDOW
+  QVERIFY(!window->isVisible());
+#endif
 }
 
 void FormMainTest::runDisablesDoItAndSectionsUntilItEnds() {
