@@ -39,9 +39,15 @@ struct FileContents {
   std::size_t size = 0;
 };
 
+// The largest file ReadWholeFile takes. Patches are a few kilobytes; a
+// bigger file (a sparse one of terabytes, say) would otherwise exhaust the
+// memory and end the whole run.
+inline constexpr std::size_t kMaxReadSize = std::size_t{1} << 30;
+
 // Reads a regular file (or a link to one) whole. Anything else, a FIFO or a
 // device among them, is refused without being opened, so reading never
-// blocks. Throws EInOutError naming the path and the reason.
+// blocks; so is a file larger than kMaxReadSize, or one that cannot be held
+// in memory. Throws EInOutError naming the path and the reason.
 FileContents ReadWholeFile(const std::string& path);
 
 // The absolute path of the running executable, or an empty string when the

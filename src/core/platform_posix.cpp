@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "errors.h"
 #include "platform.h"
@@ -84,10 +86,17 @@ FileContents ReadWholeFile(const std::string& path) {
   if (::fstat(fd.get(), &st) != 0) ThrowIo("Cannot read", path, errno);
   if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, EINVAL);
 
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
+
   // One read of the size the file has, plus one byte that tells whether it
   // has grown meanwhile; the extra byte is also the room the caller needs.
   std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
-  FileContents contents{std::make_unique_for_overwrite<char[]>(capacity), 0};
+  FileContents contents;
+  try {
+    contents.data = std::make_unique_for_overwrite<char[]>(capacity);
+  } catch (const std::bad_alloc&) {
+    ThrowIo("Cannot read", path, ENOMEM);
+  }
   for (;;) {
     const ssize_t got = ::read(fd.get(), contents.data.get() + contents.size, capacity - contents.size);
     if (got < 0) {
@@ -97,8 +106,14 @@ FileContents ReadWholeFile(const std::string& path) {
     if (got == 0) break;
     contents.size += static_cast<std::size_t>(got);
     if (contents.size == capacity) {
+      if (contents.size > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
       const std::size_t larger = capacity * 2;
-      auto grown = std::make_unique_for_overwrite<char[]>(larger);
+      std::unique_ptr<char[]> grown;
+      try {
+        grown = std::make_unique_for_overwrite<char[]>(larger);
+      } catch (const std::bad_alloc&) {
+        ThrowIo("Cannot read", path, ENOMEM);
+      }
       std::memcpy(grown.get(), contents.data.get(), contents.size);
       contents.data = std::move(grown);
       capacity = larger;

@@ -264,6 +264,21 @@ TEST_F(HostileTree, HugeFilesAndLines) {
                                            Line("long/bare2.pch"), "        " + Line("long/bare.pch")}));
 }
 
+TEST_F(HostileTree, FilesTooLargeToHoldAreErrorsAndTheRunGoesOn) {
+  // Sparse: sizes no memory holds, at no cost on disk.
+  for (const auto& [name, size] : {std::pair{"terabytes.pch", std::uintmax_t{2} << 40},
+                                   std::pair{"gigabytes.pch", std::uintmax_t{3} << 30}}) {
+    const int fd = ::open((tree / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << name;
+    ::close(fd);
+  }
+  tree.Write("small.pch", kPatch);
+  Search();
+  EXPECT_EQ(dump, std::vector<std::string>{Line("small.pch")});
+  EXPECT_EQ(errors, (std::vector<std::string>{Line("gigabytes.pch"), Line("terabytes.pch")}));
+}
+
 TEST_F(HostileTree, BinaryFilesNamedLikePatches) {
   std::mt19937 random(7);
   std::string noise(1u << 16, '\0');
