@@ -9,6 +9,7 @@
 #include <array>
 #include <string_view>
 
+#include "errors.h"
 #include "failure_handler.h"
 #include "form_about.h"
 #include "globals.h"
@@ -57,6 +58,23 @@ int TagOf(const QObject* object) { return object->property(kTagProperty).toInt()
 void FitWidthToText(QLabel* label) { label->resize(label->sizeHint().width(), label->height()); }
 
 QString FromPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
+
+// The window's reports go into the program's own folder, so a failure to
+// write them there usually means the program was installed where the user
+// cannot write: say so, and what to do.
+std::exception_ptr ExplainProgramFolder(std::exception_ptr failure) {
+  if (!failure) return failure;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const EInOutError& e) {
+    return std::make_exception_ptr(EInOutError(
+        std::string(e.what()) + "\n\nThe reports are written into the program's own folder, " + AppPath() +
+        ", and that folder cannot be written. Install pchdupes into a folder you can write to, for example with "
+        "\"cmake --install build --prefix ~/pchdupes\"."));
+  } catch (...) {
+    return failure;
+  }
+}
 
 }  // namespace
 
@@ -167,7 +185,9 @@ void TFormMain::RunEnded() {
   EnableRunControls();
   const TSearchResult& result = FSearch.Result();
   ui->BitBtnResults->setEnabled(!result.Aborted && result.Groups.GroupCount() > 0);
-  HandleFailure(FRun.TakeFailure());
+  std::exception_ptr failure = FRun.TakeFailure();
+  if (FReportFolder == FromPath(AppPath())) failure = ExplainProgramFolder(failure);
+  HandleFailure(failure);
   emit RunFinished();
 }
 

@@ -87,6 +87,7 @@ private slots:
   void resultsButtonFollowsTheLastRun();
   void runDisablesDoItAndSectionsUntilItEnds();
   void failedRunShowsTheReasonAndEnablesAgain();
+  void unwritableProgramFolderIsExplained();
   void badRootShowsAMessageAndWritesNoReport_data();
   void badRootShowsAMessageAndWritesNoReport();
   void exitDuringThePassStopsWithTheAbortedLine();
@@ -443,6 +444,26 @@ void FormMainTest::failedRunShowsTheReasonAndEnablesAgain() {
   ClickDoItAndWait();
   QCOMPARE(messages.size(), 1);
   QCOMPARE(ReportLines(Report(kDumpFileName)).size(), 1);
+}
+
+void FormMainTest::unwritableProgramFolderIsExplained() {
+  // The reports' default place is the program's folder; a folder in the way
+  // of dump.txt makes it fail there, also for a test run as root.
+  const QString programFolder = QString::fromStdString(AppPath());
+  const QString inTheWay = programFolder + QString::fromLatin1(kDumpFileName.data());
+  QVERIFY(QDir().mkdir(inTheWay));
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  form->SetReportFolder(programFolder);
+  ClickDoItAndWait();
+  QDir().rmdir(inTheWay);
+  QCOMPARE(messages.size(), 1);
+  QVERIFY2(messages.first().startsWith(QStringLiteral("Cannot write ") + inTheWay), qPrintable(messages.first()));
+  QVERIFY2(messages.first().contains(QStringLiteral("the program's own folder, ") + programFolder +
+                                     QStringLiteral(", and that folder cannot be written")),
+           qPrintable(messages.first()));
+  QVERIFY(Control("BitBtnDoIt")->isEnabled());
 }
 
 void FormMainTest::badRootShowsAMessageAndWritesNoReport_data() {
