@@ -26,7 +26,8 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPCHDUPES_FUZZ=ON \
   -DPCHDUPES_BUILD_TESTS=OFF -DPCHDUPES_BUILD_BENCH=OFF -DPCHDUPES_BUILD_GUI=OFF >"$build/configure.log" 2>&1 \
   || { cat "$build/configure.log" >&2; exit 1; }
-cmake --build "$build" --target reader_fuzzer compare_fuzzer -j2
+cmake --build "$build" --target reader_fuzzer compare_fuzzer -j2 \
+  || { echo "fuzz/run.sh: build failed (libFuzzer comes with the libclang-rt-14-dev package)" >&2; exit 1; }
 
 # The working corpora grow from run to run in build-fuzz/; the seeds are the
 # checked-in ones and the sample collection.
