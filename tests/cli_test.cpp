@@ -81,6 +81,10 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
   }
+  // Names in messages cannot write control characters to a terminal.
+  const Outcome escaped = RunPchdupes({"-o", reports / "gone\x1b[2J\n", tree.str()});
+  EXPECT_EQ(escaped.status, 1);
+  EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n/dump.txt: No such file"), std::string::npos) << escaped.err;
   EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
 }
 

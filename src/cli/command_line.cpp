@@ -42,7 +42,7 @@ std::string Shown(const std::string& folder, std::string_view file) {
   std::error_code ignored;
   const std::filesystem::path path = ReportPath(folder, file);
   const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return (absolute.empty() ? path : absolute).string();
+  return ReportForm((absolute.empty() ? path : absolute).string());
 }
 
 long long NowMs() {
@@ -96,7 +96,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     std::string unknown;
     const std::optional<TSectionSet> parsed = ParseSections(sections, unknown);
     if (!parsed) {
-      err << "pchdupes: unknown section word '" << unknown << "'; valid words: " << ValidWords() << "\n";
+      err << "pchdupes: unknown section word '" << ReportForm(unknown) << "'; valid words: " << ValidWords() << "\n";
       return kExitUsage;
     }
     options.sections = *parsed;
@@ -106,7 +106,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
 
 int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err) {
   if (!platform::IsDirectory(options.root)) {
-    err << "pchdupes: " << (options.root.empty() ? std::string("(empty)") : options.root)
+    err << "pchdupes: " << (options.root.empty() ? std::string("(empty)") : ReportForm(options.root))
         << ": not a directory\n";
     return kExitFailed;
   }
@@ -135,7 +135,8 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
     err << "pchdupes: stopped; " << Shown(options.outputFolder, kOutFileName) << " ends with the ABORTED line\n";
     return kExitStopped;
   } catch (const std::exception& e) {
-    err << "pchdupes: " << e.what() << "\n";
+    // Messages carry paths, which may hold control characters.
+    err << "pchdupes: " << ReportForm(e.what()) << "\n";
     return kExitFailed;
   }
 }
@@ -161,7 +162,9 @@ void TerminalProgress::Status(std::string_view line) {
 }
 
 void TerminalProgress::Pair(std::string_view first, std::string_view second) {
-  pair_ = first.empty() ? std::string() : std::string(first) + "  =?  " + std::string(second);
+  // Names go to a terminal in their report form, so none can move the
+  // cursor or start an escape sequence.
+  pair_ = first.empty() ? std::string() : ReportForm(first) + "  =?  " + ReportForm(second);
   Draw(false);
 }
 
