@@ -16,13 +16,13 @@
 # --no-doc     print the table only
 #
 # Besides the commands compared, pchdupes runs once more with glibc's heap on
-# transparent huge pages (GLIBC_TUNABLES, row "pchdupes, THP heap"): not a
+# transparent huge pages (GLIBC_TUNABLES, row pchdupes-thp): not a
 # target, it shows what page faults cost on the machine.
 #
 # docs/benchmarks.md is rewritten, except what follows its "Analysis" heading,
 # which is written by hand and kept.
 # The collections go to ${TMPDIR:-/tmp} and are removed at the end.
-# Needs hyperfine, jq and GNU time (/usr/bin/time); jdupes and fdupes are
+# Needs hyperfine and GNU time (/usr/bin/time); jdupes and fdupes are
 # timed when installed.
 set -euo pipefail
 
@@ -46,6 +46,8 @@ while [[ $# -gt 0 ]]; do
   shift
 done
 [[ ${#sizes[@]} -eq 0 ]] && sizes=(20000 100000)
+# The size the targets are judged on (another one only to try the script out).
+base=${PCHDUPES_BENCH_BASE:-20000}
 [[ $huge -eq 1 ]] && sizes+=(1000000)
 # A size above 100,000 is judged against the 100,000 run.
 for n in "${sizes[@]}"; do
@@ -53,7 +55,7 @@ for n in "${sizes[@]}"; do
 done
 mapfile -t sizes < <(printf '%s\n' "${sizes[@]}" | sort -n | uniq)
 
-for tool in hyperfine jq; do
+for tool in hyperfine; do
   command -v "$tool" >/dev/null || { echo "compare.sh: $tool is missing (apt-get install $tool)" >&2; exit 1; }
 done
 [[ -x /usr/bin/time ]] || { echo "compare.sh: /usr/bin/time is missing (apt-get install time)" >&2; exit 1; }
@@ -119,30 +121,31 @@ for n in "${sizes[@]}"; do
   (( n > 100000 )) && r=2
   cmds=(-n floor "$walkread $root" -n pchdupes "$pchdupes -q -o $out $root")
   thp="GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864"
-  (( n <= 100000 )) && cmds+=(-n "pchdupes, THP heap" "env $thp $pchdupes -q -o $out $root")
+  (( n <= 100000 )) && cmds+=(-n pchdupes-thp "env $thp $pchdupes -q -o $out $root")
   if (( n <= 100000 )); then
     (( have_jdupes )) && cmds+=(-n jdupes "jdupes -r $root")
     (( have_fdupes )) && cmds+=(-n fdupes "fdupes -r $root")
   fi
   say "hyperfine, $r runs each"
-  hyperfine --warmup 1 --runs "$r" --style basic \
+  hyperfine --warmup 1 --runs "$r" --style basic --export-csv "$work/hyperfine-$n.csv" \
     --export-json "$work/hyperfine-$n.json" --export-markdown "$work/hyperfine-$n.md" "${cmds[@]}" >&2
-  while IFS=$'\t' read -r name m s c; do
+  # command,mean,stddev,median,user,system,min,max; the names hold no commas.
+  while IFS=, read -r name m s _ u y _; do
     mean[$n,$name]=$m
     sd[$n,$name]=$s
-    cpu[$n,$name]=$c
-  done < <(jq -r '.results[] | [.command, .mean, .stddev, (.user + .system)] | @tsv' "$work/hyperfine-$n.json")
+    cpu[$n,$name]=$(awk -v u="$u" -v y="$y" 'BEGIN { print u + y }')
+  done < <(tail -n +2 "$work/hyperfine-$n.csv")
 
   say "peak memory"
   peak[$n,floor]=$(peak_kib "$walkread" "$root")
   peak[$n,pchdupes]=$(peak_kib "$pchdupes" -q -o "$out" "$root")
   if (( n <= 100000 )); then
-    peak[$n,"pchdupes, THP heap"]=$(peak_kib env "$thp" "$pchdupes" -q -o "$out" "$root")
+    peak[$n,pchdupes-thp]=$(peak_kib env "$thp" "$pchdupes" -q -o "$out" "$root")
     (( have_jdupes )) && peak[$n,jdupes]=$(peak_kib jdupes -r "$root")
     (( have_fdupes )) && peak[$n,fdupes]=$(peak_kib fdupes -r "$root")
   fi
 
-  if (( n == 20000 )); then
+  if (( n == base )); then
     say "pairwise pass (once)"
     /usr/bin/time -f '%M %U %S' -o "$work/rss" "$pairwise" --max-seconds 300 --out "$work/pairwise-out.txt" \
       "$root" > "$work/pairwise-$n.txt"
@@ -158,18 +161,24 @@ for n in "${sizes[@]}"; do
       notes+="- The pairwise pass at $n patches was stopped after ${compare_s} s and $pairs SameAs calls; its time is extrapolated to all n(n-1) pairs."$'\n'
     else
       notes+="- The pairwise pass at $n patches made $pairs SameAs calls in ${compare_s} s, after ${load_s} s of reading (one run, not under hyperfine)."$'\n'
+    fi
+    # pchdupes' own figure for its comparison stage (grouping and out.txt),
+    # from its "Done, processed N patches in T ms." line.
+    "$pchdupes" -q -o "$out" "$root" > "$work/pchdupes-$n.txt"
+    stage_ms=$(sed -n 's/^Done, processed [0-9]* patches in \([0-9]*\) ms\.$/\1/p' "$work/pchdupes-$n.txt")
+    pairwise_compare_s=$compare_s
+    if ! grep -q '^extrapolated yes' "$work/pairwise-$n.txt"; then
       same_out=0
-      "$pchdupes" -q -o "$out" "$root" >/dev/null
       cmp -s "$work/pairwise-out.txt" "$out/out.txt" && same_out=1
     fi
   fi
 
-  for name in floor pchdupes jdupes fdupes pairwise "pchdupes, THP heap"; do
+  for name in floor pchdupes jdupes fdupes pairwise pchdupes-thp; do
     [[ -n ${mean[$n,$name]:-} ]] || continue
     wall=$(awk -v m="${mean[$n,$name]}" -v s="${sd[$n,$name]}" \
       'BEGIN { if (s == "") printf "%.3f", m; else printf "%.3f ± %.3f", m, s }')
     label=$name
-    [[ $name == "pchdupes, THP heap" ]] && label="*$name (diagnostic)*"
+    [[ $name == pchdupes-thp ]] && label="*pchdupes, THP heap (diagnostic)*"
     [[ $name == pairwise && -z ${sd[$n,$name]} ]] && label="pairwise (one run)"
     row "$n" "$label" "$wall" "$(ratio "${mean[$n,$name]}" "${mean[$n,floor]}")" \
       "$(awk -v c="${cpu[$n,$name]:-0}" 'BEGIN { printf "%.3f", c }')" \
@@ -178,20 +187,27 @@ for n in "${sizes[@]}"; do
 done
 
 # The targets, on the 20,000-patch collection.
-if [[ -n ${mean[20000,pchdupes]:-} ]]; then
-  p=${mean[20000,pchdupes]}
-  f=${mean[20000,floor]}
-  check "pchdupes ≤ 1.5 × the floor (20,000)" "$(printf '%.3f s vs %.3f s' "$p" "$f")" "$(ratio "$p" "$f") ×" \
-    "$(verdict "$(awk -v p="$p" -v f="$f" 'BEGIN { print p <= 1.5 * f }')")"
-  if [[ -n ${mean[20000,pairwise]:-} ]]; then
-    w=${mean[20000,pairwise]}
-    check "≥ 100 × faster than the pairwise pass" "$(printf '%.3f s vs %.3f s' "$p" "$w")" "$(ratio "$w" "$p") ×" \
-      "$(verdict "$(awk -v p="$p" -v w="$w" 'BEGIN { print w >= 100 * p }')")"
+if [[ -n ${mean[$base,pchdupes]:-} ]]; then
+  p=${mean[$base,pchdupes]}
+  f=${mean[$base,floor]}
+  check "pchdupes ≤ 1.5 × the floor ($base)" "$(printf '%.3f s vs %.3f s' "$p" "$f")" "$(ratio "$p" "$f") ×" \
+    "$(verdict "$(awk -v p="$p" -v f="$f" 'BEGIN { print (p <= 1.5 * f) }')")"
+  if [[ -n ${mean[$base,pairwise]:-} ]]; then
+    w=${mean[$base,pairwise]}
+    check "≥ 100 × faster than the pairwise pass (whole runs)" "$(printf '%.3f s vs %.3f s' "$p" "$w")" "$(ratio "$w" "$p") ×" \
+      "$(verdict "$(awk -v p="$p" -v w="$w" 'BEGIN { print (w >= 100 * p) }')")"
   fi
-  if [[ -n ${mean[20000,jdupes]:-} ]]; then
-    j=${mean[20000,jdupes]}
+  if [[ -n ${stage_ms:-} && -n ${pairwise_compare_s:-} ]]; then
+    check "comparison stage ≥ 100 × faster than the pairwise pass" \
+      "$(printf '%s ms vs %.3f s' "$stage_ms" "$pairwise_compare_s")" \
+      "$(ratio "$pairwise_compare_s" "$(awk -v m="$stage_ms" 'BEGIN { print (m > 0 ? m : 1) / 1000 }')") ×" \
+      "$(verdict "$(awk -v m="$stage_ms" -v w="$pairwise_compare_s" 'BEGIN { print (w >= 100 * m / 1000) }')")"
+    notes+="- The comparison stage is pchdupes' own figure (\"Done, processed N patches in T ms\": grouping and writing out.txt) against the pairwise pass without its reading. The floor alone is $(ratio "${mean[$base,pairwise]}" "$f") × faster than the whole pairwise run$(awk -v w="${mean[$base,pairwise]}" -v f="$f" 'BEGIN { if (w < 100 * f) printf ", so no program that reads every file can be 100 × faster than that run here" }')."$'\n'
+  fi
+  if [[ -n ${mean[$base,jdupes]:-} ]]; then
+    j=${mean[$base,jdupes]}
     check "faster than jdupes -r" "$(printf '%.3f s vs %.3f s' "$p" "$j")" "$(ratio "$p" "$j") ×" \
-      "$(verdict "$(awk -v p="$p" -v j="$j" 'BEGIN { print p < j }')")"
+      "$(verdict "$(awk -v p="$p" -v j="$j" 'BEGIN { print (p < j) }')")"
   fi
   for n in "${sizes[@]}"; do
     (( n > 100000 )) && continue
@@ -205,7 +221,7 @@ if [[ -n ${mean[20000,pchdupes]:-} ]]; then
   if [[ -n ${mean[100000,pchdupes]:-} ]]; then
     t=${mean[100000,pchdupes]}
     check "100,000 patches ≤ 6 × the time of 20,000" "$(printf '%.3f s vs %.3f s' "$t" "$p")" "$(ratio "$t" "$p") ×" \
-      "$(verdict "$(awk -v t="$t" -v p="$p" 'BEGIN { print t <= 6 * p }')")"
+      "$(verdict "$(awk -v t="$t" -v p="$p" 'BEGIN { print (t <= 6 * p) }')")"
   fi
   if [[ -n ${same_out:-} ]]; then
     check "out.txt equals the pairwise pass's" "byte for byte" "-" "$(verdict "$same_out")"
@@ -222,15 +238,18 @@ for n in "${sizes[@]}"; do
     'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
   check "time per patch, $n vs 100,000" \
     "$(awk -v a="${mean[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f µs", a / n * 1e6 }') vs $(awk -v a="${mean[100000,pchdupes]}" 'BEGIN { printf "%.2f µs", a / 100000 * 1e6 }')" \
-    "$tr ×" "$(verdict "$(awk -v r="$tr" 'BEGIN { print r <= 1.1 }')")"
+    "$tr ×" "$(verdict "$(awk -v r="$tr" 'BEGIN { print (r <= 1.1) }')")"
   check "peak memory per patch, $n vs 100,000" \
     "$(awk -v a="${peak[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f KiB", a / n }') vs $(awk -v a="${peak[100000,pchdupes]}" 'BEGIN { printf "%.2f KiB", a / 100000 }')" \
-    "$mr ×" "$(verdict "$(awk -v r="$mr" 'BEGIN { print r <= 1.1 }')")"
+    "$mr ×" "$(verdict "$(awk -v r="$mr" 'BEGIN { print (r <= 1.1) }')")"
 done
 
-cpu=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
+cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
 mem_gib=$(awk '/^MemTotal/ { printf "%.1f", $2 / 1024 / 1024 }' /proc/meminfo)
-commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
+# The commit the measured build was made from: its source folder's, or what
+# a .source-commit file there says (for a build of an exported tree).
+src=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null || true)
+commit=$(git -C "${src:-$repo}" rev-parse --short HEAD 2>/dev/null || cat "$src/.source-commit" 2>/dev/null || echo unknown)
 versions="pchdupes $("$pchdupes" --version 2>/dev/null | awk '{ print $2 }') (build of $commit)"
 (( have_jdupes )) && versions+=", jdupes $(jdupes -v 2>/dev/null | awk 'NR == 1 { print $2 }')"
 (( have_fdupes )) && versions+=", fdupes $(fdupes -v 2>/dev/null | awk '{ print $2 }')"
@@ -242,7 +261,7 @@ report() {
 
 Measured with \`bench/compare.sh ${sizes[*]}\` on $(date -u '+%Y-%m-%d %H:%M UTC').
 
-Machine: $(nproc) cores ($cpu), $mem_gib GiB of memory, $(uname -sr); load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
+Machine: $(nproc) cores ($cpu_model), $mem_gib GiB of memory, $(uname -sr); load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
 Tools: $versions.
 
 Every command ran on a warm cache (the tree read twice beforehand) under
