@@ -132,11 +132,11 @@ TEST_F(WalkTree, FindPatchesAddsToWhatTheListsHold) {
 }
 
 TEST(WalkRoot, TheFileSystemRootIsListed) {
-  std::vector<std::string> files;
+  std::vector<FoundFile> files;
   std::vector<std::string> visited;
   CollectPatchFiles("/", false, files, [&](const std::string& directory) { visited.push_back(directory); });
   EXPECT_EQ(visited, std::vector<std::string>{"/"});
-  for (const std::string& file : files) EXPECT_EQ(file.find("//"), std::string::npos) << file;
+  for (const FoundFile& file : files) EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
 }
 
 }  // namespace

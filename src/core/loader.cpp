@@ -12,9 +12,9 @@
 
 namespace pchdupes {
 
-LoadOutcome LoadPatches(std::vector<std::string> paths, TSectionSet filter,
+LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
                         const std::function<void(std::size_t read, std::size_t failed)>& onTick) {
-  const std::size_t count = paths.size();
+  const std::size_t count = files.size();
   std::vector<std::unique_ptr<TPatch>> loaded(count);
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
@@ -25,10 +25,11 @@ LoadOutcome LoadPatches(std::vector<std::string> paths, TSectionSet filter,
   std::condition_variable done;
 
   auto work = [&] {
+    platform::TextBlocks blocks;
     try {
       for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
         try {
-          loaded[i] = TPatch::Create(paths[i]);
+          loaded[i] = TPatch::Create(files[i].path, files[i].kind, &blocks);
           loaded[i]->Filter = filter;
         } catch (const EInOutError&) {
           failed.fetch_add(1, std::memory_order_relaxed);
@@ -85,9 +86,9 @@ LoadOutcome LoadPatches(std::vector<std::string> paths, TSectionSet filter,
   outcome.patches.reserve(count - failed.load());
   for (std::size_t i = 0; i < count; ++i) {
     if (loaded[i])
-      outcome.patches.push_back(TPatchEntry{std::move(paths[i]), std::move(loaded[i])});
+      outcome.patches.push_back(TPatchEntry{std::move(files[i].path), std::move(loaded[i])});
     else
-      outcome.errors.push_back(std::move(paths[i]));
+      outcome.errors.push_back(std::move(files[i].path));
   }
   if (onTick) onTick(outcome.patches.size(), outcome.errors.size());
   return outcome;

@@ -7,6 +7,7 @@
 
 #include "section_set.h"
 #include "sorted_list.h"
+#include "walk.h"
 
 namespace pchdupes {
 
@@ -15,11 +16,11 @@ struct LoadOutcome {
   std::vector<std::string> errors;   // the paths that failed to load
 };
 
-// Reads every path with TPatch::Create. A file that cannot be read or is
+// Reads every file with TPatch::Create. A file that cannot be read or is
 // rejected goes to `errors`; any other failure (out of memory, say) stops the
 // loading and is rethrown here. `onTick` runs on the calling thread at least
 // every 100 ms while the reading goes on, with the counts so far.
-LoadOutcome LoadPatches(std::vector<std::string> paths, TSectionSet filter,
+LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
                         const std::function<void(std::size_t read, std::size_t failed)>& onTick);
 
 }  // namespace pchdupes

@@ -1,6 +1,8 @@
 #include "patch.h"
 
 #include <cstring>
+#include <new>
+#include <type_traits>
 #include <utility>
 
 #include "errors.h"
@@ -58,23 +60,29 @@ std::size_t NormaliseText(char* text, std::size_t size) {
 
 }  // namespace
 
-TPatch::TPatch(std::string fileName, std::unique_ptr<char[]> buffer, std::size_t size)
+TPatch::TPatch(std::string fileName, std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks)
     : FileName(std::move(fileName)), buffer_(std::move(buffer)) {
   InitSections();
-  Parse(size);
+  Parse(size, blocks);
 }
 
 TPatch::~TPatch() = default;
 
 std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName) {
-  platform::FileContents contents = platform::ReadWholeFile(FileName);
-  return std::unique_ptr<TPatch>(new TPatch(FileName, std::move(contents.data), contents.size));
+  return Create(FileName, platform::EntryKind::Other, nullptr);
+}
+
+std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName, platform::EntryKind kind,
+                                       platform::TextBlocks* blocks) {
+  platform::FileContents contents = platform::ReadWholeFile(FileName, kind, blocks);
+  return std::unique_ptr<TPatch>(new TPatch(FileName, std::move(contents.data), contents.size, blocks));
 }
 
 std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view text) {
-  auto buffer = std::make_unique_for_overwrite<char[]>(text.size() + 1);
+  std::shared_ptr<char[]> storage(new char[text.size() + 1]);
+  std::shared_ptr<char> buffer(storage, storage.get());
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
-  return std::unique_ptr<TPatch>(new TPatch(std::move(FileName), std::move(buffer), text.size()));
+  return std::unique_ptr<TPatch>(new TPatch(std::move(FileName), std::move(buffer), text.size(), nullptr));
 }
 
 void TPatch::InitSections() {
@@ -99,7 +107,7 @@ void TPatch::SetSectionIndex(std::string_view Name, std::int32_t ListIndex) {
   }
 }
 
-void TPatch::Parse(std::size_t size) {
+void TPatch::Parse(std::size_t size, platform::TextBlocks* blocks) {
   char* const text = buffer_.get();
   size = NormaliseText(text, size);
   const char* const end = text + size;
@@ -113,19 +121,23 @@ void TPatch::Parse(std::size_t size) {
     return true;
   };
 
+  // Sections are gathered in a list kept per thread and copied once, so a
+  // patch costs one allocation for them however many it has.
+  thread_local std::vector<TSection> found;
+  found.clear();
   bool inSection = false;
   const char* bodyStart = nullptr;
   std::uint32_t lineCount = 0;
   auto closeSection = [&](const char* bodyEnd) {
-    TSection& section = sections_.back();
+    TSection& section = found.back();
     if (section.Text.data() != kOneEmptyLine.data())
       section.Text = std::string_view(bodyStart, static_cast<std::size_t>(bodyEnd - bodyStart));
     section.Count = lineCount;
     inSection = false;
   };
   auto openSection = [&](std::string_view name, const char* body) {
-    sections_.emplace_back(name, std::string_view(), 0);
-    SetSectionIndex(name, static_cast<std::int32_t>(sections_.size() - 1));
+    found.emplace_back(name, std::string_view(), 0);
+    SetSectionIndex(name, static_cast<std::int32_t>(found.size() - 1));
     inSection = true;
     bodyStart = body;
     lineCount = 0;
@@ -158,11 +170,24 @@ void TPatch::Parse(std::size_t size) {
     const bool haveFirst = readLine(first);
     if (haveFirst && StartsWithInfo(first)) throw EAbort();
     openSection(sectionName, haveFirst ? first.data() : next);
-    if (!haveFirst) sections_.back().Text = kOneEmptyLine;
+    if (!haveFirst) found.back().Text = kOneEmptyLine;
     lineCount = 1;
   }
   if (inSection) closeSection(end);
-  sections_.shrink_to_fit();
+
+  static_assert(std::is_trivially_copyable_v<TSection> && std::is_trivially_destructible_v<TSection>);
+  sectionCount_ = found.size();
+  if (sectionCount_ == 0) return;
+  const std::size_t bytes = sectionCount_ * sizeof(TSection);
+  if (blocks != nullptr) {
+    std::shared_ptr<char> memory = blocks->Allocate(bytes);
+    sections_ = std::shared_ptr<TSection>(memory, reinterpret_cast<TSection*>(memory.get()));
+  } else {
+    std::shared_ptr<TSection[]> memory(static_cast<TSection*>(::operator new(bytes)),
+                                       [](TSection* p) { ::operator delete(p); });
+    sections_ = std::shared_ptr<TSection>(memory, memory.get());
+  }
+  std::memcpy(static_cast<void*>(sections_.get()), found.data(), bytes);
 }
 
 bool TPatch::SameAs(const TPatch* Other) const {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform.h"
 #include "section_set.h"
 
 namespace pchdupes {
@@ -87,6 +88,10 @@ public:
   // (also when it is not a regular file) and EAbort when its header's first
   // line begins with "INFO".
   static std::unique_ptr<TPatch> Create(const std::string& FileName);
+  // The same, for an entry the directory listing said is of `kind`, with its
+  // text in memory from `blocks` (which may be null).
+  static std::unique_ptr<TPatch> Create(const std::string& FileName, platform::EntryKind kind,
+                                        platform::TextBlocks* blocks);
 
   // Reads a patch from text already in memory, by the same rules.
   static std::unique_ptr<TPatch> FromText(std::string FileName, std::string_view text);
@@ -101,13 +106,13 @@ public:
   TSectionSet Filter;
 
   // The sections in the order they were opened, those without a slot included.
-  std::size_t Count() const { return sections_.size(); }
-  const TSection& operator[](std::size_t k) const { return sections_[k]; }
+  std::size_t Count() const { return sectionCount_; }
+  const TSection& operator[](std::size_t k) const { return sections_.get()[k]; }
 
   // The section in a slot, or nullptr when the file has none there.
   const TSection* SlotSection(int slot) const {
     const std::int32_t index = Sections[slot].Index;
-    return index < 0 ? nullptr : &sections_[static_cast<std::size_t>(index)];
+    return index < 0 ? nullptr : sections_.get() + index;
   }
 
   // Whether Other is a duplicate of this patch on the slots of this patch's
@@ -121,11 +126,14 @@ public:
   void SetSectionIndex(std::string_view Name, std::int32_t ListIndex);
 
 private:
-  TPatch(std::string fileName, std::unique_ptr<char[]> buffer, std::size_t size);
-  void Parse(std::size_t size);
+  TPatch(std::string fileName, std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks);
+  void Parse(std::size_t size, platform::TextBlocks* blocks);
 
-  std::unique_ptr<char[]> buffer_;
-  std::vector<TSection> sections_;
+  std::shared_ptr<char> buffer_;
+  // The sections, in memory from the same blocks as the text when there are
+  // blocks: a patch then costs the heap nothing per section.
+  std::shared_ptr<TSection> sections_;
+  std::size_t sectionCount_ = 0;
 };
 
 // Whether B exists and holds exactly the lines of A, byte for byte.

@@ -17,8 +17,9 @@ inline constexpr char kSeparator = '/';
 
 enum class EntryKind {
   Directory,  // a directory itself, never a link to one
+  File,       // a regular file, never a link to one
   Link,       // a symbolic link, whatever it points to
-  Other,      // a regular file, a FIFO, a socket, a device ...
+  Other,      // a FIFO, a socket, a device, or a kind the system did not tell
 };
 
 struct DirEntry {
@@ -34,9 +35,30 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries);
 bool IsDirectory(const std::string& path);
 
 // A file's whole contents. The buffer has one byte of room past `size`.
+// It may share a block of memory with other files' contents (see
+// TextBlocks); the block lives as long as any of them.
 struct FileContents {
-  std::unique_ptr<char[]> data;
+  std::shared_ptr<char> data;
   std::size_t size = 0;
+};
+
+// Memory for many files' contents, handed out from large blocks that the
+// system may back with huge pages. A search holds thousands of small files
+// at once, and faulting their memory in page by page costs more than reading
+// them. One per thread.
+class TextBlocks {
+public:
+  TextBlocks() = default;
+  TextBlocks(const TextBlocks&) = delete;
+  TextBlocks& operator=(const TextBlocks&) = delete;
+
+  // `size` bytes that stay valid as long as the returned pointer or a copy.
+  std::shared_ptr<char> Allocate(std::size_t size);
+
+private:
+  std::shared_ptr<char> block_;
+  std::size_t used_ = 0;
+  std::size_t capacity_ = 0;
 };
 
 // The largest file ReadWholeFile takes. Patches are a few kilobytes; a
@@ -48,7 +70,11 @@ inline constexpr std::size_t kMaxReadSize = std::size_t{1} << 30;
 // device among them, is refused without being opened, so reading never
 // blocks; so is a file larger than kMaxReadSize, or one that cannot be held
 // in memory. Throws EInOutError naming the path and the reason.
-FileContents ReadWholeFile(const std::string& path);
+// `knownKind` is what the directory listing said the entry is; for a
+// regular file the check before opening is skipped. `blocks`, when given,
+// provides the memory.
+FileContents ReadWholeFile(const std::string& path, EntryKind knownKind = EntryKind::Other,
+                           TextBlocks* blocks = nullptr);
 
 // The absolute path of the running executable, or an empty string when the
 // system does not tell.

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,7 @@ private:
 
 EntryKind KindOf(mode_t mode) {
   if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISREG(mode)) return EntryKind::File;
   if (S_ISLNK(mode)) return EntryKind::Link;
   return EntryKind::Other;
 }
@@ -56,6 +58,7 @@ bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {
     EntryKind kind = EntryKind::Other;
     switch (entry->d_type) {
       case DT_DIR: kind = EntryKind::Directory; break;
+      case DT_REG: kind = EntryKind::File; break;
       case DT_LNK: kind = EntryKind::Link; break;
       case DT_UNKNOWN: {
         struct stat st;
@@ -75,42 +78,93 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-FileContents ReadWholeFile(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) ThrowIo("Cannot read", path, errno);
-  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+namespace {
 
-  // Non-blocking, in case the entry was swapped for a FIFO since the check.
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+constexpr std::size_t kBlockSize = 2 * kHugePage;
+// Larger contents get memory of their own, so a block is not left mostly
+// empty by one big file.
+constexpr std::size_t kLargestFromBlock = kBlockSize / 8;
+
+// A block aligned to a huge page, so that the system can back it with huge
+// pages; where it cannot, the block works all the same.
+std::shared_ptr<char> MapBlock() {
+  const std::size_t span = kBlockSize + kHugePage;
+  void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t end = aligned + kBlockSize;
+  if (aligned > start) ::munmap(mapped, aligned - start);
+  if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
+  char* block = reinterpret_cast<char*>(aligned);
+  ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+  return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kBlockSize); });
+}
+
+std::shared_ptr<char> HeapBuffer(std::size_t size) {
+  std::shared_ptr<char[]> buffer(new char[size]);
+  return std::shared_ptr<char>(buffer, buffer.get());
+}
+
+}  // namespace
+
+std::shared_ptr<char> TextBlocks::Allocate(std::size_t size) {
+  if (size > kLargestFromBlock) return HeapBuffer(size);
+  if (!block_ || capacity_ - used_ < size) {
+    block_ = MapBlock();
+    used_ = 0;
+    capacity_ = kBlockSize;
+  }
+  std::shared_ptr<char> piece(block_, block_.get() + used_);
+  used_ += (size + 7) & ~std::size_t{7};
+  return piece;
+}
+
+FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
+  struct stat st;
+  // Whatever is not known to be a regular file is looked at before it is
+  // opened: opening a device can have effects of its own.
+  if (knownKind != EntryKind::File) {
+    if (::stat(path.c_str(), &st) != 0) ThrowIo("Cannot read", path, errno);
+    if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  }
+
+  // Non-blocking, in case the entry was swapped for a FIFO since it was listed.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (fd.get() < 0) ThrowIo("Cannot read", path, errno);
   if (::fstat(fd.get(), &st) != 0) ThrowIo("Cannot read", path, errno);
-  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, EINVAL);
+  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot read", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
 
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
 
   // One read of the size the file has, plus one byte that tells whether it
   // has grown meanwhile; the extra byte is also the room the caller needs.
-  std::size_t capacity = static_cast<std::size_t>(st.st_size) + 1;
+  const auto expected = static_cast<std::size_t>(st.st_size);
+  std::size_t capacity = expected + 1;
   FileContents contents;
   try {
-    contents.data = std::make_unique_for_overwrite<char[]>(capacity);
+    contents.data = blocks != nullptr ? blocks->Allocate(capacity) : HeapBuffer(capacity);
   } catch (const std::bad_alloc&) {
     ThrowIo("Cannot read", path, ENOMEM);
   }
   for (;;) {
-    const ssize_t got = ::read(fd.get(), contents.data.get() + contents.size, capacity - contents.size);
+    const std::size_t wanted = capacity - contents.size;
+    const ssize_t got = ::read(fd.get(), contents.data.get() + contents.size, wanted);
     if (got < 0) {
       if (errno == EINTR) continue;
       ThrowIo("Cannot read", path, errno);
     }
     if (got == 0) break;
     contents.size += static_cast<std::size_t>(got);
+    // A regular file that gives less than asked for is at its end.
+    if (static_cast<std::size_t>(got) < wanted && contents.size == expected) break;
     if (contents.size == capacity) {
       if (contents.size > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
       const std::size_t larger = capacity * 2;
-      std::unique_ptr<char[]> grown;
+      std::shared_ptr<char> grown;
       try {
-        grown = std::make_unique_for_overwrite<char[]>(larger);
+        grown = HeapBuffer(larger);
       } catch (const std::bad_alloc&) {
         ThrowIo("Cannot read", path, ENOMEM);
       }

@@ -46,7 +46,7 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   Status(kFindingStatus);
   observer.KeepResponsive();
 
-  std::vector<std::string> files;
+  std::vector<FoundFile> files;
   SearchProgress progress{SearchPhase::Finding, FPatchList.Count(), FErrorList.Count(), 0, 0};
   CollectPatchFiles(root, Recursive, files, [&](const std::string&) {
     progress.total = files.size();

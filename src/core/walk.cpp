@@ -29,7 +29,7 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
-void CollectPatchFiles(const std::string& root, bool recursive, std::vector<std::string>& files,
+void CollectPatchFiles(const std::string& root, bool recursive, std::vector<FoundFile>& files,
                        const std::function<void(const std::string& directory)>& onDirectory) {
   // An explicit stack, so that no nesting depth can exhaust the call stack.
   std::vector<std::string> pending{root};
@@ -44,7 +44,7 @@ void CollectPatchFiles(const std::string& root, bool recursive, std::vector<std:
     subdirectories.clear();
     for (const platform::DirEntry& entry : entries) {
       const bool isDirectory = entry.kind == platform::EntryKind::Directory;
-      if (!isDirectory && IsPatchFileName(entry.name)) files.push_back(JoinPath(directory, entry.name));
+      if (!isDirectory && IsPatchFileName(entry.name)) files.push_back({JoinPath(directory, entry.name), entry.kind});
       if (recursive && isDirectory && entry.name.front() != '.')
         subdirectories.push_back(JoinPath(directory, entry.name));
     }

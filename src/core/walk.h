@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform.h"
+
 namespace pchdupes {
 
 // Whether a name is a patch file's: the text after its last dot is "pch" in
@@ -20,6 +22,11 @@ std::string StripTrailingSeparator(std::string path);
 // directory already ends in.
 std::string JoinPath(std::string_view directory, std::string_view name);
 
+struct FoundFile {
+  std::string path;
+  platform::EntryKind kind;  // as the directory listing tells it
+};
+
 // Collects the paths of the patch files in `root` and, when `recursive`, in
 // its subdirectories, depth-first. Every entry named like a patch file that
 // is not a directory is collected, links and special files included, so that
@@ -27,7 +34,7 @@ std::string JoinPath(std::string_view directory, std::string_view name);
 // name begins with "." and links are never entered. A directory that cannot
 // be listed contributes nothing. `onDirectory` runs before each directory is
 // listed.
-void CollectPatchFiles(const std::string& root, bool recursive, std::vector<std::string>& files,
+void CollectPatchFiles(const std::string& root, bool recursive, std::vector<FoundFile>& files,
                        const std::function<void(const std::string& directory)>& onDirectory);
 
 }  // namespace pchdupes
