@@ -99,6 +99,11 @@ std::shared_ptr<char> MapBlock() {
   if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
   char* block = reinterpret_cast<char*>(aligned);
   ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+  // Faulting the block in at once is far cheaper than page by page; an older
+  // kernel refuses, and the pages then come one at a time as usual.
+  ::madvise(block, kBlockSize, MADV_POPULATE_WRITE);
+#endif
   return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kBlockSize); });
 }
 

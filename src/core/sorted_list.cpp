@@ -70,20 +70,34 @@ PathOrder::PathOrder(const std::string& locale)
 PathOrder::~PathOrder() = default;
 
 std::string PathOrder::SortKey(std::string_view path) const {
-  if (collator_->handle == nullptr) return std::string(path);
-  const std::u16string text = ToUtf16(path);
+  std::string key;
+  AppendSortKey(path, key);
+  return key;
+}
+
+void PathOrder::AppendSortKey(std::string_view path, std::string& keys) const {
+  if (collator_->handle == nullptr) {
+    keys.append(path);
+    return;
+  }
+  thread_local std::u16string text;
+  text = ToUtf16(path);
   const auto* chars = reinterpret_cast<const UChar*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
-  std::string key(text.size() * 2 + 16, '\0');
-  int32_t needed = ucol_getSortKey(collator_->handle, chars, length, reinterpret_cast<uint8_t*>(key.data()),
-                                   static_cast<int32_t>(key.size()));
-  if (needed > static_cast<int32_t>(key.size())) {
-    key.resize(static_cast<std::size_t>(needed));
-    needed = ucol_getSortKey(collator_->handle, chars, length, reinterpret_cast<uint8_t*>(key.data()), needed);
+  const std::size_t start = keys.size();
+  std::size_t room = text.size() * 2 + 16;
+  for (;;) {
+    keys.resize(start + room);
+    const int32_t needed = ucol_getSortKey(collator_->handle, chars, length,
+                                           reinterpret_cast<uint8_t*>(keys.data() + start),
+                                           static_cast<int32_t>(room));
+    if (needed <= static_cast<int32_t>(room)) {
+      // The key ends in a zero byte, which is not part of the order.
+      keys.resize(start + (needed > 0 ? static_cast<std::size_t>(needed - 1) : 0));
+      return;
+    }
+    room = static_cast<std::size_t>(needed);
   }
-  // The key ends in a zero byte, which is not part of the order.
-  key.resize(needed > 0 ? static_cast<std::size_t>(needed - 1) : 0);
-  return key;
 }
 
 int PathOrder::Compare(std::string_view a, std::string_view b) const {
@@ -93,14 +107,24 @@ int PathOrder::Compare(std::string_view a, std::string_view b) const {
 }
 
 std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths) const {
-  std::vector<std::string> keys;
-  keys.reserve(paths.size());
-  for (std::string_view path : paths) keys.push_back(SortKey(path));
+  // All keys in one buffer: a list of a million paths holds its keys at the
+  // moment it holds every patch too.
+  std::string keys;
+  std::vector<std::size_t> ends;
+  ends.reserve(paths.size());
+  for (std::string_view path : paths) {
+    AppendSortKey(path, keys);
+    ends.push_back(keys.size());
+  }
+  auto keyOf = [&](std::size_t i) {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(keys).substr(begin, ends[i] - begin);
+  };
 
   std::vector<std::size_t> order(paths.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (const int byKey = keys[a].compare(keys[b]); byKey != 0) return byKey < 0;
+    if (const int byKey = keyOf(a).compare(keyOf(b)); byKey != 0) return byKey < 0;
     return paths[a] < paths[b];
   });
   order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] == paths[b]; }),

@@ -38,6 +38,8 @@ public:
 
 private:
   std::string SortKey(std::string_view path) const;
+  // Appends the path's sort key to `keys`.
+  void AppendSortKey(std::string_view path, std::string& keys) const;
 
   std::string locale_;
   struct Collator;
@@ -71,6 +73,8 @@ public:
     paths.reserve(entries_.size());
     for (const Entry& entry : entries_) paths.push_back(PathOf(entry));
     const std::vector<std::size_t> sorted = order.SortedUnique(paths);
+    paths.clear();
+    paths.shrink_to_fit();
     std::vector<Entry> result;
     result.reserve(sorted.size());
     for (std::size_t i : sorted) result.push_back(std::move(entries_[i]));
