@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "report.h"
-#include "run_program.h"
+#include "child_process.h"
 #include "test_tree.h"
 
 namespace pchdupes {
@@ -15,7 +15,7 @@ namespace {
 using testing::ReadFile;
 using testing::TempDir;
 
-using Outcome = testing::ProgramOutcome;
+using Outcome = testing::ChildResult;
 using testing::RunPchdupes;
 
 const std::string kSound = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(CommandLine, SearchesWritesReportsAndSummarises) {
   const Outcome run = RunPchdupes({"-q", "-o", reports.str(), tree.str()});
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.exitCode, 0) << run.err;
   EXPECT_TRUE(run.out.starts_with("Done, processed 3 patches in ")) << run.out;
   EXPECT_NE(run.out.find("1 file failed to load; 3 patches have a duplicate, in 1 group."), std::string::npos)
       << run.out;
@@ -58,7 +58,7 @@ TEST_F(CommandLine, OptionsChangeTheSearch) {
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-q", "-o", reports.str(), tree.str()});
     const Outcome run = RunPchdupes(args);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), c.outLines) << ::testing::PrintToString(c.options);
   }
 }
@@ -77,24 +77,24 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
              "Cannot write " + (reports / "none/here/dump.txt") + ": No such file or directory"},
         Case{{"-o", tree / "a.pch", tree.str()}, 1, "Cannot write " + (tree / "a.pch/dump.txt") + ": Not a directory"}}) {
     const Outcome run = RunPchdupes(c.args);
-    EXPECT_EQ(run.status, c.status) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_EQ(run.exitCode, c.status) << ::testing::PrintToString(c.args) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
   }
   // Names in messages cannot write control characters to a terminal.
   const Outcome escaped = RunPchdupes({"-o", reports / "gone\x1b[2J\n", tree.str()});
-  EXPECT_EQ(escaped.status, 1);
+  EXPECT_EQ(escaped.exitCode, 1);
   EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n/dump.txt: No such file"), std::string::npos) << escaped.err;
   EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
 }
 
 TEST_F(CommandLine, HelpAndVersion) {
   const Outcome help = RunPchdupes({"--help"});
-  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.exitCode, 0);
   for (const char* part : {"--output-dir", "--no-recursive", "--fast", "--sections", "--quiet", "--version", "ROOT"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   const Outcome version = RunPchdupes({"--version"});
-  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.exitCode, 0);
   EXPECT_TRUE(version.out.starts_with("pchdupes ")) << version.out;
 }
 

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "run_program.h"
+#include "child_process.h"
 #include "test_tree.h"
 
 namespace pchdupes {
@@ -47,9 +47,9 @@ TEST(JsonReport, AgreesWithTheTextReports) {
 
   for (const bool toStdout : {false, true}) {
     const std::string json = reports / "groups.json";
-    const testing::ProgramOutcome run =
+    const testing::ChildResult run =
         testing::RunPchdupes({"-o", reports.str(), "--json", toStdout ? "-" : json, tree.str()});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE((toStdout ? run.err : run.out).find("Done, processed 9 patches"), std::string::npos);
     const nlohmann::json doc = nlohmann::json::parse(toStdout ? run.out : testing::ReadFile(json));
 

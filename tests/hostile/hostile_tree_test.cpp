@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <random>
 
-#include "child.h"
+#include "child_process.h"
 #include "report.h"
 #include "test_tree.h"
 
@@ -20,8 +20,8 @@ namespace pchdupes {
 namespace {
 
 namespace fs = std::filesystem;
-using hostile::Describe;
-using hostile::RunPchdupes;
+using testing::Describe;
+using testing::RunPchdupes;
 using testing::ReadLines;
 using testing::TempDir;
 
@@ -35,7 +35,7 @@ protected:
   void Search(std::vector<std::string> extra = {}) {
     std::vector<std::string> arguments{tree.str(), "-o", reports.str(), "-q"};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
-    const hostile::ChildResult result = RunPchdupes(arguments);
+    const testing::ChildResult result = RunPchdupes(arguments);
     ASSERT_FALSE(result.timedOut) << Describe(result);
     ASSERT_EQ(result.exitCode, 0) << Describe(result);
     ASSERT_NE(result.out.find("Done, processed"), std::string::npos) << Describe(result);
@@ -128,7 +128,7 @@ TEST_F(HostileTree, NestingAsDeepAsPathsAllowAndDeeper) {
   // where no path can reach.
   struct RemoveFirst {
     std::string path;
-    ~RemoveFirst() { hostile::RemoveDeepTree(path); }
+    ~RemoveFirst() { testing::RemoveDeepTree(path); }
   } removeFirst{tree / "d"};
   const long pathMax = ::pathconf(tree.str().c_str(), _PC_PATH_MAX);
   ASSERT_GT(pathMax, 0);

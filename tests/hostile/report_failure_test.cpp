@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "child.h"
+#include "child_process.h"
 #include "errors.h"
 #include "pairwise_pass.h"
 #include "report.h"
@@ -22,8 +22,8 @@ namespace pchdupes {
 namespace {
 
 namespace fs = std::filesystem;
-using hostile::Describe;
-using hostile::RunPchdupes;
+using testing::Describe;
+using testing::RunPchdupes;
 using testing::ReadFile;
 using testing::TempDir;
 
@@ -64,7 +64,7 @@ protected:
   // Runs pchdupes into `folder` and expects it to fail on `report` for
   // `reason`, without claiming success.
   void ExpectFailure(const std::string& folder, std::string_view report, const std::string& reason) {
-    const hostile::ChildResult result = RunPchdupes({tree.str(), "-o", folder, "-q"});
+    const testing::ChildResult result = RunPchdupes({tree.str(), "-o", folder, "-q"});
     ASSERT_FALSE(result.timedOut) << Describe(result);
     EXPECT_EQ(result.exitCode, 1) << Describe(result);
     EXPECT_NE(result.err.find(ReportPath(folder, report)), std::string::npos) << Describe(result);
@@ -151,7 +151,7 @@ TEST_F(ReportFailure, DiskFullKeepsTheEarlierReportWhole) {
     if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
     WriteEarlierReports(folder);
 
-    const hostile::ChildResult result = RunPchdupes({big.str(), "-o", folder, "-q"});
+    const testing::ChildResult result = RunPchdupes({big.str(), "-o", folder, "-q"});
     ASSERT_FALSE(result.timedOut) << Describe(result);
     EXPECT_EQ(result.exitCode, 1) << Describe(result);
     EXPECT_NE(result.err.find(ReportPath(folder, c.failing)), std::string::npos) << Describe(result);
@@ -212,7 +212,7 @@ TEST(AbortedReport, InterruptedCommandEndsOutTxtWithTheAbortedLine) {
   for (int i = 0; i < 1000; ++i) tree.Write("bank/p" + std::to_string(i) + ".pch", kPatch);
   // Interrupted once dump.txt is written, that is when the comparison starts.
   const std::string dump = reports / kDumpFileName;
-  const hostile::ChildResult result = RunPchdupes({tree.str(), "-o", reports.str(), "-q"}, std::chrono::seconds(120),
+  const testing::ChildResult result = RunPchdupes({tree.str(), "-o", reports.str(), "-q"}, std::chrono::seconds(120),
                                                   [&] { return fs::exists(dump); });
   ASSERT_FALSE(result.timedOut) << Describe(result);
   if (result.exitCode == 0) GTEST_SKIP() << "the run ended before the interrupt came";

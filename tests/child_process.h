@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pchdupes::hostile {
+namespace pchdupes::testing {
 
 struct ChildResult {
   bool timedOut = false;
@@ -32,4 +32,4 @@ std::string Describe(const ChildResult& result);
 // paths longer than the system allows are no obstacle.
 void RemoveDeepTree(const std::string& path);
 
-}  // namespace pchdupes::hostile
+}  // namespace pchdupes::testing

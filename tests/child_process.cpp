@@ -1,4 +1,4 @@
-#include "child.h"
+#include "child_process.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace pchdupes::hostile {
+namespace pchdupes::testing {
 
 namespace {
 
@@ -121,4 +121,4 @@ void RemoveDeepTree(const std::string& path) {
   ::rmdir(path.c_str());
 }
 
-}  // namespace pchdupes::hostile
+}  // namespace pchdupes::testing
