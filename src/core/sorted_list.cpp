@@ -110,6 +110,11 @@ std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_v
   // All keys in one buffer: a list of a million paths holds its keys at the
   // moment it holds every patch too.
   std::string keys;
+  std::size_t pathBytes = 0;
+  for (std::string_view path : paths) pathBytes += path.size();
+  // Keys of Latin paths are a little longer than the paths; room for that
+  // spares the buffer a doubling at the end.
+  keys.reserve(pathBytes + pathBytes / 2 + 16 * paths.size());
   std::vector<std::size_t> ends;
   ends.reserve(paths.size());
   for (std::string_view path : paths) {
