@@ -54,6 +54,21 @@ private:
   QString Report(std::string_view name) const {
     return reports->filePath(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
   }
+  // Starts a run over `patches` identical patches in `tree` and holds it as
+  // the comparison pass begins, so that what the test does next lands inside
+  // the pass whatever the speed of the machine. Opening the gate lets it go.
+  void StartRunHeldInThePass(const QTemporaryDir& tree, int patches, Gate& gate) {
+    for (int i = 0; i < patches; ++i) {
+      WriteFile(tree, QStringLiteral("p%1.pch").arg(i), PatchText(QStringLiteral("1 3 0 0 ")));
+    }
+    Control<QLineEdit>("EditStartPath")->setText(tree.path());
+    form->SetRunStatusHook([&gate](std::string_view line) {
+      if (line == kComparingStatus) gate.Wait();
+    });
+    QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()),
+                              kRunTimeoutMs);
+  }
   void ClickDoItAndWait() {
     QSignalSpy finished(form.get(), &TFormMain::RunFinished);
     QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
@@ -489,21 +504,9 @@ void FormMainTest::badRootShowsAMessageAndWritesNoReport() {
 
 void FormMainTest::exitDuringThePassStopsWithTheAbortedLine() {
   QTemporaryDir tree;
-  for (int i = 0; i < 3; ++i) {
-    WriteFile(tree, QStringLiteral("p%1.pch").arg(i), PatchText(QStringLiteral("1 3 0 0 ")));
-  }
-  Control<QLineEdit>("EditStartPath")->setText(tree.path());
-
-  // The pass is held as it starts, so Exit lands inside it whatever the
-  // speed of the machine.
   Gate gate;
-  form->SetRunStatusHook([&gate](std::string_view line) {
-    if (line == kComparingStatus) gate.Wait();
-  });
   QSignalSpy finished(form.get(), &TFormMain::RunFinished);
-  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()),
-                            kRunTimeoutMs);
+  StartRunHeldInThePass(tree, 3, gate);
 
   QTest::mouseClick(Control<QPushButton>("BitBtnExit"), Qt::LeftButton);
   QVERIFY(form->Search().Aborted());
@@ -522,18 +525,9 @@ void FormMainTest::exitDuringThePassStopsWithTheAbortedLine() {
 
 void FormMainTest::closingOtherwiseLetsTheRunFinish() {
   QTemporaryDir tree;
-  for (int i = 0; i < 2; ++i) {
-    WriteFile(tree, QStringLiteral("p%1.pch").arg(i), PatchText(QStringLiteral("1 3 0 0 ")));
-  }
-  Control<QLineEdit>("EditStartPath")->setText(tree.path());
   Gate gate;
-  form->SetRunStatusHook([&gate](std::string_view line) {
-    if (line == kComparingStatus) gate.Wait();
-  });
   QSignalSpy finished(form.get(), &TFormMain::RunFinished);
-  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
-  QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()),
-                            kRunTimeoutMs);
+  StartRunHeldInThePass(tree, 2, gate);
 
   form->close();
   QVERIFY(!form->Search().Aborted());
