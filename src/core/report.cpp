@@ -113,12 +113,7 @@ void ReportWriter::PathLine(std::string_view prefix, std::string_view path) {
 template <class List>
 void WritePathList(const std::string& path, const List& list) {
   ReportWriter writer(path);
-  for (const auto& entry : list) {
-    if constexpr (std::is_same_v<std::decay_t<decltype(entry)>, TPatchEntry>)
-      writer.PathLine("", entry.Path);
-    else
-      writer.PathLine("", entry);
-  }
+  for (const auto& entry : list) writer.PathLine("", PathOf(entry));
   writer.Commit();
 }
 

@@ -54,6 +54,10 @@ struct TPatchEntry {
   std::unique_ptr<TPatch> Patch;
 };
 
+// The path of an entry of either list.
+inline std::string_view PathOf(const std::string& path) { return path; }
+inline std::string_view PathOf(const TPatchEntry& entry) { return entry.Path; }
+
 // A list kept sorted by path. Entries are added in batches and sorted once
 // per batch: an entry whose path is already present is dropped (its patch
 // freed with it).
@@ -82,9 +86,6 @@ public:
   }
 
 private:
-  static std::string_view PathOf(const std::string& path) { return path; }
-  static std::string_view PathOf(const TPatchEntry& entry) { return entry.Path; }
-
   std::vector<Entry> entries_;
 };
 
