@@ -38,12 +38,12 @@ const pchdupes::TPatchList& Patches(std::size_t n) {
       std::string path = "/collection/" + collection.RelativePath(i);
       std::unique_ptr<pchdupes::TPatch> patch;
       try {
-        patch = pchdupes::TPatch::FromText(path, collection.Text(i));
+        patch = pchdupes::TPatch::FromText(std::move(path), collection.Text(i));
       } catch (const pchdupes::EAbort&) {
         continue;  // a file the reader rejects, as in a real collection
       }
       patch->Filter = pchdupes::cli::DefaultSections();
-      entries.push_back(pchdupes::TPatchEntry{std::move(path), std::move(patch)});
+      entries.push_back(pchdupes::TPatchEntry{std::move(patch)});
     }
     list = std::make_unique<pchdupes::TPatchList>();
     const pchdupes::PathOrder order("");

@@ -43,7 +43,7 @@ pchdupes::TPatchList FirstPatches(const pchdupes::TPatchList& all, std::size_t c
   std::vector<pchdupes::TPatchEntry> entries;
   for (std::size_t i = 0; i < count && i < all.Count(); ++i) {
     // The list is read-only; its patches are read again from their files.
-    entries.push_back(pchdupes::TPatchEntry{all[i].Path, pchdupes::TPatch::Create(all[i].Path)});
+    entries.push_back(pchdupes::TPatchEntry{pchdupes::TPatch::Create(all[i].Path())});
     entries.back().Patch->Filter = all[i].Patch->Filter;
   }
   pchdupes::TPatchList list;

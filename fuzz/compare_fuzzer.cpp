@@ -53,10 +53,10 @@ std::string GroupedOut(const TPatchList& list, const DuplicateGroups& groups, bo
       if (m == i || (fast && m < i)) continue;
       if (!started) {
         line("", "");
-        line("", list[i].Path);
+        line("", list[i].Path());
         started = true;
       }
-      line(kDuplicateIndent, list[m].Path);
+      line(kDuplicateIndent, list[m].Path());
       if (fast) break;
     }
   }
@@ -88,9 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // and b joins it exactly when SameAs says so.
   static const PathOrder order("");
   std::vector<TPatchEntry> batch;
-  batch.push_back(TPatchEntry{"a.pch", std::move(a)});
-  batch.push_back(TPatchEntry{"b.pch", std::move(b)});
-  batch.push_back(TPatchEntry{"c.pch", Read("c.pch", textA, filter)});
+  batch.push_back(TPatchEntry{std::move(a)});
+  batch.push_back(TPatchEntry{std::move(b)});
+  batch.push_back(TPatchEntry{Read("c.pch", textA, filter)});
   TPatchList list;
   list.AddAll(std::move(batch), order);
   if (list.Count() != 3) Disagree("list lost a patch");

@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t k = 0; k < patch->Count(); ++k) {
     const TSection& section = (*patch)[k];
     const fuzz::LiteralSection& want = expected->sections[k];
-    if (section.Name != want.name) Disagree("section name");
+    if (section.Name() != want.name) Disagree("section name");
     if (section.Count != want.lines.size()) Disagree("line count");
-    if (!section.Text.empty() && section.Text.back() != '\n') Disagree("section text does not end a line");
+    if (!section.Text().empty() && section.Text().back() != '\n') Disagree("section text does not end a line");
     std::size_t i = 0;
     for (std::string_view line : section.Lines()) {
       if (i >= want.lines.size() || line != want.lines[i]) Disagree("line text");
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (rec.Index != expected->slots[s]) Disagree("slot index");
     if (rec.Index == -1) continue;
     if (rec.Index < 0 || static_cast<std::size_t>(rec.Index) >= patch->Count()) Disagree("slot index out of range");
-    if ((*patch)[static_cast<std::size_t>(rec.Index)].Name != rec.Name) Disagree("slot holds another name");
+    if ((*patch)[static_cast<std::size_t>(rec.Index)].Name() != rec.Name) Disagree("slot holds another name");
     for (int t = 0; t < s; ++t)
       if (patch->Sections[t].Index == rec.Index) Disagree("one section in two slots");
   }

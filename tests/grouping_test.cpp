@@ -77,7 +77,7 @@ TEST(GroupedPass, GroupsAreTheClassesOfSameAs) {
   std::vector<TPatchEntry> batch;
   for (const char* text : {"[Notes]\nx\n[/N]\n[CableDump]\n1\n", "[Notes]\ny\n[/N]\n[CableDump]\n1\n",
                            "[Notes]\nx\n[/N]\n[CableDump]\n2\n", "[CableDump]\n2\n", "[Notes]\nx\n"}) {
-    batch.push_back({"p" + std::to_string(batch.size()), TPatch::FromText("", text)});
+    batch.push_back({TPatch::FromText("p" + std::to_string(batch.size()), text)});
     batch.back().Patch->Filter = TSectionSet(1u << 8);
   }
   list.AddAll(std::move(batch), PathOrder(""));

@@ -1,6 +1,7 @@
 // The reader's rules: how text becomes sections and how sections find slots.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "errors.h"
@@ -15,7 +16,7 @@ std::string Describe(const TPatch& patch) {
   std::string out;
   for (std::size_t k = 0; k < patch.Count(); ++k) {
     if (k > 0) out += " / ";
-    out += std::string(patch[k].Name) + "(";
+    out += std::string(patch[k].Name()) + "(";
     std::string slot = "-";
     for (int s = 0; s < kSlotCount; ++s)
       if (patch.Sections[s].Index == static_cast<int>(k)) slot = std::to_string(s);
@@ -105,12 +106,19 @@ TEST(Reader, EverySlotStartsEmptyAndPointsAtItsName) {
     EXPECT_EQ(rec.Occurrence, (slot >= 6 && slot % 2 == 1) ? 2 : 1) << slot;
     if (rec.Index >= 0) {
       ASSERT_LT(static_cast<std::size_t>(rec.Index), patch->Count());
-      EXPECT_EQ((*patch)[static_cast<std::size_t>(rec.Index)].Name, rec.Name);
+      EXPECT_EQ((*patch)[static_cast<std::size_t>(rec.Index)].Name(), rec.Name);
     }
   }
   for (int slot : {1, 2, 3, 4, 12, 13}) EXPECT_EQ(patch->SlotSection(slot), nullptr) << slot;
-  EXPECT_EQ(patch->SlotSection(6)->Text, "1 \n1 3 0 0 \n");
-  EXPECT_EQ(patch->SlotSection(7)->Text, "0 \n");
+  EXPECT_EQ(patch->SlotSection(6)->Text(), "1 \n1 3 0 0 \n");
+  EXPECT_EQ(patch->SlotSection(7)->Text(), "0 \n");
+
+  // A slot can only stand for one of the fixed names.
+  auto other = TPatch::FromText("y.pch", "");
+  EXPECT_THROW(other->SetSectionRec(3, "MODULE", 1), std::invalid_argument);
+  other->SetSectionRec(3, "NOTES", 2);
+  EXPECT_EQ(other->Sections[3].Name, "NOTES");
+  EXPECT_EQ(other->Sections[3].Occurrence, 2);
 }
 
 TEST(Reader, SetSectionIndexFillsTheFirstFreeSlotOfThatName) {
@@ -132,7 +140,7 @@ TEST(Reader, FilesThatCannotBeReadFailWithTheirPath) {
   const std::string good = dir.Write("good.pch", "[Notes]\r\nfrom disk\r\n[/Notes]\r\n");
   const auto patch = TPatch::Create(good);
   EXPECT_EQ(patch->FileName, good);
-  EXPECT_EQ(patch->SlotSection(5)->Text, "from disk\n");
+  EXPECT_EQ(patch->SlotSection(5)->Text(), "from disk\n");
 
   for (const std::string& bad : {dir / "missing.pch", dir.str()}) {
     try {

@@ -39,11 +39,12 @@ TEST(SortedList, InvalidUtf8IsKeptAndOrderedStably) {
 TEST(SortedList, PatchesOfDroppedEntriesAreFreedWithThem) {
   TPatchList list;
   std::vector<TPatchEntry> batch;
-  batch.push_back({"x.pch", TPatch::FromText("first", "")});
-  batch.push_back({"x.pch", TPatch::FromText("second", "")});
+  batch.push_back({TPatch::FromText("x.pch", "[Notes]\nfirst\n")});
+  batch.push_back({TPatch::FromText("x.pch", "")});
   list.AddAll(std::move(batch), PathOrder(""));
   ASSERT_EQ(list.Count(), 1u);
-  EXPECT_EQ(list[0].Patch->FileName, "first");
+  ASSERT_EQ(list[0].Patch->Count(), 1u);
+  EXPECT_EQ((*list[0].Patch)[0].Text(), "first\n");
 }
 
 TEST(SortedList, LocaleComesFromTheEnvironment) {

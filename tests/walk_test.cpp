@@ -43,7 +43,7 @@ TEST(Walk, TrailingSeparatorAndJoining) {
 
 std::vector<std::string> Paths(const TPatchList& list) {
   std::vector<std::string> paths;
-  for (const TPatchEntry& entry : list) paths.push_back(entry.Path);
+  for (const TPatchEntry& entry : list) paths.push_back(entry.Path());
   return paths;
 }
 
@@ -79,7 +79,6 @@ TEST_F(WalkTree, ReadsCaseVariantsHiddenFilesAndSeveralDots) {
                                       At("Folder.pch/inside.pch"), At("my.song.pch"), At("Old/x.pch"),
                                       At("Pad.pch"), At("pad.pch")}));
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("Info.pch")}));
-  for (const TPatchEntry& entry : search.PatchList()) EXPECT_EQ(entry.Patch->FileName, entry.Path);
 
   Search(Root(), false);
   EXPECT_EQ(search.PatchList().Count(), 7u);

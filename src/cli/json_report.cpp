@@ -83,7 +83,7 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   for (std::size_t g = 0; g < result.Groups.GroupCount(); ++g) {
     out += g == 0 ? "\n    " : ",\n    ";
     std::vector<std::string_view> members;
-    for (std::uint32_t position : result.Groups.Group(g)) members.push_back(patches[position].Path);
+    for (std::uint32_t position : result.Groups.Group(g)) members.push_back(patches[position].Path());
     out += "{\"members\": ";
     AppendPaths(out, members, "        ");
     out += "}";

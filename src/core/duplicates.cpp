@@ -30,9 +30,9 @@ XXH128_hash_t Fingerprint(const TPatch& patch, XXH3_state_t* state) {
     const unsigned char present = section != nullptr;
     XXH3_128bits_update(state, &present, 1);
     if (section == nullptr) continue;
-    const std::uint64_t length = section->Text.size();
+    const std::uint64_t length = section->Text().size();
     XXH3_128bits_update(state, &length, sizeof length);
-    XXH3_128bits_update(state, section->Text.data(), section->Text.size());
+    XXH3_128bits_update(state, section->Text().data(), section->Text().size());
   }
   return XXH3_128bits_digest(state);
 }

@@ -29,7 +29,8 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
     try {
       for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
         try {
-          loaded[i] = TPatch::Create(files[i].path, files[i].kind, &blocks);
+          // The patch takes the path; it stays in `files` for a file that fails.
+          loaded[i] = TPatch::Create(std::move(files[i].path), files[i].kind, &blocks);
           loaded[i]->Filter = filter;
         } catch (const EInOutError&) {
           failed.fetch_add(1, std::memory_order_relaxed);
@@ -86,7 +87,7 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
   outcome.patches.reserve(count - failed.load());
   for (std::size_t i = 0; i < count; ++i) {
     if (loaded[i])
-      outcome.patches.push_back(TPatchEntry{std::move(files[i].path), std::move(loaded[i])});
+      outcome.patches.push_back(TPatchEntry{std::move(loaded[i])});
     else
       outcome.errors.push_back(std::move(files[i].path));
   }

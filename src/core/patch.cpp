@@ -21,10 +21,6 @@ namespace {
 
 constexpr std::uint8_t kSlotOccurrences[kSlotCount] = {1, 1, 1, 1, 1, 1, 1, 2, 1, 2, 1, 2, 1, 2, 1, 2};
 
-// A header whose opening line ends the file holds one empty line, which has
-// no bytes of its own in the buffer.
-constexpr std::string_view kOneEmptyLine = "\n";
-
 constexpr char kEndOfFile = 26;
 
 char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -60,8 +56,22 @@ std::size_t NormaliseText(char* text, std::size_t size) {
 
 }  // namespace
 
-TPatch::TPatch(std::string fileName, std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks)
-    : FileName(std::move(fileName)), buffer_(std::move(buffer)) {
+TSlotName::TSlotName(std::string_view name) {
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (kSlotNames[slot] == name) {
+      slot_ = static_cast<std::uint8_t>(slot);
+      return;
+    }
+  }
+  throw std::invalid_argument("Not a section slot name: " + std::string(name));
+}
+
+// Sections are read for every patch of a collection; keep them small.
+static_assert(sizeof(TSection) == 24);
+static_assert(sizeof(TSectionRec) == 8);
+
+TPatch::TPatch(std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks)
+    : buffer_(std::move(buffer)) {
   InitSections();
   Parse(size, blocks);
 }
@@ -69,20 +79,26 @@ TPatch::TPatch(std::string fileName, std::shared_ptr<char> buffer, std::size_t s
 TPatch::~TPatch() = default;
 
 std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName) {
-  return Create(FileName, platform::EntryKind::Other, nullptr);
+  std::string name = FileName;
+  return Create(std::move(name), platform::EntryKind::Other, nullptr);
 }
 
-std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName, platform::EntryKind kind,
+std::unique_ptr<TPatch> TPatch::Create(std::string&& FileName, platform::EntryKind kind,
                                        platform::TextBlocks* blocks) {
   platform::FileContents contents = platform::ReadWholeFile(FileName, kind, blocks);
-  return std::unique_ptr<TPatch>(new TPatch(FileName, std::move(contents.data), contents.size, blocks));
+  std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data), contents.size, blocks));
+  patch->FileName = std::move(FileName);
+  return patch;
 }
 
 std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view text) {
+  if (text.size() > platform::kMaxReadSize) throw std::length_error("Patch text too large: " + FileName);
   std::shared_ptr<char[]> storage(new char[text.size() + 1]);
   std::shared_ptr<char> buffer(storage, storage.get());
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
-  return std::unique_ptr<TPatch>(new TPatch(std::move(FileName), std::move(buffer), text.size(), nullptr));
+  std::unique_ptr<TPatch> patch(new TPatch(std::move(buffer), text.size(), nullptr));
+  patch->FileName = std::move(FileName);
+  return patch;
 }
 
 void TPatch::InitSections() {
@@ -90,16 +106,17 @@ void TPatch::InitSections() {
 }
 
 void TPatch::SetSectionRec(int Slot, std::string_view Name, std::uint8_t Occurrence) {
-  Sections[Slot].Name = Name;
+  Sections[Slot].Name = TSlotName(Name);
   Sections[Slot].Occurrence = Occurrence;
   Sections[Slot].Index = -1;
 }
 
 void TPatch::SetSectionIndex(std::string_view Name, std::int32_t ListIndex) {
   for (TSectionRec& rec : Sections) {
-    if (rec.Index != -1 || rec.Name.size() != Name.size()) continue;
+    const std::string_view slotName = rec.Name;
+    if (rec.Index != -1 || slotName.size() != Name.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; i < Name.size() && same; ++i) same = AsciiUpper(Name[i]) == rec.Name[i];
+    for (std::size_t i = 0; i < Name.size() && same; ++i) same = AsciiUpper(Name[i]) == slotName[i];
     if (same) {
       rec.Index = ListIndex;
       return;
@@ -126,20 +143,17 @@ void TPatch::Parse(std::size_t size, platform::TextBlocks* blocks) {
   thread_local std::vector<TSection> found;
   found.clear();
   bool inSection = false;
-  const char* bodyStart = nullptr;
   std::uint32_t lineCount = 0;
   auto closeSection = [&](const char* bodyEnd) {
     TSection& section = found.back();
-    if (section.Text.data() != kOneEmptyLine.data())
-      section.Text = std::string_view(bodyStart, static_cast<std::size_t>(bodyEnd - bodyStart));
+    section.SetText(bodyEnd);
     section.Count = lineCount;
     inSection = false;
   };
   auto openSection = [&](std::string_view name, const char* body) {
-    found.emplace_back(name, std::string_view(), 0);
+    found.push_back(TSection(name, body));
     SetSectionIndex(name, static_cast<std::int32_t>(found.size() - 1));
     inSection = true;
-    bodyStart = body;
     lineCount = 0;
   };
 
@@ -169,14 +183,15 @@ void TPatch::Parse(std::size_t size, platform::TextBlocks* blocks) {
     std::string_view first;
     const bool haveFirst = readLine(first);
     if (haveFirst && StartsWithInfo(first)) throw EAbort();
-    openSection(sectionName, haveFirst ? first.data() : next);
-    if (!haveFirst) found.back().Text = kOneEmptyLine;
+    // A header whose opening line ends the file holds one empty line: the
+    // line feed that ends the opening line serves as its text.
+    openSection(sectionName, haveFirst ? first.data() : next - 1);
     lineCount = 1;
   }
   if (inSection) closeSection(end);
 
   static_assert(std::is_trivially_copyable_v<TSection> && std::is_trivially_destructible_v<TSection>);
-  sectionCount_ = found.size();
+  sectionCount_ = static_cast<std::uint32_t>(found.size());
   if (sectionCount_ == 0) return;
   const std::size_t bytes = sectionCount_ * sizeof(TSection);
   if (blocks != nullptr) {
@@ -206,7 +221,7 @@ bool TPatch::SameAs(const TPatch* Other) const {
 }
 
 bool SameStrings(const TSection& A, const TSection* B) {
-  return B != nullptr && A.Count == B->Count && A.Text == B->Text;
+  return B != nullptr && A.Count == B->Count && A.Text() == B->Text();
 }
 
 }  // namespace pchdupes

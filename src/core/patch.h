@@ -57,30 +57,66 @@ public:
     LineIterator end() const { return LineIterator(text.substr(text.size())); }
   };
 
-  TSection(std::string_view name, std::string_view text, std::uint32_t count)
-      : Name(name), Text(text), Count(count) {}
-
   // The name from the opening line, upper-cased (ASCII letters only).
-  std::string_view Name;
+  std::string_view Name() const { return std::string_view(text_ - nameBack_, nameSize_); }
   // The lines, each followed by a line feed.
-  std::string_view Text;
+  std::string_view Text() const { return std::string_view(text_, textSize_); }
   // The number of lines.
-  std::uint32_t Count;
+  std::uint32_t Count = 0;
 
-  LineRange Lines() const { return LineRange{Text}; }
+  LineRange Lines() const { return LineRange{Text()}; }
+
+private:
+  friend class TPatch;
+  // The name and the text lie in the patch's buffer, the name before the
+  // text, so the name is kept as a distance back from the text: a patch has
+  // a section per few lines, and this keeps one at 24 bytes. A buffer never
+  // exceeds 4 GiB (see kMaxReadSize).
+  TSection(std::string_view name, const char* text)
+      : text_(text),
+        nameBack_(static_cast<std::uint32_t>(text - name.data())),
+        nameSize_(static_cast<std::uint32_t>(name.size())) {}
+  void SetText(const char* end) { textSize_ = static_cast<std::uint32_t>(end - text_); }
+
+  // After Count, so that the two 32-bit fields share eight bytes.
+  std::uint32_t textSize_ = 0;
+  const char* text_;
+  std::uint32_t nameBack_;
+  std::uint32_t nameSize_;
+};
+
+// The fixed name of each slot, in slot order.
+extern const std::string_view kSlotNames[kSlotCount];
+
+// One of the fixed slot names, held in one byte: every patch has a slot
+// table, and a string per slot would make it the larger part of a patch's
+// own memory.
+class TSlotName {
+public:
+  TSlotName() = default;
+  // Throws std::invalid_argument for a name that is not one of kSlotNames.
+  explicit TSlotName(std::string_view name);
+
+  std::string_view View() const { return kSlotNames[slot_]; }
+  operator std::string_view() const { return View(); }
+  std::size_t size() const { return View().size(); }
+  char operator[](std::size_t i) const { return View()[i]; }
+
+  friend bool operator==(TSlotName a, std::string_view b) { return a.View() == b; }
+  friend bool operator==(TSlotName a, TSlotName b) { return a.slot_ == b.slot_; }
+
+private:
+  std::uint8_t slot_ = 0;  // the first slot of that name
 };
 
 // One slot of the slot table.
 struct TSectionRec {
-  std::string_view Name;       // upper case; always one of the fixed slot names
+  TSlotName Name;              // upper case
   std::uint8_t Occurrence = 0; // 1 for the first section of that name, 2 for the second
   std::int32_t Index = -1;     // position in the patch's section list, or -1
 };
 
 using TSectionData = TSectionRec[kSlotCount];
-
-// The fixed name of each slot, in slot order.
-extern const std::string_view kSlotNames[kSlotCount];
 
 class TPatch {
 public:
@@ -89,11 +125,14 @@ public:
   // line begins with "INFO".
   static std::unique_ptr<TPatch> Create(const std::string& FileName);
   // The same, for an entry the directory listing said is of `kind`, with its
-  // text in memory from `blocks` (which may be null).
-  static std::unique_ptr<TPatch> Create(const std::string& FileName, platform::EntryKind kind,
+  // text in memory from `blocks` (which may be null). The patch takes
+  // FileName's text, so a path is held once however many lists it passes
+  // through; when the patch cannot be made, FileName is left as it was.
+  static std::unique_ptr<TPatch> Create(std::string&& FileName, platform::EntryKind kind,
                                         platform::TextBlocks* blocks);
 
-  // Reads a patch from text already in memory, by the same rules.
+  // Reads a patch from text already in memory, by the same rules. The text
+  // may not be larger than platform::kMaxReadSize (std::length_error).
   static std::unique_ptr<TPatch> FromText(std::string FileName, std::string_view text);
 
   TPatch(const TPatch&) = delete;
@@ -120,20 +159,21 @@ public:
   bool SameAs(const TPatch* Other) const;
 
   void InitSections();
+  // Name must be one of kSlotNames (std::invalid_argument otherwise).
   void SetSectionRec(int Slot, std::string_view Name, std::uint8_t Occurrence);
   // Gives ListIndex to the first slot named Name (compared in upper case)
   // whose Index is still -1; does nothing when there is none.
   void SetSectionIndex(std::string_view Name, std::int32_t ListIndex);
 
 private:
-  TPatch(std::string fileName, std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks);
+  TPatch(std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks);
   void Parse(std::size_t size, platform::TextBlocks* blocks);
 
+  std::uint32_t sectionCount_ = 0;
   std::shared_ptr<char> buffer_;
   // The sections, in memory from the same blocks as the text when there are
   // blocks: a patch then costs the heap nothing per section.
   std::shared_ptr<TSection> sections_;
-  std::size_t sectionCount_ = 0;
 };
 
 // Whether B exists and holds exactly the lines of A, byte for byte.

@@ -133,14 +133,14 @@ void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const Du
       if (self + 1 == members.end()) continue;
       last = *(self + 1);
       out.Line("");
-      out.PathLine("", patches[i].Path);
-      out.PathLine(kDuplicateIndent, patches[last].Path);
+      out.PathLine("", patches[i].Path());
+      out.PathLine(kDuplicateIndent, patches[last].Path());
     } else {
       out.Line("");
-      out.PathLine("", patches[i].Path);
+      out.PathLine("", patches[i].Path());
       for (std::uint32_t m : members) {
         if (m == i) continue;
-        out.PathLine(kDuplicateIndent, patches[m].Path);
+        out.PathLine(kDuplicateIndent, patches[m].Path());
         last = m;
       }
     }

@@ -87,7 +87,7 @@ const TSearchResult& TSearch::CompareAll(bool Fast) {
   auto checkpoint = [&](std::size_t i, std::size_t j) {
     const Clock::time_point now = Clock::now();
     if (now - lastShown > kPairRefresh) {
-      observer.Pair(FPatchList[i].Path, FPatchList[j].Path);
+      observer.Pair(FPatchList[i].Path(), FPatchList[j].Path());
       progress.done = i;
       observer.Progress(progress);
       observer.KeepResponsive();

@@ -49,14 +49,16 @@ private:
 // The locale the user's environment asks for, as ICU names it; "" for C/POSIX.
 std::string CollationLocaleFromEnvironment();
 
+// A patch in the patch list. Its path is the patch's own FileName, so that
+// a collection's paths are held once.
 struct TPatchEntry {
-  std::string Path;
   std::unique_ptr<TPatch> Patch;
+  const std::string& Path() const { return Patch->FileName; }
 };
 
 // The path of an entry of either list.
 inline std::string_view PathOf(const std::string& path) { return path; }
-inline std::string_view PathOf(const TPatchEntry& entry) { return entry.Path; }
+inline std::string_view PathOf(const TPatchEntry& entry) { return entry.Path(); }
 
 // A list kept sorted by path. Entries are added in batches and sorted once
 // per batch: an entry whose path is already present is dropped (its patch

@@ -21,11 +21,11 @@ std::string PairwiseOut(const TPatchList& patches, bool fast, const std::atomic<
       if (patches[i].Patch->SameAs(patches[j].Patch.get())) {
         if (!started) {
           line("");
-          line(patches[i].Path);
+          line(patches[i].Path());
           started = true;
         }
         out.append(kDuplicateIndent);
-        line(patches[j].Path);
+        line(patches[j].Path());
         if (fast) break;
       }
       if (stop != nullptr && stop->load()) {

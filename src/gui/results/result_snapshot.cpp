@@ -39,7 +39,7 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
     paths.clear();
     for (std::uint32_t position : groups.Group(g))
-      if (position < patches.Count()) paths.append(Bytes(patches[position].Path));
+      if (position < patches.Count()) paths.append(Bytes(patches[position].Path()));
     if (paths.size() >= 2) snapshot.AddGroup(paths);
   }
   return snapshot;
