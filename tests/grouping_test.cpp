@@ -77,7 +77,7 @@ TEST(GroupedPass, GroupsAreTheClassesOfSameAs) {
   std::vector<TPatchEntry> batch;
   for (const char* text : {"[Notes]\nx\n[/N]\n[CableDump]\n1\n", "[Notes]\ny\n[/N]\n[CableDump]\n1\n",
                            "[Notes]\nx\n[/N]\n[CableDump]\n2\n", "[CableDump]\n2\n", "[Notes]\nx\n"}) {
-    batch.push_back({TPatch::FromText("p" + std::to_string(batch.size()), text)});
+    batch.emplace_back(TPatch::FromText("p" + std::to_string(batch.size()), text));
     batch.back().Patch->Filter = TSectionSet(1u << 8);
   }
   list.AddAll(std::move(batch), PathOrder(""));
@@ -88,6 +88,28 @@ TEST(GroupedPass, GroupsAreTheClassesOfSameAs) {
   EXPECT_EQ(std::vector<std::uint32_t>(groups.Group(1).begin(), groups.Group(1).end()),
             (std::vector<std::uint32_t>{2, 3}));
   EXPECT_EQ(groups.MemberCount(), 4u);
+}
+
+TEST(GroupedPass, FollowsAFilterChangedAfterLoading) {
+  // Loading fingerprints every patch under the search's filter; a patch
+  // whose Filter is changed afterwards is compared under its new one.
+  TempDir tree, reports;
+  tree.Write("a.pch", "[Notes]\nx\n[/N]\n[CableDump]\n1\n[/C]\n");
+  tree.Write("b.pch", "[Notes]\ny\n[/N]\n[CableDump]\n1\n[/C]\n");
+  tree.Write("c.pch", "[Notes]\nx\n[/N]\n[CableDump]\n2\n[/C]\n");
+  TSearch search;
+  search.SetFilter(TSectionSet(1u << 8));
+  search.SetReportFolder(reports.str());
+  search.FindPatches(tree.str(), true);
+  auto firstGroup = [&] {
+    const DuplicateGroups groups = FindDuplicateGroups(search.PatchList(), nullptr);
+    EXPECT_EQ(groups.GroupCount(), 1u);
+    return groups.GroupCount() == 0 ? std::vector<std::uint32_t>()
+                                    : std::vector<std::uint32_t>(groups.Group(0).begin(), groups.Group(0).end());
+  };
+  EXPECT_EQ(firstGroup(), (std::vector<std::uint32_t>{0, 1}));
+  for (const TPatchEntry& entry : search.PatchList()) entry.Patch->Filter = TSectionSet(1u << 5);
+  EXPECT_EQ(firstGroup(), (std::vector<std::uint32_t>{0, 2}));
 }
 
 }  // namespace

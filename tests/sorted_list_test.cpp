@@ -39,8 +39,8 @@ TEST(SortedList, InvalidUtf8IsKeptAndOrderedStably) {
 TEST(SortedList, PatchesOfDroppedEntriesAreFreedWithThem) {
   TPatchList list;
   std::vector<TPatchEntry> batch;
-  batch.push_back({TPatch::FromText("x.pch", "[Notes]\nfirst\n")});
-  batch.push_back({TPatch::FromText("x.pch", "")});
+  batch.emplace_back(TPatch::FromText("x.pch", "[Notes]\nfirst\n"));
+  batch.emplace_back(TPatch::FromText("x.pch", ""));
   list.AddAll(std::move(batch), PathOrder(""));
   ASSERT_EQ(list.Count(), 1u);
   ASSERT_EQ(list[0].Patch->Count(), 1u);

@@ -1,7 +1,5 @@
 #include "duplicates.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <memory>
 #include <tuple>
@@ -10,31 +8,10 @@ namespace pchdupes {
 
 namespace {
 
-struct HashState {
-  XXH3_state_t* state = XXH3_createState();
-  HashState() {
-    if (state == nullptr) throw std::bad_alloc();
-  }
-  HashState(const HashState&) = delete;
-  HashState& operator=(const HashState&) = delete;
-  ~HashState() { XXH3_freeState(state); }
-};
-
-// The chosen slots' presence and lines. Equal patches (under SameAs) always
-// have equal fingerprints; the converse is confirmed with SameAs.
-XXH128_hash_t Fingerprint(const TPatch& patch, XXH3_state_t* state) {
-  XXH3_128bits_reset(state);
-  for (int slot = 0; slot < kSlotCount; ++slot) {
-    if (!patch.Filter.Contains(slot)) continue;
-    const TSection* section = patch.SlotSection(slot);
-    const unsigned char present = section != nullptr;
-    XXH3_128bits_update(state, &present, 1);
-    if (section == nullptr) continue;
-    const std::uint64_t length = section->Text().size();
-    XXH3_128bits_update(state, &length, sizeof length);
-    XXH3_128bits_update(state, section->Text().data(), section->Text().size());
-  }
-  return XXH3_128bits_digest(state);
+// The fingerprint the loader made, while it is still the patch's own.
+TFingerprint FingerprintOf(const TPatchEntry& entry) {
+  if (entry.HasFingerprint && entry.FingerprintFilter == entry.Patch->Filter) return entry.Fingerprint;
+  return FingerprintOf(*entry.Patch);
 }
 
 constexpr std::size_t kPollEvery = 1024;
@@ -45,19 +22,16 @@ DuplicateGroups FindDuplicateGroups(const TPatchList& patches,
                                     const std::function<void(std::size_t, std::size_t)>& poll) {
   const std::size_t count = patches.Count();
   struct Keyed {
-    XXH128_hash_t hash;
+    TFingerprint hash;
     std::uint32_t position;
   };
   std::vector<Keyed> keyed(count);
-  {
-    HashState hasher;
-    for (std::size_t i = 0; i < count; ++i) {
-      keyed[i] = Keyed{Fingerprint(*patches[i].Patch, hasher.state), static_cast<std::uint32_t>(i)};
-      if (poll && i % kPollEvery == 0) poll(i, i);
-    }
+  for (std::size_t i = 0; i < count; ++i) {
+    keyed[i] = Keyed{FingerprintOf(patches[i]), static_cast<std::uint32_t>(i)};
+    if (poll && i % kPollEvery == 0) poll(i, i);
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-    return std::tie(a.hash.high64, a.hash.low64, a.position) < std::tie(b.hash.high64, b.hash.low64, b.position);
+    return std::tie(a.hash, a.position) < std::tie(b.hash, b.position);
   });
 
   // Within a run of equal fingerprints, split into classes by SameAs against
@@ -68,9 +42,7 @@ DuplicateGroups FindDuplicateGroups(const TPatchList& patches,
   std::size_t sinceLastPoll = 0;
   for (std::size_t begin = 0; begin < count;) {
     std::size_t end = begin + 1;
-    while (end < count && keyed[end].hash.high64 == keyed[begin].hash.high64 &&
-           keyed[end].hash.low64 == keyed[begin].hash.low64)
-      ++end;
+    while (end < count && keyed[end].hash == keyed[begin].hash) ++end;
     if (end - begin > 1) {
       classes.clear();
       for (std::size_t k = begin; k < end; ++k) {

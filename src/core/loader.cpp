@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "errors.h"
+#include "fingerprint.h"
 
 namespace pchdupes {
 
 LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
                         const std::function<void(std::size_t read, std::size_t failed)>& onTick) {
   const std::size_t count = files.size();
-  std::vector<std::unique_ptr<TPatch>> loaded(count);
+  std::vector<TPatchEntry> loaded(count);
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
   std::atomic<std::size_t> finished{0};
@@ -30,8 +31,12 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
       for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
         try {
           // The patch takes the path; it stays in `files` for a file that fails.
-          loaded[i] = TPatch::Create(std::move(files[i].path), files[i].kind, &blocks);
-          loaded[i]->Filter = filter;
+          TPatchEntry& entry = loaded[i];
+          entry.Patch = TPatch::Create(std::move(files[i].path), files[i].kind, &blocks);
+          entry.Patch->Filter = filter;
+          entry.Fingerprint = FingerprintOf(*entry.Patch);
+          entry.FingerprintFilter = filter;
+          entry.HasFingerprint = true;
         } catch (const EInOutError&) {
           failed.fetch_add(1, std::memory_order_relaxed);
         } catch (const EAbort&) {
@@ -86,8 +91,8 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
   outcome.errors.reserve(failed.load());
   outcome.patches.reserve(count - failed.load());
   for (std::size_t i = 0; i < count; ++i) {
-    if (loaded[i])
-      outcome.patches.push_back(TPatchEntry{std::move(loaded[i])});
+    if (loaded[i].Patch)
+      outcome.patches.push_back(std::move(loaded[i]));
     else
       outcome.errors.push_back(std::move(files[i].path));
   }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "fingerprint.h"
 #include "patch.h"
 
 namespace pchdupes {
@@ -52,7 +53,18 @@ std::string CollationLocaleFromEnvironment();
 // A patch in the patch list. Its path is the patch's own FileName, so that
 // a collection's paths are held once.
 struct TPatchEntry {
+  TPatchEntry() = default;
+  explicit TPatchEntry(std::unique_ptr<TPatch> patch) : Patch(std::move(patch)) {}
+
   std::unique_ptr<TPatch> Patch;
+  // The patch's fingerprint under FingerprintFilter, when HasFingerprint. The
+  // loader makes it while the text is still in the cache; the comparison
+  // makes its own for an entry without one, or whose patch's Filter has
+  // changed since.
+  TFingerprint Fingerprint;
+  TSectionSet FingerprintFilter;
+  bool HasFingerprint = false;
+
   const std::string& Path() const { return Patch->FileName; }
 };
 
