@@ -229,50 +229,16 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
 fi
 # The huge run against the 100,000 run: per patch, neither time nor memory
 # may grow (10% allowed for noise).
-#
-# Back to back, the runs do not meet the same machine: this kind of virtual
-# machine hands memory a process frees back to its host a few seconds later,
-# and a page the host has taken back costs several times as much to touch
-# again. A 100,000-patch run is short enough to get the previous run's memory
-# while it is still there; a 1,000,000-patch run is not. So the two sizes are
-# also timed in turns, each run 10 s after the last, so that every run starts
-# as a first run does, and the target is judged on the medians of those.
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-spaced_runs=${PCHDUPES_BENCH_SPACED_RUNS:-3}
 for n in "${sizes[@]}"; do
   (( n > 100000 )) || continue
   [[ -n ${mean[100000,pchdupes]:-} ]] || continue
-  say "$n and 100000 patches in turns, runs 10 s apart ($spaced_runs each)"
-  # Files untouched for a minute may have left the cache meanwhile.
-  "$walkread" "$work/c100000/root" >/dev/null
-  "$walkread" "$work/c100000/root" >/dev/null
-  "$walkread" "$work/c$n/root" >/dev/null
-  small=() large=()
-  for (( k = 0; k < spaced_runs; k++ )); do
-    for m in 100000 "$n"; do
-      sleep 10
-      /usr/bin/time -f %e -o "$work/wall" "$pchdupes" -q -o "$work/c$m/out" "$work/c$m/root" >/dev/null
-      if (( m == n )); then large+=("$(tail -n1 "$work/wall")"); else small+=("$(tail -n1 "$work/wall")"); fi
-    done
-  done
-  small_median=$(median "${small[@]}")
-  large_median=$(median "${large[@]}")
-  row 100000 "pchdupes, runs 10 s apart (median of $spaced_runs)" "$small_median" "$(ratio "$small_median" "${mean[100000,floor]}")" "" "" "$(mib $(( bytes_of[100000] / 1024 )))"
-  row "$n" "pchdupes, runs 10 s apart (median of $spaced_runs)" "$large_median" "$(ratio "$large_median" "${mean[$n,floor]}")" "" "" "$(mib $(( bytes_of[$n] / 1024 )))"
-  notes+="- Runs 10 s apart, in turns: 100,000 patches $(printf '%s s ' "${small[@]}")and $n patches $(printf '%s s ' "${large[@]}")."$'\n'
-
-  per_patch() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.2f µs", a / n * 1e6 }'; }
-  tr=$(awk -v a="$large_median" -v b="$small_median" -v n="$n" 'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
-  tb=$(awk -v a="${mean[$n,pchdupes]}" -v b="${mean[100000,pchdupes]}" -v n="$n" \
+  tr=$(awk -v a="${mean[$n,pchdupes]}" -v b="${mean[100000,pchdupes]}" -v n="$n" \
     'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
   mr=$(awk -v a="${peak[$n,pchdupes]}" -v b="${peak[100000,pchdupes]}" -v n="$n" \
     'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
-  check "time per patch, $n vs 100,000 (runs 10 s apart)" \
-    "$(per_patch "$large_median" "$n") vs $(per_patch "$small_median" 100000)" \
+  check "time per patch, $n vs 100,000" \
+    "$(awk -v a="${mean[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f µs", a / n * 1e6 }') vs $(awk -v a="${mean[100000,pchdupes]}" 'BEGIN { printf "%.2f µs", a / 100000 * 1e6 }')" \
     "$tr ×" "$(verdict "$(awk -v r="$tr" 'BEGIN { print (r <= 1.1) }')")"
-  check "time per patch, $n vs 100,000 (back to back, for comparison)" \
-    "$(per_patch "${mean[$n,pchdupes]}" "$n") vs $(per_patch "${mean[100000,pchdupes]}" 100000)" \
-    "$tb ×" "-"
   check "peak memory per patch, $n vs 100,000" \
     "$(awk -v a="${peak[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f KiB", a / n }') vs $(awk -v a="${peak[100000,pchdupes]}" 'BEGIN { printf "%.2f KiB", a / 100000 }')" \
     "$mr ×" "$(verdict "$(awk -v r="$mr" 'BEGIN { print (r <= 1.1) }')")"
@@ -321,10 +287,6 @@ per thousand rejected.
   \`GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864\`,
   so that glibc backs its heap with transparent huge pages; a diagnostic,
   not one of the commands compared.
-- **pchdupes, runs 10 s apart**: the same pchdupes, with the 100,000 and the
-  larger collection taken in turns, each run 10 s after the last, outside
-  hyperfine: the medians judge how the time grows with the collection (see
-  the script, and "What the machine charges for memory" below).
 
 | patches | command | wall (s) | × floor | CPU (s) | peak memory (MiB) | collection (MiB) |
 | ---: | --- | ---: | ---: | ---: | ---: | ---: |
