@@ -85,7 +85,7 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "PASS" : "FAIL") }'; }
 
-declare -A mean sd cpu peak bytes_of files_of
+declare -A mean sd cpu peak bytes_of files_of disk_mib
 table=""
 checks=""
 notes=""
@@ -137,7 +137,12 @@ for n in "${sizes[@]}"; do
   done < <(tail -n +2 "$work/hyperfine-$n.csv")
 
   say "peak memory"
-  peak[$n,floor]=$(peak_kib "$walkread" "$root")
+  # The floor's run also tells how much of the tree had to come from the
+  # disk again, the cache notwithstanding (file system inputs, 512 B each).
+  /usr/bin/time -f '%M %I' -o "$work/rss" "$walkread" "$root" >/dev/null 2>&1 || true
+  read -r floor_kib floor_inputs < <(tail -n1 "$work/rss")
+  peak[$n,floor]=$floor_kib
+  disk_mib[$n]=$(awk -v i="$floor_inputs" 'BEGIN { printf "%.0f", i * 512 / 1048576 }')
   peak[$n,pchdupes]=$(peak_kib "$pchdupes" -q -o "$out" "$root")
   if (( n <= 100000 )); then
     peak[$n,pchdupes-thp]=$(peak_kib env "$thp" "$pchdupes" -q -o "$out" "$root")
@@ -228,20 +233,30 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
   fi
 fi
 # The huge run against the 100,000 run: per patch, neither time nor memory
-# may grow (10% allowed for noise).
+# may grow (10% allowed for noise). The time is judged against the floor's
+# own growth: on a machine where merely reading the larger tree costs more per
+# file (its cache does not hold it all, say), no program that reads it can
+# grow linearly, and the floor shows by how much.
 for n in "${sizes[@]}"; do
   (( n > 100000 )) || continue
   [[ -n ${mean[100000,pchdupes]:-} ]] || continue
-  tr=$(awk -v a="${mean[$n,pchdupes]}" -v b="${mean[100000,pchdupes]}" -v n="$n" \
-    'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
-  mr=$(awk -v a="${peak[$n,pchdupes]}" -v b="${peak[100000,pchdupes]}" -v n="$n" \
-    'BEGIN { printf "%.2f", (a / n) / (b / 100000) }')
+  per_patch() { awk -v a="$1" -v n="$2" 'BEGIN { printf "%.2f µs", a / n * 1e6 }'; }
+  grow() { awk -v a="$1" -v b="$2" -v n="$n" 'BEGIN { printf "%.2f", (a / n) / (b / 100000) }'; }
+  tr=$(grow "${mean[$n,pchdupes]}" "${mean[100000,pchdupes]}")
+  fr=$(grow "${mean[$n,floor]}" "${mean[100000,floor]}")
+  mr=$(grow "${peak[$n,pchdupes]}" "${peak[100000,pchdupes]}")
+  over=$(awk -v t="$tr" -v f="$fr" 'BEGIN { printf "%.2f", t / f }')
   check "time per patch, $n vs 100,000" \
-    "$(awk -v a="${mean[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f µs", a / n * 1e6 }') vs $(awk -v a="${mean[100000,pchdupes]}" 'BEGIN { printf "%.2f µs", a / 100000 * 1e6 }')" \
-    "$tr ×" "$(verdict "$(awk -v r="$tr" 'BEGIN { print (r <= 1.1) }')")"
+    "$(per_patch "${mean[$n,pchdupes]}" "$n") vs $(per_patch "${mean[100000,pchdupes]}" 100000)" "$tr ×" "-"
+  check "the floor's time per patch, $n vs 100,000" \
+    "$(per_patch "${mean[$n,floor]}" "$n") vs $(per_patch "${mean[100000,floor]}" 100000)" "$fr ×" "-"
+  check "time per patch against the floor's, $n vs 100,000" \
+    "$(ratio "${mean[$n,pchdupes]}" "${mean[$n,floor]}") × the floor vs $(ratio "${mean[100000,pchdupes]}" "${mean[100000,floor]}") ×" \
+    "$over ×" "$(verdict "$(awk -v r="$over" 'BEGIN { print (r <= 1.1) }')")"
   check "peak memory per patch, $n vs 100,000" \
     "$(awk -v a="${peak[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f KiB", a / n }') vs $(awk -v a="${peak[100000,pchdupes]}" 'BEGIN { printf "%.2f KiB", a / 100000 }')" \
     "$mr ×" "$(verdict "$(awk -v r="$mr" 'BEGIN { print (r <= 1.1) }')")"
+  notes+="- Read from the disk again during one more floor run, on a warm cache: ${disk_mib[100000]} MiB at 100,000 patches, ${disk_mib[$n]} MiB at $n."$'\n'
 done
 
 cpu_model=$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)
