@@ -233,10 +233,10 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
   fi
 fi
 # The huge run against the 100,000 run: per patch, neither time nor memory
-# may grow (10% allowed for noise). The time is judged against the floor's
-# own growth: on a machine where merely reading the larger tree costs more per
-# file (its cache does not hold it all, say), no program that reads it can
-# grow linearly, and the floor shows by how much.
+# may grow (10% allowed for noise). The floor's own growth is shown beside
+# it: on a machine where merely reading the larger tree costs more per file
+# (its cache does not hold it all, say), no program that reads it can grow
+# linearly, and the floor shows by how much.
 for n in "${sizes[@]}"; do
   (( n > 100000 )) || continue
   [[ -n ${mean[100000,pchdupes]:-} ]] || continue
@@ -247,12 +247,13 @@ for n in "${sizes[@]}"; do
   mr=$(grow "${peak[$n,pchdupes]}" "${peak[100000,pchdupes]}")
   over=$(awk -v t="$tr" -v f="$fr" 'BEGIN { printf "%.2f", t / f }')
   check "time per patch, $n vs 100,000" \
-    "$(per_patch "${mean[$n,pchdupes]}" "$n") vs $(per_patch "${mean[100000,pchdupes]}" 100000)" "$tr ×" "-"
+    "$(per_patch "${mean[$n,pchdupes]}" "$n") vs $(per_patch "${mean[100000,pchdupes]}" 100000)" "$tr ×" \
+    "$(verdict "$(awk -v r="$tr" 'BEGIN { print (r <= 1.1) }')")"
   check "the floor's time per patch, $n vs 100,000" \
     "$(per_patch "${mean[$n,floor]}" "$n") vs $(per_patch "${mean[100000,floor]}" 100000)" "$fr ×" "-"
   check "time per patch against the floor's, $n vs 100,000" \
     "$(ratio "${mean[$n,pchdupes]}" "${mean[$n,floor]}") × the floor vs $(ratio "${mean[100000,pchdupes]}" "${mean[100000,floor]}") ×" \
-    "$over ×" "$(verdict "$(awk -v r="$over" 'BEGIN { print (r <= 1.1) }')")"
+    "$over ×" "-"
   check "peak memory per patch, $n vs 100,000" \
     "$(awk -v a="${peak[$n,pchdupes]}" -v n="$n" 'BEGIN { printf "%.2f KiB", a / n }') vs $(awk -v a="${peak[100000,pchdupes]}" 'BEGIN { printf "%.2f KiB", a / 100000 }')" \
     "$mr ×" "$(verdict "$(awk -v r="$mr" 'BEGIN { print (r <= 1.1) }')")"
