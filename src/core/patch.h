@@ -99,8 +99,6 @@ public:
 
   std::string_view View() const { return kSlotNames[slot_]; }
   operator std::string_view() const { return View(); }
-  std::size_t size() const { return View().size(); }
-  char operator[](std::size_t i) const { return View()[i]; }
 
   friend bool operator==(TSlotName a, std::string_view b) { return a.View() == b; }
   friend bool operator==(TSlotName a, TSlotName b) { return a.slot_ == b.slot_; }
