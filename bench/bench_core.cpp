@@ -16,7 +16,7 @@
 #include "errors.h"
 #include "pairwise_pass.h"
 #include "patch.h"
-#include "sections.h"
+#include "section_words.h"
 #include "sorted_list.h"
 
 namespace {
@@ -42,7 +42,7 @@ const pchdupes::TPatchList& Patches(std::size_t n) {
       } catch (const pchdupes::EAbort&) {
         continue;  // a file the reader rejects, as in a real collection
       }
-      patch->Filter = pchdupes::cli::DefaultSections();
+      patch->Filter = pchdupes::DefaultSections();
       entries.push_back(pchdupes::TPatchEntry{std::move(patch)});
     }
     list = std::make_unique<pchdupes::TPatchList>();

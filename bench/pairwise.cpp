@@ -25,7 +25,7 @@
 
 #include "pairwise_pass.h"
 #include "search.h"
-#include "sections.h"
+#include "section_words.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
 
   const Clock::time_point start = Clock::now();
   pchdupes::TSearch search;
-  search.SetFilter(pchdupes::cli::DefaultSections());
+  search.SetFilter(pchdupes::DefaultSections());
   search.FindPatches(root, true);
   const double loadSeconds = Seconds(Clock::now() - start);
 

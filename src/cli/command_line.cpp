@@ -15,7 +15,7 @@
 #include "json_report.h"
 #include "platform.h"
 #include "report.h"
-#include "sections.h"
+#include "section_words.h"
 
 #ifndef PCHDUPES_VERSION
 #define PCHDUPES_VERSION "unknown"
@@ -102,6 +102,17 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     options.sections = *parsed;
   }
   return -1;
+}
+
+int FindMain(int argc, const char* const* argv) {
+  Options options;
+  if (const int status = ParseCommandLine(argc, argv, options, std::cout, std::cerr); status >= 0) return status;
+
+  const bool showProgress = !options.quiet && platform::IsTerminal(stderr);
+  TerminalProgress progress(stderr);
+  TSearch search(showProgress ? &progress : nullptr);
+  InterruptGuard interrupts(search);
+  return RunSearch(options, search, std::cout, std::cerr);
 }
 
 int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err) {

@@ -26,6 +26,10 @@ struct Options {
   TSectionSet sections;
 };
 
+// The search command, as main() runs it: parses, runs with progress on a
+// terminal and Ctrl-C honoured, and returns the exit status.
+int FindMain(int argc, const char* const* argv);
+
 // Parses the arguments. Returns an exit status when the program should end
 // at once (help, version, usage error, with its text already written), or
 // -1 to go on.

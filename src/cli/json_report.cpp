@@ -6,7 +6,7 @@
 
 #include "command_line.h"
 #include "report.h"
-#include "sections.h"
+#include "section_words.h"
 
 namespace pchdupes::cli {
 

@@ -15,7 +15,7 @@
 #include "errors.h"
 #include "results_window.h"
 #include "search.h"
-#include "sections.h"
+#include "section_words.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   if (arguments.size() != 2) parser.showHelp(2);
 
   pchdupes::TSearch search;
-  search.SetFilter(pchdupes::cli::DefaultSections());
+  search.SetFilter(pchdupes::DefaultSections());
   search.SetReportFolder(QFile::encodeName(arguments[1]).toStdString());
   try {
     search.FindPatches(QFile::encodeName(arguments[0]).toStdString(), true);

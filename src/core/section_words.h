@@ -1,4 +1,6 @@
-// The section words of the command line and the slots they stand for.
+// The section words (one per section box of the window, and the groups) and
+// the slots they stand for: the command line, the reports and the benchmarks
+// name sections by them.
 #pragma once
 
 #include <optional>
@@ -8,11 +10,11 @@
 
 #include "section_set.h"
 
-namespace pchdupes::cli {
+namespace pchdupes {
 
 struct SectionWord {
   std::string_view word;
-  TSectionSet slots;
+  TSectionSet set;
 };
 
 // Every word, one per section box of the window, then the groups.
@@ -29,4 +31,4 @@ std::optional<TSectionSet> ParseSections(std::string_view list, std::string& unk
 // The word for each slot in the set, in slot order, for reports.
 std::vector<std::string_view> SectionWordsOf(TSectionSet set);
 
-}  // namespace pchdupes::cli
+}  // namespace pchdupes

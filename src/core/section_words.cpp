@@ -1,12 +1,12 @@
-#include "sections.h"
+#include "section_words.h"
 
-namespace pchdupes::cli {
+namespace pchdupes {
 
 namespace {
 
-constexpr TSectionSet Slots(std::initializer_list<int> slots) {
+constexpr TSectionSet Slots(std::initializer_list<int> numbers) {
   TSectionSet set;
-  for (int slot : slots) set.Include(slot);
+  for (int slot : numbers) set.Include(slot);
   return set;
 }
 
@@ -54,7 +54,7 @@ std::optional<TSectionSet> ParseSections(std::string_view list, std::string& unk
     bool found = false;
     for (const SectionWord& known : kWords) {
       if (known.word != word) continue;
-      result = TSectionSet(static_cast<std::uint16_t>(result.Bits() | known.slots.Bits()));
+      result = TSectionSet(static_cast<std::uint16_t>(result.Bits() | known.set.Bits()));
       found = true;
       break;
     }
@@ -72,9 +72,9 @@ std::vector<std::string_view> SectionWordsOf(TSectionSet set) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!set.Contains(slot)) continue;
     for (std::size_t w = 0; w < kSingleSlotWords; ++w)
-      if (kWords[w].slots == Slots({slot})) words.push_back(kWords[w].word);
+      if (kWords[w].set == Slots({slot})) words.push_back(kWords[w].word);
   }
   return words;
 }
 
-}  // namespace pchdupes::cli
+}  // namespace pchdupes
