@@ -4,28 +4,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <set>
+
 #include "child_process.h"
+#include "json_text.h"
+#include "report.h"
 #include "test_tree.h"
 
 namespace pchdupes {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::ReadLines;
 using testing::TempDir;
-
-// A text report's line as JSON has it: the one byte of this test that is
-// not UTF-8 becomes \xE9.
-std::string InJsonForm(std::string line) {
-  for (std::size_t at; (at = line.find('\xe9')) != std::string::npos;) line.replace(at, 1, "\\xE9");
-  return line;
-}
 
 // The groups as out.txt shows them in normal mode: each block is a patch
 // followed by the rest of its group.
 std::vector<std::vector<std::string>> BlocksOf(const std::vector<std::string>& textLines) {
   std::vector<std::vector<std::string>> blocks;
-  for (const std::string& text : textLines) {
-    const std::string line = InJsonForm(text);
+  for (const std::string& line : textLines) {
     if (line.empty())
       blocks.emplace_back();
     else
@@ -34,11 +32,18 @@ std::vector<std::vector<std::string>> BlocksOf(const std::vector<std::string>& t
   return blocks;
 }
 
+std::vector<std::string> InReportForm(std::vector<std::string> paths) {
+  for (std::string& path : paths) path = ReportForm(path);
+  return paths;
+}
+
 TEST(JsonReport, AgreesWithTheTextReports) {
   TempDir tree, reports;
   const std::string sound = testing::PatchText("1 3 0 0 \n", "0 1 \n", "1 3 4 64 \n");
+  // Two names the text reports show alike: a control character, and its
+  // escape written out.
   for (const char* name : {"b.pch", "A.pch", "Bank/c.pch", "new\nline.pch", "quote\"back\\slash.pch",
-                           "caf\xe9.pch"})
+                           "caf\xe9.pch", "ctrl\x01.pch", "ctrl\\x01.pch"})
     tree.Write(name, sound);
   tree.Write("Bank/other.pch", testing::PatchText("1 4 0 0 \n", "0 1 \n", "1 3 4 64 \n"));
   tree.Write("Bank/again.pch", testing::PatchText("1 4 0 0 \n", "0 1 \n", "1 3 4 64 \n"));
@@ -50,24 +55,29 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     const testing::ChildResult run =
         testing::RunPchdupes({"-o", reports.str(), "--json", toStdout ? "-" : json, tree.str()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE((toStdout ? run.err : run.out).find("Done, processed 9 patches"), std::string::npos);
+    EXPECT_NE((toStdout ? run.err : run.out).find("Done, processed 11 patches"), std::string::npos);
     const nlohmann::json doc = nlohmann::json::parse(toStdout ? run.out : testing::ReadFile(json));
 
+    EXPECT_EQ(doc["format"], "pchdupes report");
+    EXPECT_EQ(doc["format_version"], 2);
+    EXPECT_EQ(doc["directory"], fs::current_path().string());
     EXPECT_EQ(doc["root"], tree.str());
     EXPECT_EQ(doc["options"], nlohmann::json::parse(R"({"recursive": true, "fast": false})"));
     EXPECT_EQ(doc["sections"].size(), 6u);
     const auto dump = ReadLines(reports / "dump.txt");
-    std::vector<std::string> errors = ReadLines(reports / "errors.txt");
-    std::transform(errors.begin(), errors.end(), errors.begin(), InJsonForm);
+    const std::vector<std::string> errors = ReadLines(reports / "errors.txt");
     EXPECT_EQ(doc["counts"]["patches"], dump.size());
     EXPECT_EQ(doc["counts"]["errors"], errors.size());
-    EXPECT_EQ(doc["errors"].get<std::vector<std::string>>(), errors);
+    EXPECT_EQ(InReportForm(ReadJsonPathList(doc, "errors").value()), errors);
 
     // Every block of out.txt is a group, rotated to start at its head.
     const auto blocks = BlocksOf(ReadLines(reports / "out.txt"));
     std::size_t members = 0;
+    std::set<std::string> exact;
     for (const auto& group : doc["groups"]) {
-      const auto paths = group["members"].get<std::vector<std::string>>();
+      const std::vector<std::string> bytes = ReadJsonPathList(group, "members").value();
+      exact.insert(bytes.begin(), bytes.end());
+      const std::vector<std::string> paths = InReportForm(bytes);
       members += paths.size();
       for (std::size_t head = 0; head < paths.size(); ++head) {
         std::vector<std::string> block{paths[head]};
@@ -79,10 +89,14 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     EXPECT_EQ(members, blocks.size());
     EXPECT_EQ(doc["counts"]["patches_with_duplicates"], members);
     EXPECT_EQ(doc["counts"]["groups"], 2u);
-    // The names that need it are written in the form of the text reports.
+    // The text reports write names for reading; JSON keeps every byte.
     EXPECT_NE(std::find(dump.begin(), dump.end(), tree / "new\\nline.pch"), dump.end());
-    EXPECT_NE(doc.dump().find("new\\\\nline.pch"), std::string::npos);
-    EXPECT_NE(doc.dump().find("caf\\\\xE9.pch"), std::string::npos);
+    EXPECT_EQ(std::count(dump.begin(), dump.end(), tree / "ctrl\\x01.pch"), 2);
+    for (const char* name : {"new\nline.pch", "caf\xe9.pch", "ctrl\x01.pch", "ctrl\\x01.pch", "quote\"back\\slash.pch"})
+      EXPECT_TRUE(exact.contains(tree / name)) << name;
+    const std::string text = toStdout ? run.out : testing::ReadFile(json);
+    EXPECT_NE(text.find("ctrl\\u0001.pch"), std::string::npos);
+    EXPECT_NE(text.find("caf\xef\xbf\xbd.pch"), std::string::npos);
   }
 }
 

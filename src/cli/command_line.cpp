@@ -51,12 +51,14 @@ long long NowMs() {
 }
 
 std::atomic<TSearch*> interruptTarget{nullptr};
+std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
 // Lock-free, so both are safe to touch in a signal handler.
 std::atomic<int> interruptCount{0};
 
 extern "C" void OnInterrupt(int) {
   if (interruptCount.fetch_add(1) > 0) std::_Exit(kExitStopped);
   if (TSearch* search = interruptTarget.load()) search->Abort();
+  if (std::atomic<bool>* flag = interruptFlag.load()) flag->store(true);
 }
 
 }  // namespace
@@ -158,9 +160,16 @@ InterruptGuard::InterruptGuard(TSearch& search) {
   std::signal(SIGINT, OnInterrupt);
 }
 
+InterruptGuard::InterruptGuard(std::atomic<bool>& stop) {
+  interruptCount = 0;
+  interruptFlag.store(&stop);
+  std::signal(SIGINT, OnInterrupt);
+}
+
 InterruptGuard::~InterruptGuard() {
   std::signal(SIGINT, SIG_DFL);
   interruptTarget.store(nullptr);
+  interruptFlag.store(nullptr);
 }
 
 TerminalProgress::~TerminalProgress() {
@@ -175,7 +184,7 @@ void TerminalProgress::Status(std::string_view line) {
 void TerminalProgress::Pair(std::string_view first, std::string_view second) {
   // Names go to a terminal in their report form, so none can move the
   // cursor or start an escape sequence.
-  pair_ = first.empty() ? std::string() : ReportForm(first) + "  =?  " + ReportForm(second);
+  pair_ = first.empty() || second.empty() ? ReportForm(first) : ReportForm(first) + "  =?  " + ReportForm(second);
   Draw(false);
 }
 

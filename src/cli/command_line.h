@@ -1,6 +1,7 @@
 // The pchdupes command: its options, its run, and Ctrl-C.
 #pragma once
 
+#include <atomic>
 #include <iosfwd>
 #include <string>
 
@@ -29,6 +30,9 @@ struct Options {
 // The search command, as main() runs it: parses, runs with progress on a
 // terminal and Ctrl-C honoured, and returns the exit status.
 int FindMain(int argc, const char* const* argv);
+// `pchdupes resolve` and `pchdupes undo` (resolve_command.cpp).
+int ResolveMain(int argc, const char* const* argv);
+int UndoMain(int argc, const char* const* argv);
 
 // Parses the arguments. Returns an exit status when the program should end
 // at once (help, version, usage error, with its text already written), or
@@ -39,11 +43,12 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
 // failure to `err`, and returns the exit status.
 int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err);
 
-// While it lives, the first Ctrl-C asks `search` to stop and a second one
-// ends the program at once with kExitStopped.
+// While it lives, the first Ctrl-C asks `search` to stop (or sets `stop`)
+// and a second one ends the program at once with kExitStopped.
 class InterruptGuard {
 public:
   explicit InterruptGuard(TSearch& search);
+  explicit InterruptGuard(std::atomic<bool>& stop);
   InterruptGuard(const InterruptGuard&) = delete;
   InterruptGuard& operator=(const InterruptGuard&) = delete;
   ~InterruptGuard();

@@ -1,77 +1,40 @@
 #include "json_report.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdio>
-
 #include "command_line.h"
-#include "report.h"
+#include "json_text.h"
+#include "platform.h"
 #include "section_words.h"
 
 namespace pchdupes::cli {
 
 namespace {
 
-void AppendJsonString(std::string& out, std::string_view text) {
-  const std::string form = ReportForm(text);
-  out.push_back('"');
-  const auto length = static_cast<int32_t>(form.size());
-  for (int32_t i = 0; i < length;) {
-    const int32_t start = i;
-    UChar32 c = 0;
-    // ICU's macro narrows ints inside; the values are bytes by construction.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wconversion"
-    U8_NEXT(form.data(), i, length, c);
-#pragma GCC diagnostic pop
-    if (c < 0) {
-      for (int32_t k = start; k < i; ++k) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\\\x%02X", static_cast<unsigned char>(form[static_cast<std::size_t>(k)]));
-        out += hex;
-      }
-    } else if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.append(form, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
-    }
-  }
-  out.push_back('"');
-}
-
-void AppendPaths(std::string& out, const auto& paths, std::string_view indent) {
-  out += "[";
-  bool first = true;
-  for (const auto& path : paths) {
-    out += first ? "\n" : ",\n";
-    out += indent;
-    AppendJsonString(out, path);
-    first = false;
-  }
-  if (!first) {
-    out += "\n";
-    out += indent.substr(0, indent.size() - 2);
-  }
-  out += "]";
-}
-
 std::string Bool(bool value) { return value ? "true" : "false"; }
+
+template <class List>
+std::vector<std::string_view> PathsOf(const List& list) {
+  std::vector<std::string_view> paths;
+  paths.reserve(list.Count());
+  for (const auto& entry : list) paths.push_back(PathOf(entry));
+  return paths;
+}
 
 }  // namespace
 
 std::string JsonReport(const Options& options, const TSearch& search) {
   const TSearchResult& result = search.Result();
   const TPatchList& patches = search.PatchList();
-  std::string out = "{\n  \"root\": ";
-  AppendJsonString(out, options.root);
+  std::string out = "{\n  \"format\": \"pchdupes report\",\n  \"format_version\": " +
+                    std::to_string(kJsonReportVersion) + ",\n  ";
+  AppendJsonPathField(out, "directory", platform::CurrentDirectory());
+  out += ",\n  ";
+  AppendJsonPathField(out, "root", options.root);
   out += ",\n  \"options\": {\"recursive\": " + Bool(options.recursive) + ", \"fast\": " + Bool(options.fast) + "},\n";
   out += "  \"sections\": [";
   bool first = true;
   for (std::string_view word : SectionWordsOf(options.sections)) {
-    out += first ? "\"" : ", \"";
-    out += word;
-    out += "\"";
+    if (!first) out += ", ";
+    AppendJsonString(out, word);
     first = false;
   }
   out += "],\n";
@@ -80,17 +43,16 @@ std::string JsonReport(const Options& options, const TSearch& search) {
          ", \"groups\": " + std::to_string(result.Groups.GroupCount()) +
          ", \"patches_with_duplicates\": " + std::to_string(result.Groups.MemberCount()) + "},\n";
   out += "  \"groups\": [";
+  std::vector<std::string_view> members;
   for (std::size_t g = 0; g < result.Groups.GroupCount(); ++g) {
-    out += g == 0 ? "\n    " : ",\n    ";
-    std::vector<std::string_view> members;
+    out += g == 0 ? "\n    {" : ",\n    {";
+    members.clear();
     for (std::uint32_t position : result.Groups.Group(g)) members.push_back(patches[position].Path());
-    out += "{\"members\": ";
-    AppendPaths(out, members, "        ");
+    AppendJsonPathList(out, "members", members, "        ");
     out += "}";
   }
-  out += result.Groups.GroupCount() > 0 ? "\n  ],\n" : "],\n";
-  out += "  \"errors\": ";
-  AppendPaths(out, search.ErrorList(), "    ");
+  out += result.Groups.GroupCount() > 0 ? "\n  ],\n  " : "],\n  ";
+  AppendJsonPathList(out, "errors", PathsOf(search.ErrorList()), "    ");
   out += "\n}\n";
   return out;
 }

@@ -1,4 +1,5 @@
-// The JSON report of a finished search, for scripts.
+// The JSON report of a finished search, for scripts and for `pchdupes
+// resolve`.
 #pragma once
 
 #include <string>
@@ -9,11 +10,14 @@ namespace pchdupes::cli {
 
 struct Options;
 
-// The whole report as one JSON document: the root, the options, the
-// sections, the counts, the groups with their members in list order, and the
-// files that failed to load. Paths are in their report form, the form of the
-// text reports; bytes that are not UTF-8 are written as \xHH, so that the
-// document is valid UTF-8 whatever the names.
+// The form of the report; a reader refuses any other.
+inline constexpr int kJsonReportVersion = 2;
+
+// The whole report as one JSON document: the form and its version, the
+// working folder of the run (relative paths are relative to it), the root,
+// the options, the sections, the counts, the groups with their members in
+// list order, and the files that failed to load. Paths are exact: see
+// json_text.h.
 std::string JsonReport(const Options& options, const TSearch& search);
 
 }  // namespace pchdupes::cli

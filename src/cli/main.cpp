@@ -16,6 +16,8 @@ struct Command {
 
 // Each command parses its own arguments; argv[0] is the command's name.
 const std::vector<Command> kCommands = {
+    {"resolve", pchdupes::cli::ResolveMain},
+    {"undo", pchdupes::cli::UndoMain},
 };
 
 }  // namespace

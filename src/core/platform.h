@@ -1,13 +1,19 @@
-// The operating system, as the search sees it: directory entries and their
-// kinds, whole files, the running program's path, and report files put in
-// place whole. Every system call of the library lives behind this header, so
-// another system needs another implementation of it and nothing else.
+// The operating system, as the library sees it: directory entries and their
+// kinds, whole files, the running program's path, report files put in place
+// whole, and for acting on duplicates: what a path is, moving entries without
+// ever replacing one, the desktop Trash, and a log kept on disk line by line.
+// Every system call of the library lives behind this header, so another
+// system needs another implementation of it and nothing else.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <stdexcept>
 #include <vector>
 
 namespace pchdupes::platform {
@@ -100,5 +106,105 @@ bool IsTerminal(std::FILE* stream);
 
 // The message the system gives for an error number.
 std::string ErrorText(int error);
+
+// The working folder, or an empty string when the system does not tell.
+std::string CurrentDirectory();
+
+// Whether a path is absolute on this system.
+bool IsAbsolutePath(std::string_view path);
+
+// What a path is at one moment.
+struct FileStatus {
+  bool exists = false;
+  EntryKind kind = EntryKind::Other;
+  std::uint64_t size = 0;
+  std::int64_t modifiedNs = 0;  // the last change of the content, in ns since 1970
+  std::int64_t changedNs = 0;   // the last change of anything about the file (moves with every write)
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+
+  // Whether both name the same file (a hard link or the same path).
+  bool SameFile(const FileStatus& other) const {
+    return exists && other.exists && device == other.device && inode == other.inode;
+  }
+  // Whether nothing about the file has changed between the two looks.
+  bool Unchanged(const FileStatus& other) const {
+    return SameFile(other) && kind == other.kind && size == other.size && modifiedNs == other.modifiedNs &&
+           changedNs == other.changedNs;
+  }
+};
+
+// The entry itself; a link is a link.
+FileStatus LinkStatus(const std::string& path);
+// What the path leads to, following links.
+FileStatus Status(const std::string& path);
+
+// What a symbolic link points to. Throws EInOutError.
+std::string ReadLink(const std::string& path);
+
+// Makes a folder and those above it that are missing. Throws EInOutError.
+void MakeDirectories(const std::string& path);
+
+// Moves an entry to `to`, a link as the link itself, and never replaces what
+// is at `to`: then it returns false and nothing has changed. Within one file
+// system it is a rename. Across file systems the entry is copied beside `to`
+// under a temporary name, written to disk, put in place, and only then
+// removed from `from`. Throws EInOutError for any other failure, with
+// nothing lost: `from` stays until its copy is whole.
+bool MoveEntry(const std::string& from, const std::string& to);
+
+// An entry in the desktop Trash: where it lies and the file that tells the
+// file manager where it came from (empty where the system keeps no such file).
+struct TrashedEntry {
+  std::string path;
+  std::string infoPath;
+};
+
+// The Trash refused an entry (no Trash on that mount, say). Nothing was
+// changed; the entry is never deleted instead.
+class ETrashRefused : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Moves an entry (a link as the link itself) to the desktop Trash, where
+// the file manager shows it and can restore it, and tells where it went
+// (an empty path when it moved but cannot be found there; FindInTrash may
+// find it later). `before` is the entry's LinkStatus, by which it is found.
+// Throws ETrashRefused.
+TrashedEntry MoveToTrash(const std::string& path, const FileStatus& before);
+
+// Looks in the Trashes that could hold an entry trashed from `original`
+// for the file with this device and inode.
+std::optional<TrashedEntry> FindInTrash(const std::string& original, std::uint64_t device, std::uint64_t inode);
+
+// Puts a trashed entry back at `original`, never replacing what is there
+// (then it returns false and nothing has changed), and removes its info file.
+// Throws EInOutError.
+bool RestoreFromTrash(const TrashedEntry& entry, const std::string& original);
+
+// A file that is only appended to, each Append on the disk before it returns.
+class DurableLog {
+public:
+  // Creates the file, which must not exist yet. Throws EInOutError.
+  static DurableLog CreateNew(const std::string& path);
+  // Opens a file to add to it. Throws EInOutError.
+  static DurableLog OpenToAppend(const std::string& path);
+
+  DurableLog(DurableLog&& other) noexcept;
+  DurableLog& operator=(DurableLog&& other) noexcept;
+  DurableLog(const DurableLog&) = delete;
+  DurableLog& operator=(const DurableLog&) = delete;
+  ~DurableLog();
+
+  // Writes `text` whole and waits until it is on the disk. Throws EInOutError.
+  void Append(std::string_view text);
+  const std::string& Path() const { return path_; }
+
+private:
+  DurableLog(std::intptr_t handle, std::string path) : handle_(handle), path_(std::move(path)) {}
+  std::intptr_t handle_ = -1;
+  std::string path_;
+};
 
 }  // namespace pchdupes::platform

@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "errors.h"
 #include "platform.h"
@@ -218,5 +220,230 @@ void ReplaceFile(const std::string& tempPath, const std::string& target) {
 }
 
 void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+std::string CurrentDirectory() {
+  std::string path(256, '\0');
+  for (;;) {
+    if (::getcwd(path.data(), path.size()) != nullptr) {
+      path.resize(std::strlen(path.c_str()));
+      return path;
+    }
+    if (errno != ERANGE) return {};
+    path.resize(path.size() * 2);
+  }
+}
+
+bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
+
+namespace {
+
+FileStatus StatusFrom(const struct stat& st) {
+  FileStatus status;
+  status.exists = true;
+  status.kind = KindOf(st.st_mode);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  status.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  return status;
+}
+
+}  // namespace
+
+FileStatus LinkStatus(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? StatusFrom(st) : FileStatus{};
+}
+
+FileStatus Status(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? StatusFrom(st) : FileStatus{};
+}
+
+std::string ReadLink(const std::string& path) {
+  std::string target(256, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0) ThrowIo("Cannot read the link", path, errno);
+    if (static_cast<std::size_t>(n) < target.size()) {
+      target.resize(static_cast<std::size_t>(n));
+      return target;
+    }
+    target.resize(target.size() * 2);
+  }
+}
+
+void MakeDirectories(const std::string& path) {
+  if (path.empty()) return;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (!S_ISDIR(st.st_mode)) ThrowIo("Cannot make the folder", path, ENOTDIR);
+    return;
+  }
+  const std::size_t cut = path.find_last_not_of('/', path.rfind('/'));
+  if (path.rfind('/') != std::string::npos && cut != std::string::npos) MakeDirectories(path.substr(0, cut + 1));
+  if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) ThrowIo("Cannot make the folder", path, errno);
+}
+
+namespace {
+
+// A rename that fails rather than replace; -1 with errno EINVAL or ENOSYS
+// where the file system or the kernel cannot do it.
+int RenameNoReplace(const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// Within one file system: true when moved, false when `to` is taken,
+// -1 in errno terms otherwise.
+int RenameWithinFileSystem(const std::string& from, const std::string& to) {
+  if (RenameNoReplace(from.c_str(), to.c_str()) == 0) return 1;
+  if (errno == EEXIST) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A second name, which cannot replace anything, then the first goes.
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    if (::unlink(from.c_str()) != 0) {
+      const int error = errno;
+      ::unlink(to.c_str());
+      errno = error;
+      return -1;
+    }
+    return 1;
+  }
+  if (errno == EEXIST) return 0;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
+  // A file system with neither: look, then rename. Nothing else of ours
+  // writes there meanwhile.
+  struct stat st;
+  if (::lstat(to.c_str(), &st) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -1;
+}
+
+void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("Cannot write", path, errno);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
+
+// A copy of `from` at the new path `temp`, on the disk, with its mode and
+// times; a link is copied as a link.
+void CopyEntry(const std::string& from, const std::string& temp) {
+  struct stat st;
+  if (::lstat(from.c_str(), &st) != 0) ThrowIo("Cannot move", from, errno);
+  if (S_ISLNK(st.st_mode)) {
+    if (::symlink(ReadLink(from).c_str(), temp.c_str()) != 0) ThrowIo("Cannot write", temp, errno);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot move", from, EINVAL);
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (in.get() < 0) ThrowIo("Cannot move", from, errno);
+  FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
+  if (out.get() < 0) ThrowIo("Cannot write", temp, errno);
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("Cannot move", from, errno);
+    }
+    if (n == 0) break;
+    WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n), temp);
+  }
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::futimens(out.get(), times);
+  if (::fsync(out.get()) != 0) ThrowIo("Cannot write", temp, errno);
+}
+
+}  // namespace
+
+bool MoveEntry(const std::string& from, const std::string& to) {
+  const int renamed = RenameWithinFileSystem(from, to);
+  if (renamed >= 0) return renamed == 1;
+  if (errno != EXDEV) ThrowIo("Cannot move", from, errno);
+
+  // The copy gets a name of its own beside `to`, so that a copy cut short
+  // is never taken for the file.
+  std::string temp = to + ".pchdupes-XXXXXX";
+  {
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) ThrowIo("Cannot write", to, errno);
+    ::close(fd);
+    ::unlink(temp.c_str());
+  }
+  try {
+    CopyEntry(from, temp);
+  } catch (...) {
+    ::unlink(temp.c_str());
+    throw;
+  }
+  const int placed = RenameWithinFileSystem(temp, to);
+  if (placed <= 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    if (placed == 0) return false;
+    ThrowIo("Cannot write", to, error);
+  }
+  if (::unlink(from.c_str()) != 0) {
+    // Two copies are better than none, but the move did not happen: take
+    // the new one back.
+    const int error = errno;
+    ::unlink(to.c_str());
+    ThrowIo("Cannot move", from, error);
+  }
+  return true;
+}
+
+DurableLog DurableLog::CreateNew(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) ThrowIo("Cannot create", path, errno);
+  return DurableLog(fd, path);
+}
+
+DurableLog DurableLog::OpenToAppend(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) ThrowIo("Cannot write", path, errno);
+  return DurableLog(fd, path);
+}
+
+DurableLog::DurableLog(DurableLog&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), path_(std::move(other.path_)) {}
+
+DurableLog& DurableLog::operator=(DurableLog&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(static_cast<int>(handle_));
+    handle_ = std::exchange(other.handle_, -1);
+    path_ = std::move(other.path_);
+  }
+  return *this;
+}
+
+DurableLog::~DurableLog() {
+  if (handle_ >= 0) ::close(static_cast<int>(handle_));
+}
+
+void DurableLog::Append(std::string_view text) {
+  const int fd = static_cast<int>(handle_);
+  const off_t end = ::lseek(fd, 0, SEEK_END);
+  try {
+    WriteAll(fd, text.data(), text.size(), path_);
+    if (::fdatasync(fd) != 0) ThrowIo("Cannot write", path_, errno);
+  } catch (...) {
+    // A line cut short by a full disk would run into the next one.
+    if (end >= 0 && ::ftruncate(fd, end) == 0) ::fdatasync(fd);
+    throw;
+  }
+}
 
 }  // namespace pchdupes::platform

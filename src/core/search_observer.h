@@ -7,14 +7,16 @@
 
 namespace pchdupes {
 
-enum class SearchPhase { Finding, Comparing };
+// Finding and Comparing are the two steps of a search; Resolving and
+// Undoing are the moves of a resolve and of its undo.
+enum class SearchPhase { Finding, Comparing, Resolving, Undoing };
 
 struct SearchProgress {
   SearchPhase phase = SearchPhase::Finding;
   std::size_t patches = 0;  // patches read so far
   std::size_t errors = 0;   // files that failed so far
-  std::size_t done = 0;     // Finding: files looked at; Comparing: patches done
-  std::size_t total = 0;    // Finding: patch files found so far; Comparing: all patches
+  std::size_t done = 0;     // Finding: files looked at; Comparing: patches done; else entries done
+  std::size_t total = 0;    // Finding: patch files found so far; Comparing: all patches; else all entries
 };
 
 // Every call comes from the thread that runs the search. The default of each

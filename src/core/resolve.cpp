@@ -1,0 +1,377 @@
+#include "resolve.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <map>
+#include <utility>
+
+#include "errors.h"
+#include "patch.h"
+#include "walk.h"
+
+namespace pchdupes {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Moves are journalled a batch at a time, each batch in one write that is on
+// the disk before any of its moves is made: a journal line per move, each
+// waited for, would cost more than everything else together.
+constexpr std::size_t kBatch = 256;
+constexpr auto kPairRefresh = std::chrono::milliseconds(500);
+
+using Identity = std::pair<std::uint64_t, std::uint64_t>;
+
+std::string Parent(const std::string& path) {
+  const std::size_t cut = path.rfind(platform::kSeparator);
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
+}
+
+// What a kept patch needs, by identity: the path of the kept patch that
+// needs it, and whether it is that patch's own entry.
+struct Need {
+  std::string keeper;
+  bool itself = false;
+};
+
+// The entries a kept path passes through to its file: itself and, for a
+// link, every link after it and the file at the end.
+void AddChain(const std::string& keeper, std::map<Identity, Need>& needed) {
+  std::string path = keeper;
+  for (int hop = 0; hop < 40; ++hop) {
+    const platform::FileStatus status = platform::LinkStatus(path);
+    if (!status.exists) return;
+    needed.try_emplace(Identity{status.device, status.inode}, Need{keeper, hop == 0});
+    if (status.kind != platform::EntryKind::Link) return;
+    std::string target;
+    try {
+      target = platform::ReadLink(path);
+    } catch (const EInOutError&) {
+      return;
+    }
+    path = platform::IsAbsolutePath(target) ? target : JoinPath(Parent(path), target);
+  }
+}
+
+// A patch read again for the checks, with the digest of its bytes.
+struct Reread {
+  std::unique_ptr<TPatch> patch;
+  std::string hash;
+  std::uint64_t size = 0;
+  std::string error;  // why it cannot be compared
+};
+
+Reread ReadAgain(const std::string& path, TSectionSet sections) {
+  Reread read;
+  try {
+    const platform::FileContents contents = platform::ReadWholeFile(path);
+    const std::string_view bytes(contents.data.get(), contents.size);
+    read.hash = ContentHash(bytes);
+    read.size = contents.size;
+    read.patch = TPatch::FromText(path, bytes);
+    read.patch->Filter = sections;
+  } catch (const EAbort&) {
+    read.error = "it is no longer read as a patch (its header's first line begins with \"Info\")";
+  } catch (const EInOutError& e) {
+    read.error = e.what();
+  }
+  return read;
+}
+
+std::string_view KindName(platform::EntryKind kind) {
+  switch (kind) {
+    case platform::EntryKind::Directory: return "a folder";
+    case platform::EntryKind::File: return "a file";
+    case platform::EntryKind::Link: return "a link";
+    case platform::EntryKind::Other: return "a special file";
+  }
+  return "something else";
+}
+
+// What the moves of one run hold in common.
+class Resolver {
+public:
+  Resolver(const TResolveTarget& target, const TResolveContext& context, TJournalWriter& journal,
+           SearchObserver& observer, const std::atomic<bool>& stop, TResolveResult& result)
+      : target_(target), context_(context), journal_(journal), observer_(observer), stop_(stop), result_(result) {}
+
+  void Run(const TResolvePlan& plan);
+
+private:
+  struct Pending {
+    std::size_t result;  // index into result_.members
+    TJournalMove move;
+    platform::FileStatus status;        // of the member when checked
+    std::string keeper;
+    platform::FileStatus keeperStatus;  // of the kept patch when checked
+  };
+
+  struct Keeper {
+    const TPlanMember* member = nullptr;
+    platform::FileStatus status;
+    Reread read;
+  };
+
+  Keeper ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const;
+  void Check(const TPlanMember& member, const Keeper& keeper);
+  void Skip(const std::string& path, std::uint64_t size, std::string reason);
+  void Flush();
+  void Fail(const std::string& what);
+  void Tick(const std::string& member, const std::string& keeper);
+
+  const TResolveTarget& target_;
+  const TResolveContext& context_;
+  TJournalWriter& journal_;
+  SearchObserver& observer_;
+  const std::atomic<bool>& stop_;
+  TResolveResult& result_;
+
+  std::map<Identity, Need> needed_;
+  std::vector<Pending> pending_;
+  std::uint64_t nextNumber_ = 1;
+  SearchProgress progress_{SearchPhase::Resolving, 0, 0, 0, 0};
+  Clock::time_point lastShown_ = Clock::now() - kPairRefresh;
+};
+
+Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const {
+  for (const TPlanMember& member : group.members) {
+    if (!member.keep) continue;
+    Keeper keeper;
+    keeper.status = platform::LinkStatus(member.path);
+    if (!keeper.status.exists) {
+      whyNone = "the kept patch " + member.path + " is no longer there";
+      continue;
+    }
+    if (keeper.status.kind != member.status.kind) {
+      whyNone = "the kept patch " + member.path + " is now " + std::string(KindName(keeper.status.kind));
+      continue;
+    }
+    keeper.read = ReadAgain(member.path, context_.sections);
+    if (!keeper.read.patch) {
+      whyNone = "the kept patch " + member.path + " cannot be compared: " + keeper.read.error;
+      continue;
+    }
+    keeper.member = &member;
+    return keeper;
+  }
+  if (whyNone.empty()) whyNone = "its group has no patch to keep";
+  return Keeper{};
+}
+
+void Resolver::Skip(const std::string& path, std::uint64_t size, std::string reason) {
+  TMemberResult skipped;
+  skipped.path = path;
+  skipped.size = size;
+  skipped.reason = std::move(reason);
+  result_.members.push_back(std::move(skipped));
+}
+
+void Resolver::Check(const TPlanMember& member, const Keeper& keeper) {
+  const std::string& path = member.path;
+  const platform::FileStatus status = platform::LinkStatus(path);
+  if (!status.exists) return Skip(path, member.status.size, "it is no longer there");
+  if (status.kind != member.status.kind)
+    return Skip(path, status.size, "it is now " + std::string(KindName(status.kind)) + ", not " +
+                                       std::string(KindName(member.status.kind)));
+  if (const auto need = needed_.find({status.device, status.inode}); need != needed_.end()) {
+    return Skip(path, status.size,
+                need->second.itself ? "it is the kept patch " + need->second.keeper + " under another name (a hard link)"
+                                    : "the kept link " + need->second.keeper + " leads to it");
+  }
+
+  const Reread read = ReadAgain(path, context_.sections);
+  if (!read.patch) return Skip(path, status.size, "it cannot be compared: " + read.error);
+  if (!keeper.read.patch->SameAs(read.patch.get()))
+    return Skip(path, status.size,
+                "it is no longer a duplicate of " + keeper.member->path + " on the chosen sections");
+
+  TJournalMove move;
+  move.number = nextNumber_++;
+  move.from = path;
+  move.trash = target_.trash;
+  move.kind = status.kind == platform::EntryKind::Link ? platform::EntryKind::Link : platform::EntryKind::File;
+  move.size = status.size;
+  move.contentHash = read.hash;
+  if (move.kind == platform::EntryKind::Link) {
+    try {
+      move.linkTarget = platform::ReadLink(path);
+    } catch (const EInOutError& e) {
+      return Skip(path, status.size, e.what());
+    }
+  }
+  move.device = status.device;
+  move.inode = status.inode;
+  move.time = UtcTimestamp();
+  if (!target_.trash) {
+    const std::string& root = context_.root;
+    const bool underRoot = path.size() > root.size() && path.starts_with(root) &&
+                           (root.back() == platform::kSeparator || path[root.size()] == platform::kSeparator);
+    if (!underRoot) return Skip(path, status.size, "it is not below the root " + root);
+    const std::size_t skip = root.back() == platform::kSeparator ? root.size() : root.size() + 1;
+    move.to = JoinPath(target_.folder, std::string_view(path).substr(skip));
+    if (platform::LinkStatus(move.to).exists) return Skip(path, status.size, move.to + " already exists");
+  }
+
+  TMemberResult planned;
+  planned.path = path;
+  planned.size = status.size;
+  result_.members.push_back(std::move(planned));
+  pending_.push_back(Pending{result_.members.size() - 1, std::move(move), status, keeper.member->path, keeper.status});
+  if (pending_.size() >= kBatch) Flush();
+}
+
+void Resolver::Fail(const std::string& what) {
+  result_.failure = what;
+  for (const Pending& pending : pending_) {
+    TMemberResult& member = result_.members[pending.result];
+    if (member.outcome != TMemberResult::Outcome::Moved && member.reason.empty())
+      member.reason = "it was not moved: the journal could not be written";
+  }
+  pending_.clear();
+}
+
+void Resolver::Flush() {
+  if (pending_.empty() || !result_.failure.empty()) return;
+  std::vector<TJournalMove> moves;
+  moves.reserve(pending_.size());
+  for (const Pending& pending : pending_) moves.push_back(pending.move);
+  try {
+    journal_.Intend(moves);
+  } catch (const EInOutError& e) {
+    return Fail(std::string(e.what()) + "; nothing more was moved");
+  }
+
+  std::vector<TJournalWriter::Outcome> outcomes;
+  outcomes.reserve(pending_.size());
+  for (const Pending& pending : pending_) {
+    TMemberResult& member = result_.members[pending.result];
+    TJournalWriter::Outcome outcome{pending.move.number, false, {}, {}, {}};
+    // The last look, right before the move.
+    const platform::FileStatus now = platform::LinkStatus(pending.move.from);
+    if (!now.Unchanged(pending.status)) {
+      outcome.reason = "it changed after it was checked";
+    } else if (!platform::LinkStatus(pending.keeper).Unchanged(pending.keeperStatus)) {
+      outcome.reason = "the kept patch " + pending.keeper + " changed after it was checked";
+    } else {
+      try {
+        if (target_.trash) {
+          const platform::TrashedEntry trashed = platform::MoveToTrash(pending.move.from, now);
+          outcome.moved = true;
+          outcome.to = trashed.path;
+          outcome.trashInfo = trashed.infoPath;
+        } else {
+          platform::MakeDirectories(Parent(pending.move.to));
+          outcome.moved = platform::MoveEntry(pending.move.from, pending.move.to);
+          if (outcome.moved)
+            outcome.to = pending.move.to;
+          else
+            outcome.reason = pending.move.to + " already exists";
+        }
+      } catch (const std::exception& e) {
+        outcome.reason = e.what();
+      }
+    }
+    if (outcome.moved) {
+      member.outcome = TMemberResult::Outcome::Moved;
+      member.destination = outcome.to.empty() ? std::string("the Trash") : outcome.to;
+    } else {
+      member.reason = outcome.reason;
+    }
+    outcomes.push_back(std::move(outcome));
+  }
+  pending_.clear();
+  try {
+    journal_.Record(outcomes);
+  } catch (const EInOutError& e) {
+    // The moves are in the journal already, so undo finds them; but a
+    // journal that cannot be written takes no more.
+    result_.failure = std::string(e.what()) + "; nothing more was moved";
+  }
+}
+
+void Resolver::Tick(const std::string& member, const std::string& keeper) {
+  const Clock::time_point now = Clock::now();
+  if (now - lastShown_ <= kPairRefresh) return;
+  observer_.Pair(member, keeper);
+  observer_.Progress(progress_);
+  observer_.KeepResponsive();
+  lastShown_ = Clock::now();
+}
+
+void Resolver::Run(const TResolvePlan& plan) {
+  for (const TPlanGroup& group : plan.groups)
+    for (const TPlanMember& member : group.members) {
+      if (!member.keep) continue;
+      AddChain(member.path, needed_);
+      const platform::FileStatus target = platform::Status(member.path);
+      if (target.exists) needed_.try_emplace(Identity{target.device, target.inode}, Need{member.path, false});
+    }
+  progress_.total = plan.MoveCount();
+
+  for (const TPlanGroup& group : plan.groups) {
+    bool anyToMove = false;
+    for (const TPlanMember& member : group.members) anyToMove = anyToMove || !member.keep;
+    if (!anyToMove) continue;
+    std::string whyNone;
+    const Keeper keeper = ChooseKeeper(group, whyNone);
+    for (const TPlanMember& member : group.members) {
+      if (member.keep) continue;
+      if (stop_.load(std::memory_order_relaxed)) {
+        result_.stopped = true;
+        Flush();
+        return;
+      }
+      if (!result_.failure.empty()) return;
+      Tick(member.path, keeper.member ? keeper.member->path : std::string());
+      if (keeper.member == nullptr)
+        Skip(member.path, member.status.size, whyNone);
+      else
+        Check(member, keeper);
+      ++progress_.done;
+    }
+  }
+  Flush();
+}
+
+}  // namespace
+
+std::size_t TResolveResult::MovedCount() const {
+  std::size_t count = 0;
+  for (const TMemberResult& member : members) count += member.outcome == TMemberResult::Outcome::Moved;
+  return count;
+}
+
+std::size_t TResolveResult::SkippedCount() const { return members.size() - MovedCount(); }
+
+std::uint64_t TResolveResult::MovedBytes() const {
+  std::uint64_t bytes = 0;
+  for (const TMemberResult& member : members)
+    if (member.outcome == TMemberResult::Outcome::Moved) bytes += member.size;
+  return bytes;
+}
+
+TResolveResult Resolve(const TResolvePlan& plan, const TResolveTarget& target, const TResolveContext& context,
+                       TJournalWriter& journal, SearchObserver* observer, const std::atomic<bool>& stop) {
+  SearchObserver silent;
+  SearchObserver& watcher = observer ? *observer : silent;
+  watcher.Status(target.trash ? "Moving duplicates to the Trash ..." : "Moving duplicates to " + target.folder + " ...");
+  TResolveResult result;
+  Resolver(target, context, journal, watcher, stop, result).Run(plan);
+  watcher.Pair("", "");
+  return result;
+}
+
+bool IdenticalFiles(const std::string& a, const std::string& b) {
+  try {
+    const platform::FileContents first = platform::ReadWholeFile(a);
+    const platform::FileContents second = platform::ReadWholeFile(b);
+    return first.size == second.size && std::memcmp(first.data.get(), second.data.get(), first.size) == 0;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+}  // namespace pchdupes
