@@ -1,0 +1,555 @@
+// Acting on duplicates loses nothing: on seeded random trees, a resolve
+// leaves every group a member with its content and journals every move, and
+// undo puts back every path and byte; and the traps, each a small tree: links
+// and hard links, files changed or gone since the report, a taken target, a
+// folder that cannot be written, a full disk under the journal, Ctrl-C, and
+// names that are not text.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <random>
+
+#include "child_process.h"
+#include "journal.h"
+#include "resolve.h"
+#include "search.h"
+#include "test_tree.h"
+#include "undo.h"
+
+namespace pchdupes {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Describe;
+using testing::ReadFile;
+using testing::RunPchdupes;
+using testing::TempDir;
+
+// The desktop's data folder, which holds its Trash: one for this whole test
+// program, set before anything asks for it (GLib reads it once).
+const TempDir& TrashHome() {
+  static const TempDir home;
+  static const bool set = ::setenv("XDG_DATA_HOME", home.str().c_str(), 1) == 0;
+  EXPECT_TRUE(set);
+  return home;
+}
+
+const std::string kSound = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
+const std::string kOtherSound = testing::PatchText("1 4 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
+
+// What a tree holds: every entry below a folder, by path, as its kind and
+// its bytes (a link: its text).
+std::map<std::string, std::string> Snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path& path = it->path();
+    if (fs::is_symlink(it->symlink_status()))
+      entries[path.string()] = "link:" + fs::read_symlink(path).string();
+    else if (fs::is_regular_file(it->symlink_status()))
+      entries[path.string()] = "file:" + ReadFile(path.string());
+    else if (fs::is_directory(it->symlink_status()))
+      entries[path.string()] = "folder";
+  }
+  return entries;
+}
+
+std::vector<std::vector<std::string>> GroupsOf(const TSearch& search) {
+  std::vector<std::vector<std::string>> groups;
+  const DuplicateGroups& found = search.Result().Groups;
+  for (std::size_t g = 0; g < found.GroupCount(); ++g) {
+    groups.emplace_back();
+    for (std::uint32_t position : found.Group(g)) groups.back().push_back(search.PatchList()[position].Path());
+  }
+  return groups;
+}
+
+// A random collection: a few sounds in several copies, some with other
+// notes (still duplicates), in nested folders, with links and hard links
+// among them and names that are not text.
+void MakeRandomTree(const TempDir& tree, std::mt19937& random) {
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const std::vector<std::string> folders = {"", "Bank A/", "Bank A/Old/", "b/", "caf\xe9/"};
+  const std::vector<std::string> names = {"Pad", "Lead", "new\nline", "x\x01y", "K\xe4se", "Bass (old)", "a.b"};
+  std::vector<std::string> files;
+  for (int n = pick(25) + 8; n > 0; --n) {
+    const std::string path = tree / (folders[pick(5)] + names[pick(7)] + std::to_string(n) + ".pch");
+    switch (pick(8)) {
+      case 0:
+        if (!files.empty()) {
+          fs::create_directories(fs::path(path).parent_path());
+          fs::create_symlink(files[pick(static_cast<int>(files.size()))], path);
+          break;
+        }
+        [[fallthrough]];
+      case 1:
+        if (!files.empty()) {
+          fs::create_directories(fs::path(path).parent_path());
+          fs::create_hard_link(files[pick(static_cast<int>(files.size()))], path);
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        const int sound = pick(4);
+        const std::string text = testing::PatchText("1 " + std::to_string(sound) + " 0 0 \n", "0 1 \n", "1 3 \n",
+                                                    "1 Osc\n", pick(2) ? "take " + std::to_string(n) + "\n" : "");
+        files.push_back(tree.Write(fs::relative(path, tree.path()).string(), text));
+      }
+    }
+  }
+}
+
+TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
+  TrashHome();
+  std::size_t moved = 0, skipped = 0;
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    TempDir tree, reports, target;
+    MakeRandomTree(tree, random);
+    const auto before = Snapshot(tree.path());
+
+    TSearch search;
+    search.SetFilter(TSectionSet(0x0FC0));
+    search.SetReportFolder(reports.str());
+    search.FindPatches(tree.str(), true);
+    search.CompareAll(false);
+    const std::vector<std::vector<std::string>> groups = GroupsOf(search);
+
+    const std::vector<KeepRule> rules = seed % 3 == 0   ? std::vector<KeepRule>{KeepRule::LongestPath}
+                                        : seed % 3 == 1 ? std::vector<KeepRule>{KeepRule::Newest, KeepRule::First}
+                                                        : std::vector<KeepRule>{KeepRule::First};
+    const std::vector<std::string> protect = seed % 4 == 0 ? std::vector<std::string>{tree / "Bank A"}
+                                                           : std::vector<std::string>{};
+    const TResolvePlan plan = MakeResolvePlan(groups, rules, protect);
+    const bool trash = seed % 2 == 0;
+    const std::string journalPath = reports / "journal.jsonl";
+    TResolveResult result;
+    {
+      TJournalHeader header;
+      header.trash = trash;
+      header.folder = target.str();
+      header.root = tree.str();
+      TJournalWriter journal = TJournalWriter::Create(journalPath, header);
+      std::atomic<bool> stop{false};
+      result = Resolve(plan, TResolveTarget{trash, target.str()}, TResolveContext{tree.str(), search.Filter()},
+                       journal, nullptr, stop);
+    }
+    EXPECT_TRUE(result.failure.empty()) << result.failure;
+    EXPECT_EQ(result.members.size(), plan.MoveCount());
+    moved += result.MovedCount();
+    skipped += result.SkippedCount();
+
+    // Every group keeps a member on disk with its content.
+    for (const std::vector<std::string>& group : groups) {
+      const bool kept = std::any_of(group.begin(), group.end(), [&](const std::string& path) {
+        std::error_code error;
+        return fs::exists(path, error) && ReadFile(path) == before.at(path).substr(5);
+      });
+      EXPECT_TRUE(kept) << group.front();
+    }
+    // Every entry that left its place is in the journal, and lies where the
+    // journal says, whole.
+    const TJournalContents journal = ReadJournal(journalPath);
+    EXPECT_TRUE(journal.problems.empty());
+    std::map<std::string, std::string> movedTo;
+    for (const TJournalEntry& entry : journal.entries)
+      if (entry.state == TJournalEntry::State::Moved) movedTo[entry.move.from] = entry.move.to;
+    const auto after = Snapshot(tree.path());
+    std::size_t gone = 0;
+    for (const auto& [path, content] : before) {
+      if (after.contains(path)) continue;
+      ++gone;
+      ASSERT_TRUE(movedTo.contains(path)) << path << " left its place without a journal line";
+      const std::string& to = movedTo[path];
+      EXPECT_EQ(fs::is_symlink(fs::symlink_status(to)) ? "link:" + fs::read_symlink(to).string()
+                                                       : "file:" + ReadFile(to),
+                content)
+          << path;
+    }
+    EXPECT_EQ(gone, result.MovedCount());
+    EXPECT_EQ(movedTo.size(), result.MovedCount());
+
+    std::atomic<bool> stop{false};
+    const TUndoResult undone = Undo(journalPath, nullptr, stop);
+    EXPECT_TRUE(undone.Complete());
+    EXPECT_EQ(undone.Count(TUndoEntryResult::Outcome::Restored), result.MovedCount());
+    EXPECT_EQ(Snapshot(tree.path()), before);
+    // A second undo finds everything in place and changes nothing.
+    EXPECT_EQ(Undo(journalPath, nullptr, stop).entries.size(), 0u);
+    EXPECT_EQ(Snapshot(tree.path()), before);
+  }
+  // The trees are worth the name: many moves, and links that had to stay.
+  EXPECT_GT(moved, 100u);
+  EXPECT_GT(skipped, 5u);
+}
+
+// A tree, its JSON report, and the pchdupes commands run on them.
+class ResolveTrap : public ::testing::Test {
+protected:
+  ResolveTrap() { TrashHome(); }
+
+  // Searches the tree into report.json.
+  void Find() {
+    const testing::ChildResult run = RunPchdupes({"-q", "-o", reports.str(), "--json", Json(), tree.str()});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+  }
+  std::string Json() const { return reports / "report.json"; }
+  std::string Journal() const { return reports / "journal.jsonl"; }
+  testing::ChildResult Resolve(std::vector<std::string> options) {
+    options.insert(options.begin(), "resolve");
+    options.insert(options.end(), {"-q", "--journal", Journal(), Json()});
+    return RunPchdupes(options);
+  }
+  testing::ChildResult Undo() { return RunPchdupes({"undo", "-q", Journal()}); }
+  bool Exists(const std::string& path) const {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+  }
+
+  TempDir tree, reports, target;
+};
+
+TEST_F(ResolveTrap, LinksAndHardLinksKeepWhatTheKeeperNeeds) {
+  // The kept link (first in list order) leads to b.pch: b stays. c is a hard
+  // link of the kept a2.pch: it is that file, and stays. d, a plain copy,
+  // goes; z-link leads to the kept file and goes as a link.
+  tree.Write("b.pch", kSound);
+  fs::create_symlink("b.pch", tree / "a-link.pch");
+  tree.Write("d.pch", kSound);
+  fs::create_symlink(tree / "Other/a2.pch", tree / "z-link.pch");
+  tree.Write("Other/a2.pch", kOtherSound);
+  fs::create_hard_link(tree / "Other/a2.pch", tree / "Other/c.pch");
+  Find();
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("skipped " + (tree / "b.pch") + ": the kept link " + (tree / "a-link.pch") + " leads to it"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("skipped " + (tree / "Other/c.pch") + ": it is the kept patch " + (tree / "Other/a2.pch") +
+                         " under another name (a hard link)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(Exists(tree / "b.pch"));
+  EXPECT_TRUE(Exists(tree / "Other/c.pch"));
+  EXPECT_EQ(ReadFile(tree / "a-link.pch"), kSound);
+  EXPECT_EQ(ReadFile(target / "d.pch"), kSound);
+  EXPECT_TRUE(fs::is_symlink(target / "z-link.pch"));
+  EXPECT_EQ(fs::read_symlink(target / "z-link.pch"), tree / "Other/a2.pch");
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_TRUE(fs::is_symlink(tree / "z-link.pch"));
+  EXPECT_EQ(ReadFile(tree / "d.pch"), kSound);
+}
+
+TEST_F(ResolveTrap, MembersChangedGoneOrTakenAreSkippedAndTheRestGoesOn) {
+  tree.Write("a.pch", kSound);
+  tree.Write("changed.pch", kSound);
+  tree.Write("notes-only.pch", kSound);
+  tree.Write("gone.pch", kSound);
+  tree.Write("taken.pch", kSound);
+  tree.Write("z.pch", kSound);
+  Find();
+  tree.Write("changed.pch", kOtherSound);
+  tree.Write("notes-only.pch", kSound + "[Notes]\nedited since\n[/Notes]\n");  // still the same sound
+  fs::remove(tree / "gone.pch");
+  target.Write("taken.pch", "already here");
+
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  for (const std::string& expected :
+       {"skipped " + (tree / "changed.pch") + ": it is no longer a duplicate of " + (tree / "a.pch"),
+        "skipped " + (tree / "gone.pch") + ": it is no longer there",
+        "skipped " + (tree / "taken.pch") + ": " + (target / "taken.pch") + " already exists"})
+    EXPECT_NE(run.err.find(expected), std::string::npos) << expected << "\n" << run.err;
+  EXPECT_EQ(ReadFile(target / "taken.pch"), "already here");
+  EXPECT_EQ(ReadFile(tree / "changed.pch"), kOtherSound);
+  EXPECT_TRUE(Exists(tree / "a.pch"));
+  EXPECT_FALSE(Exists(tree / "notes-only.pch"));
+  EXPECT_FALSE(Exists(tree / "z.pch"));
+  EXPECT_NE(run.out.find("Moved 2 patches"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("3 skipped"), std::string::npos) << run.out;
+}
+
+// The kept patch vanishes between the plan and the moves: its group stays
+// as it is. (A patch that is gone when planning is never chosen to stay.)
+TEST_F(ResolveTrap, TheKeeperGoneLeavesItsGroupAlone) {
+  const std::string a = tree.Write("a.pch", kSound), b = tree.Write("b.pch", kSound);
+  const TResolvePlan plan = MakeResolvePlan({{a, b}}, std::vector<KeepRule>{KeepRule::First}, {});
+  fs::remove(a);
+  TJournalWriter journal = TJournalWriter::Create(Journal(), TJournalHeader{});
+  std::atomic<bool> stop{false};
+  const TResolveResult result =
+      pchdupes::Resolve(plan, TResolveTarget{false, target.str()}, TResolveContext{tree.str(), TSectionSet(0xFFFF)},
+                        journal, nullptr, stop);
+  ASSERT_EQ(result.members.size(), 1u);
+  EXPECT_EQ(result.members[0].reason, "the kept patch " + a + " is no longer there");
+  EXPECT_TRUE(Exists(b));
+  EXPECT_FALSE(result.Complete());
+}
+
+TEST_F(ResolveTrap, NamesThatAreNotTextAreActedOnExactly) {
+  const std::vector<std::string> names = {"a.pch", "caf\xe9.pch", "new\nline.pch", "ctrl\x01.pch", "ctrl\\x01.pch"};
+  for (const std::string& name : names) tree.Write("Bank/" + name, kSound);
+  Find();
+  const auto before = Snapshot(tree.path());
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    EXPECT_FALSE(Exists(tree / ("Bank/" + names[i]))) << names[i];
+    EXPECT_EQ(ReadFile(target / ("Bank/" + names[i])), kSound) << names[i];
+  }
+  // Shown for reading, never raw, on the terminal.
+  EXPECT_NE(run.out.find("new\\nline.pch"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find('\x01'), std::string::npos);
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_EQ(Snapshot(tree.path()), before);
+}
+
+TEST_F(ResolveTrap, TheTrashTakesFilesAndTheFileManagerCanSeeThem) {
+  tree.Write("a.pch", kSound);
+  tree.Write("Sub/b.pch", kSound);
+  Find();
+  const testing::ChildResult run = Resolve({"--trash"});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  const std::string trash = TrashHome() / "Trash";
+  EXPECT_FALSE(Exists(tree / "Sub/b.pch"));
+  const TJournalContents journal = ReadJournal(Journal());
+  ASSERT_EQ(journal.entries.size(), 1u);
+  const TJournalEntry& entry = journal.entries[0];
+  EXPECT_EQ(ReadFile(entry.move.to), kSound);
+  EXPECT_TRUE(entry.move.to.starts_with(trash + "/files/")) << entry.move.to;
+  EXPECT_NE(ReadFile(entry.trashInfo).find("Path=" + (tree / "Sub/b.pch")), std::string::npos);
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_EQ(ReadFile(tree / "Sub/b.pch"), kSound);
+  EXPECT_FALSE(Exists(entry.trashInfo));
+}
+
+TEST_F(ResolveTrap, AMountWithoutATrashRefusesAndNothingIsDeleted) {
+  // GIO keeps no Trash on the system's internal mounts, such as /dev/shm.
+  char pattern[] = "/dev/shm/pchdupes-test-XXXXXX";
+  if (::mkdtemp(pattern) == nullptr) GTEST_SKIP() << "no /dev/shm here";
+  const std::string shm = pattern;
+  for (const char* name : {"/a.pch", "/b.pch"}) {
+    std::FILE* file = std::fopen((shm + name).c_str(), "wb");
+    std::fputs(kSound.c_str(), file);
+    std::fclose(file);
+  }
+  const testing::ChildResult find = RunPchdupes({"-q", "-o", reports.str(), "--json", Json(), shm});
+  ASSERT_EQ(find.exitCode, 0) << Describe(find);
+  const testing::ChildResult run = Resolve({"--trash"});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("skipped " + shm + "/b.pch: Cannot move " + shm + "/b.pch to the Trash"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.out.find("Moved 0 patches"), std::string::npos) << run.out;
+  EXPECT_TRUE(Exists(shm + "/b.pch"));
+  fs::remove_all(shm);
+}
+
+// A tmpfs mounted for the length of a test, or a reason why not.
+class TmpfsMount {
+public:
+  TmpfsMount(const std::string& where, const std::string& options) : where_(where) {
+    if (::mount("pchdupes-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
+      mounted_ = true;
+    else
+      error_ = std::strerror(errno);
+  }
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+  bool MakeReadOnly() {
+    return ::mount("pchdupes-test", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+private:
+  std::string where_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+TEST_F(ResolveTrap, AFolderThatCannotBeWrittenKeepsItsFiles) {
+  fs::create_directory(tree / "ro");
+  TmpfsMount mount(tree / "ro", "size=1m");
+  if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+  tree.Write("a.pch", kSound);
+  tree.Write("ro/b.pch", kSound);
+  tree.Write("z.pch", kSound);
+  Find();
+  ASSERT_TRUE(mount.MakeReadOnly());
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("skipped " + (tree / "ro/b.pch") + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Read-only file system"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(tree / "ro/b.pch"), kSound);
+  EXPECT_FALSE(Exists(target / "ro/b.pch"));
+  EXPECT_EQ(ReadFile(target / "z.pch"), kSound);
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_EQ(ReadFile(tree / "z.pch"), kSound);
+}
+
+TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
+  for (int i = 0; i < 2000; ++i) tree.Write("bank" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".pch", kSound);
+  Find();
+  const std::string small = reports / "small";
+  fs::create_directory(small);
+  TmpfsMount mount(small, "size=128k");
+  if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
+  const auto before = Snapshot(tree.path());
+  const std::string journalPath = small + "/journal.jsonl";
+  const testing::ChildResult run =
+      RunPchdupes({"resolve", "-q", "--move-to", target.str(), "--journal", journalPath, Json()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("nothing more was moved"), std::string::npos) << run.err;
+
+  const TJournalContents journal = ReadJournal(journalPath);
+  EXPECT_TRUE(journal.problems.empty());
+  std::set<std::string> journalled;
+  for (const TJournalEntry& entry : journal.entries) journalled.insert(entry.move.from);
+  std::size_t gone = 0;
+  for (const auto& [path, content] : before) {
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(path, error))) continue;
+    ++gone;
+    EXPECT_TRUE(journalled.contains(path)) << path << " moved without its journal line";
+  }
+  EXPECT_GT(gone, 0u);
+  EXPECT_LT(gone, 1999u);
+  const testing::ChildResult undo = RunPchdupes({"undo", "-q", journalPath});
+  EXPECT_EQ(Snapshot(tree.path()), before) << Describe(undo);
+}
+
+TEST_F(ResolveTrap, CtrlCHalfWayThenUndoPutsEverythingBack) {
+  for (int i = 0; i < 3000; ++i) tree.Write("bank" + std::to_string(i % 9) + "/p" + std::to_string(i) + ".pch", kSound);
+  Find();
+  const auto before = Snapshot(tree.path());
+  // Once a few batches have moved.
+  auto halfWay = [&] {
+    std::error_code error;
+    return fs::file_size(Journal(), error) > 200000 && !error;
+  };
+  const testing::ChildResult run =
+      RunPchdupes({"resolve", "-q", "--move-to", target.str(), "--journal", Journal(), Json()},
+                  std::chrono::seconds(120), halfWay);
+  EXPECT_EQ(run.exitCode, 130) << Describe(run);
+  EXPECT_NE(run.err.find("stopped; the journal holds every move made"), std::string::npos) << run.err;
+  const auto after = Snapshot(tree.path());
+  EXPECT_LT(after.size(), before.size());
+  EXPECT_GT(after.size(), 9u + 1u);  // it did stop before the end
+
+  const testing::ChildResult undo = Undo();
+  EXPECT_EQ(undo.exitCode, 0) << Describe(undo);
+  EXPECT_EQ(Snapshot(tree.path()), before);
+}
+
+// A resolve cut off between its moves and its record of them (a power loss):
+// undo finds each file by the journal's first line alone, in the Trash too.
+TEST_F(ResolveTrap, UndoNeedsOnlyTheLineBeforeEachMove) {
+  for (const char* name : {"a.pch", "b.pch", "c.d.pch", "Sub/c.d.pch"}) tree.Write(name, kSound);
+  Find();
+  const auto before = Snapshot(tree.path());
+  for (const bool trash : {true, false}) {
+    SCOPED_TRACE(trash ? "Trash" : "folder");
+    fs::remove(Journal());
+    const testing::ChildResult run = trash ? Resolve({"--trash"}) : Resolve({"--move-to", target.str()});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    // Only the first line and the "move" lines survive.
+    const std::string journal = ReadFile(Journal());
+    std::string cut;
+    for (std::size_t at = 0; at < journal.size();) {
+      const std::size_t end = journal.find('\n', at);
+      const std::string line = journal.substr(at, end - at + 1);
+      if (line.find("\"op\": \"moved\"") == std::string::npos) cut += line;
+      at = end + 1;
+    }
+    ASSERT_LT(cut.size(), journal.size());
+    std::FILE* file = std::fopen(Journal().c_str(), "wb");
+    std::fwrite(cut.data(), 1, cut.size(), file);
+    std::fclose(file);
+    const testing::ChildResult undo = Undo();
+    EXPECT_EQ(undo.exitCode, 0) << Describe(undo);
+    EXPECT_EQ(Snapshot(tree.path()), before);
+  }
+}
+
+TEST_F(ResolveTrap, UndoNeverReplacesAFileThatCameBack) {
+  tree.Write("a.pch", kSound);
+  tree.Write("b.pch", kSound);
+  tree.Write("c.pch", kSound);
+  Find();
+  ASSERT_EQ(Resolve({"--move-to", target.str()}).exitCode, 0);
+  tree.Write("b.pch", "a new file in its place");
+  const testing::ChildResult undo = Undo();
+  EXPECT_EQ(undo.exitCode, 1) << Describe(undo);
+  EXPECT_NE(undo.err.find("not put back " + (tree / "b.pch") + ": a file has appeared in its place since; the moved "
+                                                                "one stays at " + (target / "b.pch")),
+            std::string::npos)
+      << undo.err;
+  EXPECT_EQ(ReadFile(tree / "b.pch"), "a new file in its place");
+  EXPECT_EQ(ReadFile(target / "b.pch"), kSound);
+  EXPECT_EQ(ReadFile(tree / "c.pch"), kSound);
+  // Once the way is clear, the same undo finishes the work.
+  fs::remove(tree / "b.pch");
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_EQ(ReadFile(tree / "b.pch"), kSound);
+}
+
+TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
+  tree.Write("a.pch", kSound);
+  tree.Write("b.pch", kSound);
+  Find();
+  const std::string report = ReadFile(Json());
+  int variants = 0;
+  auto variant = [&](const std::string& from, const std::string& to) {
+    std::string text = report;
+    text.replace(text.find(from), from.size(), to);
+    return reports.Write("variant" + std::to_string(++variants) + ".json", text);
+  };
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"resolve", "--trash", reports / "missing.json"}, 1, "missing.json: cannot be read"},
+      {{"resolve", "--trash", reports.Write("bad.json", "{\"format\": ")}, 1, "not a JSON report of pchdupes"},
+      {{"resolve", "--trash", variant("\"format_version\": 2", "\"format_version\": 3")}, 1,
+       "a report of another version of pchdupes"},
+      {{"resolve", "--trash", variant("\"format\": \"pchdupes report\",", "")}, 1, "an earlier version of pchdupes"},
+      {{"resolve", "--trash", variant("\"sections\"", "\"old_sections\"")}, 1, "the sections of the search are missing"},
+      {{"resolve", "--trash", variant("\"poly-module-dump\"", "\"bogus\"")}, 1, "not section words"},
+      {{"resolve", "--keep", "biggest", Json()}, 2, "unknown keep rule 'biggest'"},
+      {{"resolve", "--trash", "--move-to", target.str(), Json()}, 2, "excludes"},
+      {{"resolve", "--protect", tree / "none", Json()}, 2, "not a folder"},
+      {{"resolve", "--move-to", tree / "a.pch", Json()}, 2, "not a folder"},
+      {{"resolve", "--trash", "--journal", tree / "a.pch", Json()}, 2, "exists already"},
+      {{"undo", reports / "missing.jsonl"}, 1, "Cannot read"},
+      {{"undo", Json()}, 1, "is not a pchdupes journal"},
+  };
+  const auto before = Snapshot(tree.path());
+  for (const Case& c : cases) {
+    const testing::ChildResult run = RunPchdupes(c.args);
+    EXPECT_EQ(run.exitCode, c.status) << ::testing::PrintToString(c.args) << Describe(run);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.message << "\n" << run.err;
+    EXPECT_EQ(Snapshot(tree.path()), before);
+  }
+  // Without --trash or --move-to: the plan, and nothing changes.
+  const testing::ChildResult plan = RunPchdupes({"resolve", Json()});
+  EXPECT_EQ(plan.exitCode, 0) << Describe(plan);
+  EXPECT_EQ(plan.out.substr(0, plan.out.find("\n\n")), "keep " + (tree / "a.pch") + "\nmove " + (tree / "b.pch"));
+  EXPECT_NE(plan.out.find("1 group: 1 patch to keep, 1 to move"), std::string::npos) << plan.out;
+  EXPECT_EQ(Snapshot(tree.path()), before);
+  EXPECT_FALSE(Exists(Journal()));
+}
+
+}  // namespace
+}  // namespace pchdupes
