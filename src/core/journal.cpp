@@ -134,7 +134,9 @@ void TJournalWriter::Record(const std::vector<Outcome>& outcomes) {
     }
     lines += "}\n";
   }
-  if (!lines.empty()) log_.Append(lines);
+  // Not waited for: an undo needs only the lines before the moves, and
+  // finds out from the files themselves what came of each.
+  if (!lines.empty()) log_.Append(lines, false);
 }
 
 void TJournalWriter::Undone(const std::vector<std::uint64_t>& numbers) {
@@ -142,7 +144,7 @@ void TJournalWriter::Undone(const std::vector<std::uint64_t>& numbers) {
   std::string lines;
   for (std::uint64_t number : numbers)
     lines += "{\"n\": " + std::to_string(number) + ", \"op\": \"undone\", \"time\": \"" + time + "\"}\n";
-  if (!lines.empty()) log_.Append(lines);
+  if (!lines.empty()) log_.Append(lines, false);
 }
 
 TJournalContents ReadJournal(const std::string& path) {

@@ -58,8 +58,8 @@ public:
   // An existing journal, to record an undo in. Throws EInOutError.
   static TJournalWriter Reopen(const std::string& path);
 
-  // Each call is one write, on the disk when it returns; all throw
-  // EInOutError, and then nothing of that call is in the journal.
+  // Each call is one write; all throw EInOutError, and then nothing of that
+  // call is in the journal. Intend is on the disk when it returns.
   void Intend(const std::vector<TJournalMove>& moves);
   struct Outcome {
     std::uint64_t number;

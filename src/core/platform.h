@@ -183,7 +183,8 @@ std::optional<TrashedEntry> FindInTrash(const std::string& original, std::uint64
 // Throws EInOutError.
 bool RestoreFromTrash(const TrashedEntry& entry, const std::string& original);
 
-// A file that is only appended to, each Append on the disk before it returns.
+// A file that is only appended to, each Append on the disk before it returns
+// unless told not to wait.
 class DurableLog {
 public:
   // Creates the file, which must not exist yet. Throws EInOutError.
@@ -197,8 +198,9 @@ public:
   DurableLog& operator=(const DurableLog&) = delete;
   ~DurableLog();
 
-  // Writes `text` whole and waits until it is on the disk. Throws EInOutError.
-  void Append(std::string_view text);
+  // Writes `text` whole and, with `wait`, waits until it is on the disk.
+  // Throws EInOutError, and then the file is as it was.
+  void Append(std::string_view text, bool wait = true);
   const std::string& Path() const { return path_; }
 
 private:

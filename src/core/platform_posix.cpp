@@ -433,12 +433,12 @@ DurableLog::~DurableLog() {
   if (handle_ >= 0) ::close(static_cast<int>(handle_));
 }
 
-void DurableLog::Append(std::string_view text) {
+void DurableLog::Append(std::string_view text, bool wait) {
   const int fd = static_cast<int>(handle_);
   const off_t end = ::lseek(fd, 0, SEEK_END);
   try {
     WriteAll(fd, text.data(), text.size(), path_);
-    if (::fdatasync(fd) != 0) ThrowIo("Cannot write", path_, errno);
+    if (wait && ::fdatasync(fd) != 0) ThrowIo("Cannot write", path_, errno);
   } catch (...) {
     // A line cut short by a full disk would run into the next one.
     if (end >= 0 && ::ftruncate(fd, end) == 0) ::fdatasync(fd);

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // Moves are journalled a batch at a time, each batch in one write that is on
 // the disk before any of its moves is made: a journal line per move, each
 // waited for, would cost more than everything else together.
-constexpr std::size_t kBatch = 256;
+constexpr std::size_t kBatch = 1024;
 constexpr auto kPairRefresh = std::chrono::milliseconds(500);
 
 using Identity = std::pair<std::uint64_t, std::uint64_t>;
