@@ -42,6 +42,7 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   if (Path.empty()) throw std::invalid_argument("No patch root directory given: type a folder or pick one with Browse.");
   SearchObserver& observer = observer_ ? *observer_ : silent_;
   const std::string root = StripTrailingSeparator(Path);
+  root_ = root;
 
   Status(kFindingStatus);
   observer.KeepResponsive();

@@ -50,6 +50,8 @@ public:
   void Abort() noexcept { FAborted.store(true, std::memory_order_relaxed); }
   bool Aborted() const noexcept { return FAborted.load(std::memory_order_relaxed); }
 
+  // The root of the last FindPatches, as given, without a trailing separator.
+  const std::string& Root() const { return root_; }
   const TPatchList& PatchList() const { return FPatchList; }
   const TErrorList& ErrorList() const { return FErrorList; }
   const TSearchResult& Result() const { return result_; }
@@ -75,6 +77,7 @@ private:
   SearchObserver* observer_;
   SearchObserver silent_;
   std::string reportFolder_;
+  std::string root_;
   TSearchResult result_;
 
   std::atomic<bool> FAborted{false};

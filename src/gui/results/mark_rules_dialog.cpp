@@ -1,0 +1,136 @@
+#include "mark_rules_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "desktop_paths.h"
+
+namespace pchdupes::results {
+
+namespace {
+
+constexpr int kRuleRole = Qt::UserRole + 1;
+// A protected folder's path bytes: the text shown may not give them back.
+constexpr int kPathRole = Qt::UserRole + 2;
+
+QString RuleText(KeepRule rule) {
+  switch (rule) {
+    case KeepRule::First: return MarkRulesDialog::tr("The first in the list");
+    case KeepRule::Newest: return MarkRulesDialog::tr("The newest (last modified)");
+    case KeepRule::Oldest: return MarkRulesDialog::tr("The oldest");
+    case KeepRule::ShortestPath: return MarkRulesDialog::tr("The shortest path");
+    case KeepRule::LongestPath: return MarkRulesDialog::tr("The longest path");
+  }
+  return {};
+}
+
+}  // namespace
+
+MarkRulesDialog::MarkRulesDialog(QWidget* parent) : QDialog(parent) {
+  setObjectName("MarkRulesDialog");
+  setWindowTitle(tr("Mark by rule"));
+  auto* layout = new QVBoxLayout(this);
+  auto* intro = new QLabel(tr("In each group one patch stays and the others are marked to be moved. The ticked "
+                              "rules choose the one that stays, the first rule first, the next one where the first "
+                              "finds a tie; the order of the list decides last."),
+                           this);
+  intro->setWordWrap(true);
+  layout->addWidget(intro);
+
+  auto* rulesBox = new QGroupBox(tr("Keep"), this);
+  auto* rulesLayout = new QGridLayout(rulesBox);
+  rules_ = new QListWidget(rulesBox);
+  rules_->setObjectName("ListRules");
+  for (KeepRule rule : AllKeepRules()) {
+    if (rule == KeepRule::First) continue;  // always the last word
+    auto* item = new QListWidgetItem(RuleText(rule), rules_);
+    item->setData(kRuleRole, static_cast<int>(rule));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Unchecked);
+  }
+  rulesLayout->addWidget(rules_, 0, 0, 3, 1);
+  auto* up = new QPushButton(tr("&Up"), rulesBox);
+  up->setObjectName("ButtonRuleUp");
+  auto* down = new QPushButton(tr("&Down"), rulesBox);
+  down->setObjectName("ButtonRuleDown");
+  connect(up, &QPushButton::clicked, this, [this] { MoveRule(-1); });
+  connect(down, &QPushButton::clicked, this, [this] { MoveRule(1); });
+  rulesLayout->addWidget(up, 0, 1);
+  rulesLayout->addWidget(down, 1, 1);
+  layout->addWidget(rulesBox);
+
+  auto* protectBox = new QGroupBox(tr("Protected folders: every patch in them stays and is never touched"), this);
+  auto* protectLayout = new QGridLayout(protectBox);
+  protected_ = new QListWidget(protectBox);
+  protected_->setObjectName("ListProtected");
+  protectLayout->addWidget(protected_, 0, 0, 3, 1);
+  auto* add = new QPushButton(tr("&Add folder ..."), protectBox);
+  add->setObjectName("ButtonAddProtected");
+  auto* remove = new QPushButton(tr("&Remove"), protectBox);
+  remove->setObjectName("ButtonRemoveProtected");
+  connect(add, &QPushButton::clicked, this, [this] {
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Protect a folder"), QString(),
+                                                             QFileDialog::DontUseNativeDialog);
+    if (!folder.isEmpty()) AddProtectedFolder(folder);
+  });
+  connect(remove, &QPushButton::clicked, this, [this] { delete protected_->currentItem(); });
+  protectLayout->addWidget(add, 0, 1);
+  protectLayout->addWidget(remove, 1, 1);
+  layout->addWidget(protectBox);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  buttons->setObjectName("ButtonsMarkRules");
+  buttons->button(QDialogButtonBox::Ok)->setText(tr("&Mark"));
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+std::vector<KeepRule> MarkRulesDialog::Rules() const {
+  std::vector<KeepRule> rules;
+  for (int row = 0; row < rules_->count(); ++row) {
+    const QListWidgetItem* item = rules_->item(row);
+    if (item->checkState() == Qt::Checked) rules.push_back(static_cast<KeepRule>(item->data(kRuleRole).toInt()));
+  }
+  rules.push_back(KeepRule::First);
+  return rules;
+}
+
+std::vector<std::string> MarkRulesDialog::ProtectedFolders() const {
+  std::vector<std::string> folders;
+  for (int row = 0; row < protected_->count(); ++row)
+    folders.push_back(protected_->item(row)->data(kPathRole).toByteArray().toStdString());
+  return folders;
+}
+
+void MarkRulesDialog::SetProtectedFolders(const std::vector<std::string>& folders) {
+  protected_->clear();
+  for (const std::string& folder : folders) AddFolderBytes(QByteArray::fromStdString(folder));
+}
+
+void MarkRulesDialog::AddProtectedFolder(const QString& folder) { AddFolderBytes(QFile::encodeName(folder)); }
+
+void MarkRulesDialog::AddFolderBytes(const QByteArray& folder) {
+  for (int row = 0; row < protected_->count(); ++row)
+    if (protected_->item(row)->data(kPathRole).toByteArray() == folder) return;
+  auto* item = new QListWidgetItem(DisplayPath(folder), protected_);
+  item->setData(kPathRole, folder);
+}
+
+void MarkRulesDialog::MoveRule(int by) {
+  const int row = rules_->currentRow();
+  const int to = row + by;
+  if (row < 0 || to < 0 || to >= rules_->count()) return;
+  QListWidgetItem* item = rules_->takeItem(row);
+  rules_->insertItem(to, item);
+  rules_->setCurrentRow(to);
+}
+
+}  // namespace pchdupes::results
