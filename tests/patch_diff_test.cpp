@@ -40,7 +40,7 @@ std::string States(const PatchComparison& comparison) {
   std::string states;
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (slot >= 6 && slot % 2 == 0) states += '|';
-    states += StateOf(comparison.slots[slot]);
+    states += StateOf(comparison.bySlot[slot]);
   }
   return states;
 }
@@ -117,7 +117,7 @@ TEST_P(Pairs, StatesAgreeWithSameAs) {
   const PatchComparison comparison = ComparePatches(*a, *b, sections);
   EXPECT_EQ(States(comparison), c.states);
   EXPECT_EQ(comparison.duplicates, c.duplicates);
-  for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(comparison.slots[slot].compared, sections.Contains(slot));
+  for (int slot = 0; slot < kSlotCount; ++slot) EXPECT_EQ(comparison.bySlot[slot].compared, sections.Contains(slot));
 
   // The verdict and every slot's state are SameAs's, both ways round.
   a->Filter = sections;
@@ -126,7 +126,7 @@ TEST_P(Pairs, StatesAgreeWithSameAs) {
   EXPECT_EQ(b->SameAs(a.get()), comparison.duplicates);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     a->Filter = TSectionSet(static_cast<std::uint16_t>(1u << slot));
-    EXPECT_EQ(a->SameAs(b.get()), comparison.slots[slot].same) << SlotWord(slot);
+    EXPECT_EQ(a->SameAs(b.get()), comparison.bySlot[slot].same) << SlotWord(slot);
   }
 }
 
@@ -162,7 +162,7 @@ std::vector<Expected> Lines(const SlotComparison& slot) {
 TEST(SectionDiff, MarksEveryLineOfBothSections) {
   const auto a = Patch(PatchText(kModules, kCables, "1 3 4 64\n2 17 3 100\n3 5 5 5\n"));
   const auto b = Patch(PatchText(kModules, kCables, "1 3 4 64\n2 17 3 90\n3 5 5 5\n4 1 1 1\n"));
-  const SlotComparison slot = ComparePatches(*a, *b, DefaultSections()).slots[10];
+  const SlotComparison slot = ComparePatches(*a, *b, DefaultSections()).bySlot[10];
   EXPECT_EQ(slot.aLines, 4u);
   EXPECT_EQ(slot.bLines, 5u);
   EXPECT_EQ(Lines(slot), (std::vector<Expected>{{Kind::Same, 1, 1, "1 "},
@@ -174,15 +174,15 @@ TEST(SectionDiff, MarksEveryLineOfBothSections) {
   EXPECT_EQ(slot.limit, DiffLimit::None);
   EXPECT_EQ(LimitText(slot), "");
   // Sections that are the same carry no lines.
-  EXPECT_TRUE(ComparePatches(*a, *b, DefaultSections()).slots[6].lines.empty());
+  EXPECT_TRUE(ComparePatches(*a, *b, DefaultSections()).bySlot[6].lines.empty());
 }
 
 TEST(SectionDiff, ASectionInOneIsAllAddedOrRemoved) {
   const auto a = Patch(kSound);
   const auto b = Patch(PatchText(kModules, kCables, kParameters, "1 Osc\n", "Warm.\nPad.\n"));
-  EXPECT_EQ(Lines(ComparePatches(*a, *b, {}).slots[5]),
+  EXPECT_EQ(Lines(ComparePatches(*a, *b, {}).bySlot[5]),
             (std::vector<Expected>{{Kind::Added, 0, 1, "Warm."}, {Kind::Added, 0, 2, "Pad."}}));
-  EXPECT_EQ(Lines(ComparePatches(*b, *a, {}).slots[5]),
+  EXPECT_EQ(Lines(ComparePatches(*b, *a, {}).bySlot[5]),
             (std::vector<Expected>{{Kind::Removed, 1, 0, "Warm."}, {Kind::Removed, 2, 0, "Pad."}}));
 }
 
@@ -223,14 +223,14 @@ TEST(SectionDiff, LimitsFallBackToTheSizes) {
   for (const Case& c : cases) {
     const auto a = Patch(PatchText(kModules, kCables, c.a));
     const auto b = Patch(PatchText(kModules, kCables, c.b));
-    const SlotComparison slot = ComparePatches(*a, *b, DefaultSections()).slots[10];
+    const SlotComparison slot = ComparePatches(*a, *b, DefaultSections()).bySlot[10];
     ASSERT_FALSE(slot.same);
     EXPECT_EQ(slot.limit, c.limit) << slot.aLines << " against " << slot.bLines;
     EXPECT_EQ(slot.lines.empty(), c.limit != DiffLimit::None);
   }
   const auto a = Patch(PatchText(kModules, kCables, longest + "z\n"));
   const auto b = Patch(PatchText(kModules, kCables, "z\n"));
-  EXPECT_EQ(LimitText(ComparePatches(*a, *b, {}).slots[10]),
+  EXPECT_EQ(LimitText(ComparePatches(*a, *b, {}).bySlot[10]),
             "different, 2 lines against 2 (not compared line by line: a line of more than 16,384 bytes)");
 }
 

@@ -90,7 +90,7 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
   std::size_t compared = 0, differing = 0;
   const std::array<int, kSlotCount> order = DisplayOrder(comparison.sections);
   for (int slot : order) {
-    const SlotComparison& state = comparison.slots[slot];
+    const SlotComparison& state = comparison.bySlot[slot];
     std::string word(SlotWord(slot));
     word.resize(kWordColumn, ' ');
     out << (state.compared ? "* " : "  ") << word << StateText(state, paint) << "\n";
@@ -109,7 +109,7 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
                             " (*) differ" + (differing == 1 ? "s." : "."))
         << "\n";
   for (int slot : order)
-    if (!comparison.slots[slot].same) WriteSectionDiff(out, comparison.slots[slot], paint);
+    if (!comparison.bySlot[slot].same) WriteSectionDiff(out, comparison.bySlot[slot], paint);
 }
 
 int DiffMain(int argc, const char* const* argv) {

@@ -21,15 +21,6 @@ std::vector<std::string_view> LinesOf(const TSection* section) {
   return lines;
 }
 
-DiffLimit SizeLimit(const TSection* section) {
-  if (section == nullptr) return DiffLimit::None;
-  if (section->Text().size() > kMaxDiffBytes) return DiffLimit::TooManyBytes;
-  if (section->Count > kMaxDiffLines) return DiffLimit::TooManyLines;
-  for (std::string_view line : section->Lines())
-    if (line.size() > kMaxDiffLineBytes) return DiffLimit::LineTooLong;
-  return DiffLimit::None;
-}
-
 // Every line as a number, equal numbers for equal lines, so that the diff
 // compares numbers and a long line costs no more than a short one.
 void NumberLines(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b,
@@ -48,8 +39,8 @@ void NumberLines(const std::vector<std::string_view>& a, const std::vector<std::
 // Fills slot.lines with the differences of two sections within the limits,
 // or sets slot.limit.
 void DiffSections(const TSection* a, const TSection* b, SlotComparison& slot) {
-  slot.limit = SizeLimit(a);
-  if (slot.limit == DiffLimit::None) slot.limit = SizeLimit(b);
+  slot.limit = SectionSizeLimit(a);
+  if (slot.limit == DiffLimit::None) slot.limit = SectionSizeLimit(b);
   if (slot.limit != DiffLimit::None) return;
 
   const std::vector<std::string_view> aText = LinesOf(a);
@@ -107,11 +98,20 @@ std::string WithSeparators(std::size_t n) {
 
 }  // namespace
 
+DiffLimit SectionSizeLimit(const TSection* section) {
+  if (section == nullptr) return DiffLimit::None;
+  if (section->Text().size() > kMaxDiffBytes) return DiffLimit::TooManyBytes;
+  if (section->Count > kMaxDiffLines) return DiffLimit::TooManyLines;
+  for (std::string_view line : section->Lines())
+    if (line.size() > kMaxDiffLineBytes) return DiffLimit::LineTooLong;
+  return DiffLimit::None;
+}
+
 PatchComparison ComparePatches(const TPatch& a, const TPatch& b, TSectionSet sections) {
   PatchComparison result;
   result.sections = sections;
   for (int slot = 0; slot < kSlotCount; ++slot) {
-    SlotComparison& out = result.slots[slot];
+    SlotComparison& out = result.bySlot[slot];
     out.slot = slot;
     out.compared = sections.Contains(slot);
     const TSection* mine = a.SlotSection(slot);

@@ -57,6 +57,10 @@ inline constexpr std::size_t kMaxDiffLineBytes = 16 * 1024;
 // more changes than this is better described by its sizes.
 inline constexpr std::size_t kMaxDiffChanges = 500;
 
+// The size limit a section passes, or DiffLimit::None (also for no section):
+// a view showing a section whole keeps to the same limits.
+DiffLimit SectionSizeLimit(const TSection* section);
+
 struct SlotComparison {
   int slot = 0;
   bool compared = false;  // one of the chosen sections
@@ -74,7 +78,7 @@ struct SlotComparison {
 
 struct PatchComparison {
   TSectionSet sections;
-  std::array<SlotComparison, kSlotCount> slots;  // in slot order
+  std::array<SlotComparison, kSlotCount> bySlot;  // in slot order
   // Whether every chosen slot is the same: what a.SameAs(&b) answers with the
   // chosen sections as a's Filter.
   bool duplicates = true;
