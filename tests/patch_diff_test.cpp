@@ -4,7 +4,9 @@
 // order slots are shown in, and files that cannot be compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,88 @@ TEST(SectionDiff, LimitsFallBackToTheSizes) {
   const auto b = Patch(PatchText(kModules, kCables, "z\n"));
   EXPECT_EQ(LimitText(ComparePatches(*a, *b, {}).bySlot[10]),
             "different, 2 lines against 2 (not compared line by line: a line of more than 16,384 bytes)");
+}
+
+// The lines of one section, each line one of a few short texts so that
+// random sections share many lines.
+std::string RandomLines(std::mt19937& random, int most) {
+  std::string lines;
+  const int count = std::uniform_int_distribution<int>(0, most)(random);
+  for (int i = 0; i < count; ++i) lines += std::string(1, static_cast<char>('a' + random() % 4)) + "\n";
+  return lines;
+}
+
+std::vector<std::string> Split(const std::string& lines) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    out.push_back(lines.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+// The fewest lines removed and added that turn A into B.
+std::size_t EditDistance(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j)
+      common[i][j] = a[i - 1] == b[j - 1] ? common[i - 1][j - 1] + 1 : std::max(common[i - 1][j], common[i][j - 1]);
+  return a.size() + b.size() - 2 * common[a.size()][b.size()];
+}
+
+// On random pairs, either side longer: each side's lines read back from the
+// marked lines in order and numbered from 1, the changes are as few as can
+// be, and the hunks hold every change once with the counts they claim.
+TEST(SectionDiff, RandomPairsReadBackMinimalAndInHunks) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 300; ++round) {
+    const std::string aText = RandomLines(random, 30), bText = RandomLines(random, 30);
+    const auto a = Patch(PatchText(kModules, kCables, kParameters, "1 Osc\n", aText.empty() ? "" : aText));
+    const auto b = Patch(PatchText(kModules, kCables, kParameters, "1 Osc\n", bText.empty() ? "" : bText));
+    const SlotComparison slot = ComparePatches(*a, *b, {}).bySlot[5];
+    ASSERT_EQ(slot.same, aText == bText);
+    if (slot.same) continue;
+    ASSERT_EQ(slot.limit, DiffLimit::None);
+    std::vector<std::string> aBack, bBack;
+    std::size_t changes = 0;
+    for (const DiffLine& line : slot.lines) {
+      if (line.kind != Kind::Added) {
+        aBack.emplace_back(line.text);
+        ASSERT_EQ(line.aLine, aBack.size());
+      }
+      if (line.kind != Kind::Removed) {
+        bBack.emplace_back(line.text);
+        ASSERT_EQ(line.bLine, bBack.size());
+      }
+      if (line.kind != Kind::Same) ++changes;
+      ASSERT_EQ(line.aLine == 0, line.kind == Kind::Added);
+      ASSERT_EQ(line.bLine == 0, line.kind == Kind::Removed);
+    }
+    ASSERT_EQ(aBack, Split(aText));
+    ASSERT_EQ(bBack, Split(bText));
+    ASSERT_EQ(changes, EditDistance(aBack, bBack));
+
+    std::size_t inHunks = 0, after = 0;
+    for (const DiffHunk& hunk : UnifiedHunks(slot.lines)) {
+      ASSERT_LE(after, hunk.begin);
+      ASSERT_LT(hunk.begin, hunk.end);
+      std::uint32_t aCount = 0, bCount = 0;
+      for (std::size_t i = hunk.begin; i < hunk.end; ++i) {
+        if (slot.lines[i].kind != Kind::Same) ++inHunks;
+        if (slot.lines[i].aLine != 0 && aCount++ == 0) {
+          ASSERT_EQ(slot.lines[i].aLine, hunk.aStart);
+        }
+        if (slot.lines[i].bLine != 0 && bCount++ == 0) {
+          ASSERT_EQ(slot.lines[i].bLine, hunk.bStart);
+        }
+      }
+      ASSERT_EQ(aCount, hunk.aCount);
+      ASSERT_EQ(bCount, hunk.bCount);
+      after = hunk.end;
+    }
+    ASSERT_EQ(inHunks, changes);
+  }
 }
 
 std::vector<DiffLine> Script(const std::string& kinds) {
