@@ -2,6 +2,9 @@
 // of it: for trying the pane out until the results window takes it in.
 //
 //   compare-demo [--sections LIST] [--slot WORD] [--unified] [--save FILE.png] A B
+//
+// Built on demand (cmake --build BUILD --target compare-demo); for a picture
+// without a display: xvfb-run -a compare-demo --save pane.png A B
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
