@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
-  libicu-dev libxxhash-dev libcli11-dev
+  libicu-dev libxxhash-dev libcli11-dev libdtl-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
 )

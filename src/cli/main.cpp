@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "diff_command.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct Command {
 
 // Each command parses its own arguments; argv[0] is the command's name.
 const std::vector<Command> kCommands = {
+    {"diff", pchdupes::cli::DiffMain},
     {"resolve", pchdupes::cli::ResolveMain},
     {"undo", pchdupes::cli::UndoMain},
 };

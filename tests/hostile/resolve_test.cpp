@@ -397,11 +397,16 @@ TEST_F(ResolveTrap, AFolderThatCannotBeWrittenKeepsItsFiles) {
 }
 
 TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
-  for (int i = 0; i < 2000; ++i) tree.Write("bank" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".pch", kSound);
+  for (int i = 0; i < 3000; ++i) tree.Write("bank" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".pch", kSound);
   Find();
+  // A disk with room for about half of the whole journal.
+  ASSERT_EQ(Resolve({"--move-to", target.str()}).exitCode, 0);
+  const std::uintmax_t whole = fs::file_size(Journal());
+  ASSERT_EQ(Undo().exitCode, 0);
+  fs::remove_all(target.path());
   const std::string small = reports / "small";
   fs::create_directory(small);
-  TmpfsMount mount(small, "size=128k");
+  TmpfsMount mount(small, "size=" + std::to_string(whole / 2));
   if (!mount.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here: " << mount.Error();
   const auto before = Snapshot(tree.path());
   const std::string journalPath = small + "/journal.jsonl";
@@ -423,7 +428,7 @@ TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
     EXPECT_TRUE(journalled.contains(path)) << path << " moved without its journal line";
   }
   EXPECT_GT(gone, 0u);
-  EXPECT_LT(gone, 1999u);
+  EXPECT_LT(gone, 2999u);
   const testing::ChildResult undo = RunPchdupes({"undo", "-q", journalPath});
   EXPECT_EQ(Snapshot(tree.path()), before) << Describe(undo);
 }

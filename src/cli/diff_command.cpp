@@ -1,0 +1,173 @@
+#include "diff_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+#include "platform.h"
+#include "report.h"
+#include "section_words.h"
+
+namespace pchdupes::cli {
+
+namespace {
+
+constexpr std::string_view kNotEqual = "\xE2\x89\xA0";  // ≠
+constexpr std::string_view kNeither = "\xE2\x80\x93";   // –
+// The longest section word ("keyboard-assignment") and two spaces.
+constexpr std::size_t kWordColumn = 21;
+
+// The terminal's colours, or nothing when they are off.
+class Paint {
+public:
+  explicit Paint(bool on) : on_(on) {}
+  std::string operator()(std::string_view code, std::string_view text) const {
+    if (!on_) return std::string(text);
+    return "\033[" + std::string(code) + "m" + std::string(text) + "\033[m";
+  }
+
+private:
+  bool on_;
+};
+
+constexpr std::string_view kBold = "1", kRed = "31", kGreen = "32", kYellow = "33", kCyan = "36", kDim = "2";
+
+std::string StateText(const SlotComparison& slot, const Paint& paint) {
+  switch (slot.presence) {
+    case SlotPresence::Neither: return paint(kDim, kNeither);
+    case SlotPresence::OnlyInA: return paint(kYellow, "only in A");
+    case SlotPresence::OnlyInB: return paint(kYellow, "only in B");
+    case SlotPresence::Both: break;
+  }
+  return slot.same ? paint(kGreen, "=") : paint(kRed, kNotEqual);
+}
+
+std::string Range(std::uint32_t start, std::uint32_t count) {
+  // diff -u leaves out a count of one.
+  return count == 1 ? std::to_string(start) : std::to_string(start) + "," + std::to_string(count);
+}
+
+void WriteSectionDiff(std::ostream& out, const SlotComparison& slot, const Paint& paint) {
+  out << "\n" << paint(kBold, SlotWord(slot.slot)) << "\n";
+  if (slot.limit != DiffLimit::None) {
+    out << LimitText(slot) << "\n";
+    return;
+  }
+  if (slot.lines.empty()) {
+    // A section without lines in one patch, none in the other.
+    out << (slot.presence == SlotPresence::OnlyInA ? "only in A" : "only in B") << ", without lines\n";
+    return;
+  }
+  for (const DiffHunk& hunk : UnifiedHunks(slot.lines)) {
+    out << paint(kCyan, "@@ -" + Range(hunk.aStart, hunk.aCount) + " +" + Range(hunk.bStart, hunk.bCount) + " @@")
+        << "\n";
+    for (std::size_t i = hunk.begin; i < hunk.end; ++i) {
+      const DiffLine& line = slot.lines[i];
+      // Lines go out in their report form, so that no byte of a patch can
+      // move a terminal's cursor.
+      const std::string text = ReportForm(line.text);
+      switch (line.kind) {
+        case DiffLine::Kind::Same: out << " " << text << "\n"; break;
+        case DiffLine::Kind::Removed: out << paint(kRed, "-" + text) << "\n"; break;
+        case DiffLine::Kind::Added: out << paint(kGreen, "+" + text) << "\n"; break;
+      }
+    }
+  }
+}
+
+std::string Sections(std::size_t n) { return std::to_string(n) + (n == 1 ? " compared section" : " compared sections"); }
+
+}  // namespace
+
+void WriteComparison(std::ostream& out, const PatchComparison& comparison, const std::string& aPath,
+                     const std::string& bPath, bool colour) {
+  const Paint paint(colour);
+  out << "A  " << ReportForm(aPath) << "\n";
+  out << "B  " << ReportForm(bPath) << "\n\n";
+  std::size_t compared = 0, differing = 0;
+  const std::array<int, kSlotCount> order = DisplayOrder(comparison.sections);
+  for (int slot : order) {
+    const SlotComparison& state = comparison.bySlot[slot];
+    std::string word(SlotWord(slot));
+    word.resize(kWordColumn, ' ');
+    out << (state.compared ? "* " : "  ") << word << StateText(state, paint) << "\n";
+    if (state.compared) {
+      ++compared;
+      if (!state.same) ++differing;
+    }
+  }
+  out << "\n";
+  if (comparison.duplicates)
+    out << paint(kBold, compared == 0 ? "Duplicates: no section is compared."
+                                      : "Duplicates: the " + Sections(compared) + " (*) are the same.")
+        << "\n";
+  else
+    out << paint(kBold, "Not duplicates: " + std::to_string(differing) + " of the " + Sections(compared) +
+                            " (*) differ" + (differing == 1 ? "s." : "."))
+        << "\n";
+  for (int slot : order)
+    if (!comparison.bySlot[slot].same) WriteSectionDiff(out, comparison.bySlot[slot], paint);
+}
+
+int DiffMain(int argc, const char* const* argv) {
+  CLI::App app{"Compares two patch files section by section: which sections are the same, which differ and how.\n"
+               "Exit status: 0 when A and B are duplicates on the chosen sections, 1 when not, 2 for trouble.",
+               "pchdupes diff"};
+  std::string aPath, bPath, sections, colour = "auto";
+  app.add_option("A", aPath, "The first patch file")->required();
+  app.add_option("B", bPath, "The second patch file")->required();
+  app.add_option("-s,--sections", sections,
+                 "Comma-separated section words, as for a search; default: the module, cable and parameter dumps "
+                 "of both areas")
+      ->option_text("LIST");
+  app.add_option("--color", colour, "Colour the output: auto (on a terminal), always or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->option_text("WHEN");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e, std::cout, std::cerr);
+    return code == 0 ? kDiffDuplicates : kDiffTrouble;
+  }
+
+  TSectionSet chosen = DefaultSections();
+  if (!sections.empty()) {
+    std::string unknown;
+    const std::optional<TSectionSet> parsed = ParseSections(sections, unknown);
+    if (!parsed) {
+      std::string words;
+      for (const SectionWord& word : SectionWords()) words += (words.empty() ? "" : ", ") + std::string(word.word);
+      std::cerr << "pchdupes diff: unknown section word '" << ReportForm(unknown) << "'; valid words: " << words
+                << "\n";
+      return kDiffTrouble;
+    }
+    chosen = *parsed;
+  }
+
+  try {
+    const LoadedPatch a = LoadPatch(aPath);
+    const LoadedPatch b = LoadPatch(bPath);
+    if (!a.patch || !b.patch) {
+      for (const LoadedPatch* failed : {&a, &b})
+        if (!failed->patch) std::cerr << "pchdupes diff: " << ReportForm(failed->error) << "\n";
+      return kDiffTrouble;
+    }
+    const PatchComparison comparison = ComparePatches(*a.patch, *b.patch, chosen);
+    const bool paint = colour == "always" || (colour == "auto" && platform::IsTerminal(stdout));
+    WriteComparison(std::cout, comparison, aPath, bPath, paint);
+    std::cout.flush();
+    if (!std::cout) {
+      std::cerr << "pchdupes diff: cannot write the standard output\n";
+      return kDiffTrouble;
+    }
+    return comparison.duplicates ? kDiffDuplicates : kDiffNotDuplicates;
+  } catch (const std::exception& e) {
+    std::cerr << "pchdupes diff: " << ReportForm(e.what()) << "\n";
+    return kDiffTrouble;
+  }
+}
+
+}  // namespace pchdupes::cli

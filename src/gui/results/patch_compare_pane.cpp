@@ -1,0 +1,362 @@
+#include "patch_compare_pane.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFutureWatcher>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "desktop_paths.h"
+#include "patch_diff.h"
+#include "report.h"
+#include "section_diff_model.h"
+
+namespace pchdupes::results {
+
+// What the worker hands to the window: both files, read or not, and their
+// comparison, whose lines are views into the patches held here.
+struct PaneComparison {
+  LoadedPatch a;
+  LoadedPatch b;
+  PatchComparison comparison;
+};
+
+namespace {
+
+constexpr int kNotesSlot = 5, kPolyNamesSlot = 14, kMonoNamesSlot = 15;
+enum TableColumn { ColumnSection, ColumnCompared, ColumnALines, ColumnBLines, ColumnState, kColumns };
+
+std::shared_ptr<const PaneComparison> ReadAndCompare(const QByteArray& aPath, const QByteArray& bPath,
+                                                     TSectionSet sections) {
+  auto result = std::make_shared<PaneComparison>();
+  result->a = LoadPatch(aPath.toStdString());
+  result->b = LoadPatch(bPath.toStdString());
+  if (result->a.patch && result->b.patch)
+    result->comparison = ComparePatches(*result->a.patch, *result->b.patch, sections);
+  return result;
+}
+
+// Core messages carry path bytes, which may hold control characters.
+QString MessageText(const std::string& message) { return QString::fromLocal8Bit(ReportForm(message)); }
+
+QString StateText(const SlotComparison& slot) {
+  switch (slot.presence) {
+    case SlotPresence::Neither: return PatchComparePane::tr("in neither");
+    case SlotPresence::OnlyInA: return PatchComparePane::tr("only in A");
+    case SlotPresence::OnlyInB: return PatchComparePane::tr("only in B");
+    case SlotPresence::Both: break;
+  }
+  return slot.same ? PatchComparePane::tr("same") : PatchComparePane::tr("differs");
+}
+
+QString ComparedSections(int n) {
+  return n == 1 ? PatchComparePane::tr("1 compared section") : PatchComparePane::tr("%1 compared sections").arg(n);
+}
+
+QString Lines(std::uint32_t n) { return n == 1 ? PatchComparePane::tr("1 line") : PatchComparePane::tr("%1 lines").arg(n); }
+
+// The lines of a section that is the same in both, as a diff without changes.
+std::vector<DiffLine> SameLines(const TSection& section) {
+  std::vector<DiffLine> lines;
+  lines.reserve(section.Count);
+  std::uint32_t number = 0;
+  for (std::string_view text : section.Lines()) {
+    ++number;
+    lines.push_back(DiffLine{DiffLine::Kind::Same, number, number, text});
+  }
+  return lines;
+}
+
+// What the line above the view says about the section on show.
+QString SectionSummary(const SlotComparison& slot, bool tooLargeToShow) {
+  const QString word = QString::fromLatin1(SlotWord(slot.slot));
+  if (slot.limit != DiffLimit::None) return word + ": " + QString::fromStdString(LimitText(slot));
+  switch (slot.presence) {
+    case SlotPresence::Neither: return PatchComparePane::tr("%1: in neither patch").arg(word);
+    case SlotPresence::OnlyInA:
+      return PatchComparePane::tr("%1: only in A, %2").arg(word, slot.aLines == 0 ? PatchComparePane::tr("without lines") : Lines(slot.aLines));
+    case SlotPresence::OnlyInB:
+      return PatchComparePane::tr("%1: only in B, %2").arg(word, slot.bLines == 0 ? PatchComparePane::tr("without lines") : Lines(slot.bLines));
+    case SlotPresence::Both: break;
+  }
+  if (slot.same) {
+    const QString text = PatchComparePane::tr("%1: the same in both, %2").arg(word, Lines(slot.aLines));
+    return tooLargeToShow ? text + PatchComparePane::tr(" (too large to show)") : text;
+  }
+  int removed = 0, added = 0;
+  for (const DiffLine& line : slot.lines) {
+    if (line.kind == DiffLine::Kind::Removed) ++removed;
+    if (line.kind == DiffLine::Kind::Added) ++added;
+  }
+  return PatchComparePane::tr("%1: differs, %2 against %3; %4 removed, %5 added")
+      .arg(word, Lines(slot.aLines))
+      .arg(slot.bLines)
+      .arg(removed)
+      .arg(added);
+}
+
+QTableWidgetItem* Cell(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+  return item;
+}
+
+}  // namespace
+
+PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
+  setObjectName("PatchComparePane");
+
+  labelA_ = new QLabel(this);
+  labelA_->setObjectName("LabelA");
+  labelB_ = new QLabel(this);
+  labelB_->setObjectName("LabelB");
+  for (QLabel* label : {labelA_, labelB_}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  verdict_ = new QLabel(this);
+  verdict_->setObjectName("LabelVerdict");
+  verdict_->setWordWrap(true);
+  verdict_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QFont bold = verdict_->font();
+  bold.setBold(true);
+  verdict_->setFont(bold);
+
+  table_ = new QTableWidget(0, kColumns, this);
+  table_->setObjectName("TableSections");
+  table_->setHorizontalHeaderLabels({tr("Section"), tr("Compared"), tr("Lines in A"), tr("Lines in B"), tr("State")});
+  table_->verticalHeader()->hide();
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  for (int column = 0; column < kColumns; ++column)
+    table_->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(ColumnState, QHeaderView::Stretch);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+  connect(table_, &QTableWidget::currentCellChanged, this, [this](int row) { ShowRow(row); });
+
+  // The notes and the name dumps are where a user looks first.
+  notes_ = new QPushButton(tr("&Notes"), this);
+  notes_->setObjectName("ButtonNotes");
+  polyNames_ = new QPushButton(tr("&Poly names"), this);
+  polyNames_->setObjectName("ButtonPolyNames");
+  monoNames_ = new QPushButton(tr("&Mono names"), this);
+  monoNames_->setObjectName("ButtonMonoNames");
+  connect(notes_, &QPushButton::clicked, this, [this] { ShowSlot(kNotesSlot); });
+  connect(polyNames_, &QPushButton::clicked, this, [this] { ShowSlot(kPolyNamesSlot); });
+  connect(monoNames_, &QPushButton::clicked, this, [this] { ShowSlot(kMonoNamesSlot); });
+  mode_ = new QComboBox(this);
+  mode_->setObjectName("ComboViewMode");
+  mode_->addItems({tr("Side by side"), tr("Unified")});
+  connect(mode_, &QComboBox::currentIndexChanged, this, [this](int index) { SetUnified(index == 1); });
+
+  sectionLabel_ = new QLabel(this);
+  sectionLabel_->setObjectName("LabelSection");
+  sectionLabel_->setWordWrap(true);
+
+  model_ = new SectionDiffModel(this);
+  view_ = new QTableView(this);
+  view_->setObjectName("ViewSection");
+  view_->setModel(model_);
+  view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  view_->setWordWrap(false);
+  view_->setTextElideMode(Qt::ElideRight);
+  view_->setShowGrid(false);
+  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  view_->verticalHeader()->hide();
+  // Fixed row heights and column widths: nothing is measured row by row,
+  // whatever the number of lines.
+  view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 2);
+  view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  SetUnified(false);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(notes_);
+  buttons->addWidget(polyNames_);
+  buttons->addWidget(monoNames_);
+  buttons->addStretch(1);
+  buttons->addWidget(mode_);
+
+  auto* lower = new QWidget(this);
+  auto* lowerLayout = new QVBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  lowerLayout->addLayout(buttons);
+  lowerLayout->addWidget(sectionLabel_);
+  lowerLayout->addWidget(view_, 1);
+
+  auto* splitter = new QSplitter(Qt::Vertical, this);
+  splitter->addWidget(table_);
+  splitter->addWidget(lower);
+  splitter->setStretchFactor(1, 1);
+  // Room for all sixteen rows at first, the rest for the lines.
+  const int tableHeight = table_->horizontalHeader()->sizeHint().height() +
+                          kSlotCount * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth();
+  splitter->setSizes({tableHeight, 2 * tableHeight});
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(labelA_);
+  layout->addWidget(labelB_);
+  layout->addWidget(verdict_);
+  layout->addWidget(splitter, 1);
+  Clear();
+}
+
+PatchComparePane::~PatchComparePane() = default;
+
+void PatchComparePane::Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections) {
+  Clear();
+  labelA_->setText(tr("A  %1").arg(DisplayPath(a)));
+  labelB_->setText(tr("B  %1").arg(DisplayPath(b)));
+  verdict_->setText(tr("Comparing ..."));
+  comparing_ = true;
+  const quint64 request = generation_;
+  auto* watcher = new QFutureWatcher<std::shared_ptr<const PaneComparison>>(this);
+  connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+    watcher->deleteLater();
+    if (request == generation_) Show(watcher->result());
+  });
+  watcher->setFuture(QtConcurrent::run(ReadAndCompare, a, b, sections));
+}
+
+void PatchComparePane::Clear() {
+  ++generation_;
+  comparing_ = false;
+  result_.reset();
+  labelA_->clear();
+  labelB_->clear();
+  verdict_->clear();
+  table_->setRowCount(0);
+  sectionLabel_->clear();
+  model_->SetLines({});
+  for (QPushButton* button : {notes_, polyNames_, monoNames_}) button->setEnabled(false);
+}
+
+void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
+  comparing_ = false;
+  result_ = std::move(result);
+  QStringList errors;
+  for (const LoadedPatch* loaded : {&result_->a, &result_->b})
+    if (!loaded->patch) errors.append(MessageText(loaded->error));
+  if (!errors.isEmpty()) {
+    verdict_->setText(errors.join('\n'));
+  } else {
+    const PatchComparison& comparison = result_->comparison;
+    int compared = 0, differing = 0;
+    for (const SlotComparison& slot : comparison.bySlot) {
+      if (!slot.compared) continue;
+      ++compared;
+      if (!slot.same) ++differing;
+    }
+    if (compared == 0)
+      verdict_->setText(tr("Duplicates: no section is compared."));
+    else if (comparison.duplicates)
+      verdict_->setText(tr("Duplicates: the %1 are the same.").arg(ComparedSections(compared)));
+    else
+      verdict_->setText(tr("Not duplicates: %1 of the %2 %3.")
+                            .arg(differing)
+                            .arg(ComparedSections(compared), differing == 1 ? tr("differs") : tr("differ")));
+    FillTable();
+    for (QPushButton* button : {notes_, polyNames_, monoNames_}) button->setEnabled(true);
+  }
+  emit Compared();
+}
+
+void PatchComparePane::FillTable() {
+  const PatchComparison& comparison = result_->comparison;
+  const std::array<int, kSlotCount> order = DisplayOrder(comparison.sections);
+  // The rows are shown once they are whole, below.
+  const QSignalBlocker quiet(table_);
+  table_->setRowCount(kSlotCount);
+  int firstToShow = -1;
+  for (int row = 0; row < kSlotCount; ++row) {
+    const SlotComparison& slot = comparison.bySlot[order[row]];
+    QTableWidgetItem* word = Cell(QString::fromLatin1(SlotWord(slot.slot)));
+    word->setData(Qt::UserRole, slot.slot);
+    QTableWidgetItem* state = Cell(StateText(slot));
+    if (!slot.same) state->setBackground(slot.presence == SlotPresence::Both ? QColor(255, 215, 215) : QColor(255, 240, 190));
+    if (slot.presence == SlotPresence::Neither) state->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
+    table_->setItem(row, ColumnSection, word);
+    QTableWidgetItem* compared = Cell(slot.compared ? QStringLiteral("\u2713") : QString());
+    compared->setTextAlignment(Qt::AlignCenter);
+    table_->setItem(row, ColumnCompared, compared);
+    table_->setItem(row, ColumnState, state);
+    table_->setItem(row, ColumnALines, Cell(slot.presence == SlotPresence::Both || slot.presence == SlotPresence::OnlyInA
+                                                ? QString::number(slot.aLines) : QString()));
+    table_->setItem(row, ColumnBLines, Cell(slot.presence == SlotPresence::Both || slot.presence == SlotPresence::OnlyInB
+                                                ? QString::number(slot.bLines) : QString()));
+    // Open on the first section that makes the difference, else the first
+    // that differs at all.
+    if (!slot.same && (firstToShow < 0 || (slot.compared && !comparison.bySlot[order[firstToShow]].compared)))
+      firstToShow = row;
+  }
+  table_->setCurrentCell(firstToShow < 0 ? 0 : firstToShow, ColumnSection);
+  table_->scrollToItem(table_->currentItem());
+  ShowRow(table_->currentRow());
+}
+
+void PatchComparePane::ShowSlot(int slot) {
+  for (int row = 0; row < table_->rowCount(); ++row)
+    if (table_->item(row, ColumnSection)->data(Qt::UserRole).toInt() == slot) {
+      table_->setCurrentCell(row, ColumnSection);
+      table_->scrollToItem(table_->currentItem());
+    }
+}
+
+int PatchComparePane::CurrentSlot() const {
+  const QTableWidgetItem* item = table_->currentRow() < 0 ? nullptr : table_->item(table_->currentRow(), ColumnSection);
+  return item == nullptr ? -1 : item->data(Qt::UserRole).toInt();
+}
+
+void PatchComparePane::ShowRow(int row) {
+  if (!result_ || row < 0 || row >= table_->rowCount()) {
+    sectionLabel_->clear();
+    model_->SetLines({});
+    return;
+  }
+  const QTableWidgetItem* item = table_->item(row, ColumnSection);
+  if (item == nullptr) return;
+  const int slotNumber = item->data(Qt::UserRole).toInt();
+  const SlotComparison& slot = result_->comparison.bySlot[slotNumber];
+  bool tooLargeToShow = false;
+  if (!slot.same) {
+    model_->SetLines(slot.lines);
+  } else if (const TSection* section = result_->a.patch->SlotSection(slotNumber)) {
+    // A section that is the same is shown whole, within the limits the
+    // differences keep to.
+    tooLargeToShow = SectionSizeLimit(section) != DiffLimit::None;
+    model_->SetLines(tooLargeToShow ? std::vector<DiffLine>() : SameLines(*section));
+  } else {
+    model_->SetLines({});
+  }
+  sectionLabel_->setText(SectionSummary(slot, tooLargeToShow));
+}
+
+void PatchComparePane::SetUnified(bool unified) {
+  model_->SetUnified(unified);
+  if (mode_->currentIndex() != (unified ? 1 : 0)) mode_->setCurrentIndex(unified ? 1 : 0);
+  QHeaderView* header = view_->horizontalHeader();
+  const int numberWidth = view_->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 8;
+  for (int column = 0; column < model_->columnCount(); ++column) header->setSectionResizeMode(column, QHeaderView::Fixed);
+  if (unified) {
+    header->resizeSection(SectionDiffModel::UnifiedANumber, numberWidth);
+    header->resizeSection(SectionDiffModel::UnifiedBNumber, numberWidth);
+    header->resizeSection(SectionDiffModel::UnifiedMark, view_->fontMetrics().horizontalAdvance('+') + 8);
+    header->setSectionResizeMode(SectionDiffModel::UnifiedText, QHeaderView::Stretch);
+  } else {
+    header->resizeSection(SectionDiffModel::ANumber, numberWidth);
+    header->resizeSection(SectionDiffModel::BNumber, numberWidth);
+    header->setSectionResizeMode(SectionDiffModel::AText, QHeaderView::Stretch);
+    header->setSectionResizeMode(SectionDiffModel::BText, QHeaderView::Stretch);
+  }
+}
+
+}  // namespace pchdupes::results

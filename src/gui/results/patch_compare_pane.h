@@ -1,0 +1,72 @@
+// A pane that shows why two patches are or are not duplicates: a table of
+// the sixteen sections (the compared ones first) with their states, and the
+// lines of the chosen section side by side or unified, changed lines
+// highlighted. The files are read and compared on a worker thread, so a
+// large file does not hold up the window.
+#pragma once
+
+#include <QByteArray>
+#include <QWidget>
+#include <memory>
+
+#include "section_set.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTableView;
+class QTableWidget;
+
+namespace pchdupes::results {
+
+class SectionDiffModel;
+struct PaneComparison;
+
+class PatchComparePane : public QWidget {
+  Q_OBJECT
+public:
+  explicit PatchComparePane(QWidget* parent = nullptr);
+  ~PatchComparePane() override;
+
+  // Reads and compares the two files (path bytes as the file system has
+  // them) on the given sections; Compared() follows when the result is on
+  // show. A comparison still running is dropped.
+  void Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections);
+  // Shows nothing, and drops a comparison still running.
+  void Clear();
+  bool IsComparing() const { return comparing_; }
+
+  // Shows the section of a slot (0 to 15), selecting its row.
+  void ShowSlot(int slot);
+  // The slot on show, or -1.
+  int CurrentSlot() const;
+  void SetUnified(bool unified);
+
+signals:
+  void Compared();
+
+private:
+  void Show(std::shared_ptr<const PaneComparison> result);
+  void FillTable();
+  void ShowRow(int row);
+
+  QLabel* labelA_;
+  QLabel* labelB_;
+  QLabel* verdict_;
+  QTableWidget* table_;
+  QPushButton* notes_;
+  QPushButton* polyNames_;
+  QPushButton* monoNames_;
+  QComboBox* mode_;
+  QLabel* sectionLabel_;
+  QTableView* view_;
+  SectionDiffModel* model_;
+
+  std::shared_ptr<const PaneComparison> result_;
+  // Counts the requests, so that a result that comes after a newer request
+  // (or a Clear) is dropped.
+  quint64 generation_ = 0;
+  bool comparing_ = false;
+};
+
+}  // namespace pchdupes::results
