@@ -77,6 +77,7 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   out += "],\n";
   out += "  \"counts\": {\"patches\": " + std::to_string(patches.Count()) +
          ", \"errors\": " + std::to_string(search.ErrorList().Count()) +
+         ", \"unreadable_folders\": " + std::to_string(search.UnreadableFolders().Count()) +
          ", \"groups\": " + std::to_string(result.Groups.GroupCount()) +
          ", \"patches_with_duplicates\": " + std::to_string(result.Groups.MemberCount()) + "},\n";
   out += "  \"groups\": [";
@@ -91,6 +92,8 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   out += result.Groups.GroupCount() > 0 ? "\n  ],\n" : "],\n";
   out += "  \"errors\": ";
   AppendPaths(out, search.ErrorList(), "    ");
+  out += ",\n  \"unreadable_folders\": ";
+  AppendPaths(out, search.UnreadableFolders(), "    ");
   out += "\n}\n";
   return out;
 }

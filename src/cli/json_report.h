@@ -10,8 +10,8 @@ namespace pchdupes::cli {
 struct Options;
 
 // The whole report as one JSON document: the root, the options, the
-// sections, the counts, the groups with their members in list order, and the
-// files that failed to load. Paths are in their report form, the form of the
+// sections, the counts, the groups with their members in list order, the
+// files that failed to load and the folders that could not be read. Paths are in their report form, the form of the
 // text reports; bytes that are not UTF-8 are written as \xHH, so that the
 // document is valid UTF-8 whatever the names.
 std::string JsonReport(const Options& options, const TSearch& search);
