@@ -45,8 +45,11 @@ inline void FitIntoScreen(QWidget* window, bool refitOnShow = true) {
   // Moved only when it must be, so that the window system still places a
   // window that fits.
   if (x != at.x() || y != at.y()) window->move(x, y);
-  if (refitOnShow && !window->findChild<detail::RefitOnShow*>(QString(), Qt::FindDirectChildrenOnly))
+  constexpr const char* kRefits = "pchdupesRefitsOnShow";
+  if (refitOnShow && !window->property(kRefits).toBool()) {
+    window->setProperty(kRefits, true);
     window->installEventFilter(new detail::RefitOnShow(window));
+  }
 }
 
 inline bool detail::RefitOnShow::eventFilter(QObject* watched, QEvent* event) {
