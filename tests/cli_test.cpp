@@ -2,12 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "command_line.h"
 #include "report.h"
 #include "child_process.h"
 #include "test_tree.h"
+#include "unprivileged.h"
 
 namespace pchdupes {
 namespace {
@@ -37,7 +40,9 @@ protected:
 TEST_F(CommandLine, SearchesWritesReportsAndSummarises) {
   const Outcome run = RunPchdupes({"-q", "-o", reports.str(), tree.str()});
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_TRUE(run.out.starts_with("Done, processed 3 patches in ")) << run.out;
+  // The comparison's time, then the whole run's.
+  EXPECT_TRUE(std::regex_search(run.out, std::regex("^Done, processed 3 patches in [0-9]+ ms\\. Whole run: [0-9]+ ms\\.\n")))
+      << run.out;
   EXPECT_NE(run.out.find("1 file failed to load; 3 patches have a duplicate, in 1 group."), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find(reports / "out.txt"), std::string::npos) << run.out;
@@ -69,10 +74,21 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
     int status;
     std::string errorPart;
   };
+  const std::string outTxt = reports / "out.txt";
   for (const Case& c :
        {Case{{}, 2, "ROOT is required"}, Case{{"-s", "poly,bogus", tree.str()}, 2, "unknown section word 'bogus'"},
-        Case{{"--colour", tree.str()}, 2, "--colour"}, Case{{tree / "a.pch"}, 1, "a.pch: not a directory"},
-        Case{{tree / "missing"}, 1, "missing: not a directory"}, Case{{""}, 1, "not a directory"},
+        Case{{"--colour", tree.str()}, 2, "--colour"},
+        // What is wrong, not that ROOT is missing.
+        Case{{"-x"}, 2, "not expected: -x"}, Case{{"-q", "--json", tree.str()}, 2,
+                                                 "ROOT is required; --json took '" + tree.str() + "' as its FILE"},
+        Case{{"-s", "", tree.str()}, 2, "the section list is empty; '-s none' compares no section"},
+        Case{{"-s", " ", tree.str()}, 2, "the section list is empty"},
+        Case{{"-o", reports.str(), "--json", outTxt, tree.str()}, 2,
+             "--json " + outTxt + ": the report out.txt is written there"},
+        Case{{"-o", reports / ".", "--json", reports / "sub/../dump.txt", tree.str()}, 2, "the report dump.txt"},
+        Case{{"--json", reports.str(), tree.str()}, 2, "--json " + reports.str() + ": a folder"},
+        Case{{tree / "a.pch"}, 1, "a.pch: not a directory"},
+        Case{{tree / "missing"}, 1, "missing: does not exist"}, Case{{""}, 1, "(empty): does not exist"},
         Case{{"-o", reports / "none/here", tree.str()}, 1,
              "Cannot write " + (reports / "none/here/dump.txt") + ": No such file or directory"},
         Case{{"-o", tree / "a.pch", tree.str()}, 1, "Cannot write " + (tree / "a.pch/dump.txt") + ": Not a directory"}}) {
@@ -80,12 +96,42 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
     EXPECT_EQ(run.exitCode, c.status) << ::testing::PrintToString(c.args) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
     EXPECT_EQ(run.out.find("Done"), std::string::npos) << run.out;
+    // A usage error stops before anything is read or written.
+    EXPECT_FALSE(std::filesystem::exists(reports / "dump.txt")) << ::testing::PrintToString(c.args);
   }
   // Names in messages cannot write control characters to a terminal.
   const Outcome escaped = RunPchdupes({"-o", reports / "gone\x1b[2J\n", tree.str()});
   EXPECT_EQ(escaped.exitCode, 1);
   EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n/dump.txt: No such file"), std::string::npos) << escaped.err;
   EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
+}
+
+// A folder that cannot be listed, as a user without the permission meets it.
+TEST_F(CommandLine, FoldersThatCannotBeReadAreNamedCountedAndAnUnreadableRootFails) {
+  tree.Write("Locked/d.pch", kSound);
+  tree.Write("Locked/Inner/e.pch", kSound);
+  std::filesystem::permissions(reports.path(), std::filesystem::perms::all);
+  std::string why;
+  if (!testing::MakeUnreadable(tree / "Locked", why)) GTEST_SKIP() << why;
+
+  Outcome run, root;
+  {
+    testing::AsUnprivilegedUser nobody;
+    run = RunPchdupes({"-o", reports.str(), tree.str()});
+    root = RunPchdupes({"-o", reports / "root", tree / "Locked"});
+  }
+  std::filesystem::permissions(tree / "Locked", std::filesystem::perms::owner_all);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "pchdupes: cannot read the folder " + (tree / "Locked") + "\n");
+  EXPECT_NE(run.out.find("1 file failed to load; 1 folder could not be read; 3 patches have a duplicate, in 1 group."),
+            std::string::npos)
+      << run.out;
+  // errors.txt stays the list of patch files.
+  EXPECT_EQ(testing::ReadLines(reports / kErrorsFileName), std::vector<std::string>{tree / "bad.pch"});
+
+  EXPECT_EQ(root.exitCode, 1) << root.err;
+  EXPECT_EQ(root.err, "pchdupes: Cannot read the folder " + (tree / "Locked") + ".\n");
+  EXPECT_EQ(root.out, "");
 }
 
 TEST_F(CommandLine, HelpAndVersion) {

@@ -11,6 +11,7 @@
 #include "json_text.h"
 #include "report.h"
 #include "test_tree.h"
+#include "unprivileged.h"
 
 namespace pchdupes {
 namespace {
@@ -69,6 +70,8 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     EXPECT_EQ(doc["counts"]["patches"], dump.size());
     EXPECT_EQ(doc["counts"]["errors"], errors.size());
     EXPECT_EQ(InReportForm(ReadJsonPathList(doc, "errors").value()), errors);
+    EXPECT_EQ(doc["counts"]["unreadable_folders"], 0u);
+    EXPECT_EQ(doc["unreadable_folders"], nlohmann::json::array());
 
     // Every block of out.txt is a group, rotated to start at its head.
     const auto blocks = BlocksOf(ReadLines(reports / "out.txt"));
@@ -98,6 +101,31 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     EXPECT_NE(text.find("ctrl\\u0001.pch"), std::string::npos);
     EXPECT_NE(text.find("caf\xef\xbf\xbd.pch"), std::string::npos);
   }
+}
+
+TEST(JsonReport, ListsTheFoldersThatCouldNotBeRead) {
+  TempDir tree, reports;
+  const std::string sound = testing::PatchText("1 3 0 0 \n", "0 1 \n", "1 3 4 64 \n");
+  tree.Write("a.pch", sound);
+  tree.Write("Locked/b.pch", sound);
+  tree.Write("Bank/Locked too/c.pch", sound);
+  std::filesystem::permissions(reports.path(), std::filesystem::perms::all);
+  std::string why;
+  if (!testing::MakeUnreadable(tree / "Locked", why) || !testing::MakeUnreadable(tree / "Bank/Locked too", why))
+    GTEST_SKIP() << why;
+  testing::ChildResult run;
+  {
+    testing::AsUnprivilegedUser nobody;
+    run = testing::RunPchdupes({"-q", "-o", reports.str(), "--json", "-", tree.str()});
+  }
+  for (const char* locked : {"Locked", "Bank/Locked too"})
+    std::filesystem::permissions(tree / locked, std::filesystem::perms::owner_all);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const nlohmann::json doc = nlohmann::json::parse(run.out);
+  EXPECT_EQ(doc["counts"]["unreadable_folders"], 2u);
+  EXPECT_EQ(doc["unreadable_folders"].get<std::vector<std::string>>(),
+            (std::vector<std::string>{tree / "Bank/Locked too", tree / "Locked"}));
+  EXPECT_EQ(doc["counts"]["patches"], 1u);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include <filesystem>
 
+#include "errors.h"
 #include "search.h"
 #include "test_tree.h"
+#include "unprivileged.h"
 #include "walk.h"
 
 namespace pchdupes {
@@ -114,11 +116,63 @@ TEST_F(WalkTree, RootWithTrailingSeparatorOrMissingOrEmpty) {
   Search(Root() + "/", true);
   EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("Bank/a.pch")}));
 
-  Search(At("does not exist"), true);
+  // A root that cannot be listed is a failure, not an empty collection.
+  search.Clear();
+  EXPECT_THROW(search.FindPatches(At("does not exist"), true), EInOutError);
   EXPECT_TRUE(search.PatchList().Empty());
   EXPECT_TRUE(search.ErrorList().Empty());
 
   EXPECT_THROW(search.FindPatches("", true), std::invalid_argument);
+}
+
+// Folders that cannot be listed, met as a user without the permission.
+TEST_F(WalkTree, FoldersThatCannotBeReadAreListedAndAnUnreadableRootFails) {
+  const std::string patch = "[Notes]\nx\n[/Notes]\n";
+  dir.Write("Open/a.pch", patch);
+  dir.Write("Open/Closed deeper/b.pch", patch);
+  dir.Write("Closed/c.pch", patch);
+  dir.Write("Closed/Inner/d.pch", patch);
+  std::string why;
+  if (!testing::MakeUnreadable(At("Closed"), why) || !testing::MakeUnreadable(At("Open/Closed deeper"), why))
+    GTEST_SKIP() << why;
+  struct Restore {
+    std::vector<std::string> folders;
+    ~Restore() {
+      for (const std::string& folder : folders) fs::permissions(folder, fs::perms::owner_all);
+    }
+  } restore{{At("Closed"), At("Open/Closed deeper")}};
+
+  {
+    testing::AsUnprivilegedUser nobody;
+    Search(Root(), true);
+  }
+  EXPECT_EQ(Paths(search.PatchList()), std::vector<std::string>{At("Open/a.pch")});
+  EXPECT_TRUE(search.ErrorList().Empty());
+  EXPECT_EQ(Paths(search.UnreadableFolders()), (std::vector<std::string>{At("Closed"), At("Open/Closed deeper")}));
+
+  // Only the root is looked at without subfolders.
+  {
+    testing::AsUnprivilegedUser nobody;
+    Search(Root(), false);
+  }
+  EXPECT_TRUE(search.UnreadableFolders().Empty());
+
+  // An unreadable root adds nothing and says which folder it was; the
+  // lists keep what they held.
+  {
+    testing::AsUnprivilegedUser nobody;
+    Search(At("Open"), false);
+    try {
+      search.FindPatches(At("Closed"), true);
+      ADD_FAILURE() << "an unreadable root passed for an empty one";
+    } catch (const EInOutError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot read the folder " + At("Closed") + ".");
+    }
+  }
+  EXPECT_EQ(Paths(search.PatchList()), std::vector<std::string>{At("Open/a.pch")});
+  EXPECT_TRUE(search.UnreadableFolders().Empty());
+  search.Clear();
+  EXPECT_TRUE(search.PatchList().Empty());
 }
 
 TEST_F(WalkTree, FindPatchesAddsToWhatTheListsHold) {
@@ -132,8 +186,8 @@ TEST_F(WalkTree, FindPatchesAddsToWhatTheListsHold) {
 
 TEST(WalkRoot, TheFileSystemRootIsListed) {
   std::vector<FoundFile> files;
-  std::vector<std::string> visited;
-  CollectPatchFiles("/", false, files, [&](const std::string& directory) { visited.push_back(directory); });
+  std::vector<std::string> visited, unreadable;
+  CollectPatchFiles("/", false, files, unreadable, [&](const std::string& directory) { visited.push_back(directory); });
   EXPECT_EQ(visited, std::vector<std::string>{"/"});
   for (const FoundFile& file : files) EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
 }

@@ -16,6 +16,7 @@
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
+#include "terminal_line.h"
 
 #ifndef PCHDUPES_VERSION
 #define PCHDUPES_VERSION "unknown"
@@ -45,6 +46,16 @@ std::string Shown(const std::string& folder, std::string_view file) {
   return ReportForm((absolute.empty() ? path : absolute).string());
 }
 
+// Whether two paths name the same file, whether or not it exists yet.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  if (std::filesystem::equivalent(a, b, error)) return true;
+  const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
+  if (error) return false;
+  const std::filesystem::path canonicalB = std::filesystem::weakly_canonical(std::filesystem::absolute(b, error), error);
+  return !error && canonicalA == canonicalB;
+}
+
 long long NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -70,21 +81,24 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
   app.set_version_flag("--version", std::string("pchdupes ") + PCHDUPES_VERSION);
   bool noRecursive = false;
   std::string sections;
-  app.add_option("ROOT", options.root, "The folder to search")->required();
+  // ROOT is checked below, not by CLI11, which would report a missing ROOT
+  // before an unknown option or an option that took the ROOT as its value.
+  CLI::Option* root = app.add_option("ROOT", options.root, "The folder to search (required)");
   app.add_option("-o,--output-dir", options.outputFolder,
                  "Folder for dump.txt, errors.txt, out.txt (default: the current folder)")
       ->option_text("DIR");
   app.add_flag("--no-recursive", noRecursive, "Search ROOT only (default: ROOT and its subdirectories)");
   app.add_flag("-f,--fast", options.fast, "Fast mode: each patch lists only its next duplicate");
-  app.add_option("-s,--sections", sections,
-                 "Comma-separated section words; default: the module, cable and parameter dumps of both "
-                 "areas. Words: " + ValidWords())
-      ->option_text("LIST");
+  CLI::Option* sectionList =
+      app.add_option("-s,--sections", sections,
+                     "Comma-separated section words; default: the module, cable and parameter dumps of both "
+                     "areas. Words: " + ValidWords())
+          ->option_text("LIST");
   app.add_flag("-q,--quiet", options.quiet, "No progress");
-  app.add_option("--json", options.jsonPath,
-                 "Also write the groups as JSON to FILE (\"-\": standard output, the summary then goes to "
-                 "standard error)")
-      ->option_text("FILE");
+  CLI::Option* json = app.add_option("--json", options.jsonPath,
+                                     "Also write the groups as JSON to FILE (\"-\": standard output, the summary "
+                                     "then goes to standard error)")
+                          ->option_text("FILE");
 
   try {
     app.parse(argc, argv);
@@ -92,9 +106,27 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     const int code = app.exit(e, out, err);
     return code == 0 ? kExitDone : kExitUsage;
   }
+  auto usageError = [&](const std::string& message) {
+    err << "pchdupes: " << message << "\nRun with --help for more information.\n";
+    return kExitUsage;
+  };
+  if (root->count() == 0) {
+    // The commonest cause: an option whose value was left out took the ROOT.
+    if (argc >= 3) {
+      const std::string last = argv[argc - 1];
+      const std::string option = argv[argc - 2];
+      for (const CLI::Option* valued : {json, sectionList, app.get_option("--output-dir")})
+        if (valued->check_name(option))
+          return usageError("ROOT is required; " + option + " took '" + ReportForm(last) + "' as its " +
+                            valued->get_option_text() + ": give " + option + " its value, then ROOT");
+    }
+    return usageError("ROOT is required");
+  }
   options.recursive = !noRecursive;
   options.sections = DefaultSections();
-  if (!sections.empty()) {
+  if (sectionList->count() > 0) {
+    if (sections.find_first_not_of(' ') == std::string::npos)
+      return usageError("the section list is empty; '-s none' compares no section");
     std::string unknown;
     const std::optional<TSectionSet> parsed = ParseSections(sections, unknown);
     if (!parsed) {
@@ -102,6 +134,15 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
       return kExitUsage;
     }
     options.sections = *parsed;
+  }
+  if (!options.jsonPath.empty() && options.jsonPath != "-") {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(options.jsonPath, ignored))
+      return usageError("--json " + ReportForm(options.jsonPath) + ": a folder; name a file");
+    for (std::string_view report : {kDumpFileName, kErrorsFileName, kOutFileName})
+      if (SameFile(options.jsonPath, ReportPath(options.outputFolder, report)))
+        return usageError("--json " + ReportForm(options.jsonPath) + ": the report " + std::string(report) +
+                          " is written there; name another file");
   }
   return -1;
 }
@@ -114,15 +155,22 @@ int FindMain(int argc, const char* const* argv) {
   TerminalProgress progress(stderr);
   TSearch search(showProgress ? &progress : nullptr);
   InterruptGuard interrupts(search);
-  return RunSearch(options, search, std::cout, std::cerr);
+  return RunSearch(options, search, std::cout, std::cerr, showProgress ? &progress : nullptr);
 }
 
-int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err) {
+int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err,
+              TerminalProgress* progress) {
+  const long long started = NowMs();
+  std::error_code missing;
   if (!platform::IsDirectory(options.root)) {
+    const bool exists = !options.root.empty() && std::filesystem::exists(options.root, missing);
     err << "pchdupes: " << (options.root.empty() ? std::string("(empty)") : ReportForm(options.root))
-        << ": not a directory\n";
+        << (exists ? ": not a directory\n" : ": does not exist\n");
     return kExitFailed;
   }
+  auto erase = [progress] {
+    if (progress) progress->Erase();
+  };
   search.SetFilter(options.sections);
   search.SetReportFolder(options.outputFolder);
   try {
@@ -137,18 +185,26 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
       json.Text(JsonReport(options, search));
       json.Commit();
     }
-    summary << DoneStatus(result.Processed, result.ElapsedMs) << "\n";
-    summary << Plural(search.ErrorList().Count(), "file", "files") << " failed to load; "
-        << Plural(result.Groups.MemberCount(), "patch has", "patches have") << " a duplicate, in "
+    const long long wholeRun = NowMs() - started;
+    erase();
+    // Messages carry paths, which may hold control characters.
+    for (const std::string& folder : search.UnreadableFolders())
+      err << "pchdupes: cannot read the folder " << ReportForm(folder) << "\n";
+    const std::size_t unreadable = search.UnreadableFolders().Count();
+    summary << DoneStatus(result.Processed, result.ElapsedMs) << " Whole run: " << wholeRun << " ms.\n";
+    summary << Plural(search.ErrorList().Count(), "file", "files") << " failed to load; ";
+    if (unreadable > 0) summary << UnreadableFoldersText(unreadable) << "; ";
+    summary << Plural(result.Groups.MemberCount(), "patch has", "patches have") << " a duplicate, in "
         << Plural(result.Groups.GroupCount(), "group", "groups") << ".\n";
     summary << "Reports: " << Shown(options.outputFolder, kDumpFileName) << ", "
         << Shown(options.outputFolder, kErrorsFileName) << ", " << Shown(options.outputFolder, kOutFileName) << "\n";
     return kExitDone;
   } catch (const EAbort&) {
+    erase();
     err << "pchdupes: stopped; " << Shown(options.outputFolder, kOutFileName) << " ends with the ABORTED line\n";
     return kExitStopped;
   } catch (const std::exception& e) {
-    // Messages carry paths, which may hold control characters.
+    erase();
     err << "pchdupes: " << ReportForm(e.what()) << "\n";
     return kExitFailed;
   }
@@ -172,8 +228,12 @@ InterruptGuard::~InterruptGuard() {
   interruptFlag.store(nullptr);
 }
 
-TerminalProgress::~TerminalProgress() {
+TerminalProgress::~TerminalProgress() { Erase(); }
+
+void TerminalProgress::Erase() {
   if (drawn_) std::fputs("\r\033[K", stream_);
+  std::fflush(stream_);
+  drawn_ = false;
 }
 
 void TerminalProgress::Status(std::string_view line) {
@@ -184,7 +244,8 @@ void TerminalProgress::Status(std::string_view line) {
 void TerminalProgress::Pair(std::string_view first, std::string_view second) {
   // Names go to a terminal in their report form, so none can move the
   // cursor or start an escape sequence.
-  pair_ = first.empty() || second.empty() ? ReportForm(first) : ReportForm(first) + "  =?  " + ReportForm(second);
+  first_ = ReportForm(first);
+  second_ = ReportForm(second);
   Draw(false);
 }
 
@@ -197,15 +258,17 @@ void TerminalProgress::Draw(bool force) {
   const long long now = NowMs();
   if (!force && now - lastDrawMs_ < 500) return;
   lastDrawMs_ = now;
-  std::string line = status_;
+  std::string head = status_;
   if (progress_.phase == SearchPhase::Finding) {
-    line += " " + Plural(progress_.patches, "patch", "patches") + ", " + Plural(progress_.errors, "error", "errors");
+    head += " " + Plural(progress_.patches, "patch", "patches") + ", " + Plural(progress_.errors, "error", "errors");
   } else if (progress_.total > 0) {
-    line += " " + std::to_string(progress_.done * 100 / progress_.total) + "%";
+    head += " " + std::to_string(progress_.done * 100 / progress_.total) + "%";
   }
-  if (!pair_.empty()) line += "  " + pair_;
-  // One terminal line, so that the next draw overwrites it.
-  if (line.size() > 160) line = line.substr(0, 157) + "...";
+  int columns = columns_ > 0 ? columns_ : platform::TerminalWidth(stream_);
+  if (columns <= 0) columns = 80;
+  // One column short of the width: a line that fills the last column makes
+  // some terminals wrap, and the next draw would then start a new line.
+  const std::string line = FitProgressLine(head, first_, second_, static_cast<std::size_t>(columns - 1));
   std::fprintf(stream_, "\r\033[K%s", line.c_str());
   std::fflush(stream_);
   drawn_ = true;

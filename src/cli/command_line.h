@@ -39,9 +39,13 @@ int UndoMain(int argc, const char* const* argv);
 // -1 to go on.
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err);
 
+class TerminalProgress;
+
 // Runs one search as the options say, writes the summary to `out` and any
-// failure to `err`, and returns the exit status.
-int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err);
+// failure and every folder that could not be read to `err`, and returns the
+// exit status. `progress`, when given, is erased before anything is written.
+int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err,
+              TerminalProgress* progress = nullptr);
 
 // While it lives, the first Ctrl-C asks `search` to stop (or sets `stop`)
 // and a second one ends the program at once with kExitStopped.
@@ -55,22 +59,30 @@ public:
 };
 
 // Progress on a terminal: the status line, the counts and the pair, on one
-// line redrawn at most every 500 ms.
+// line redrawn at most every 500 ms and fitted to the terminal's width.
 class TerminalProgress : public SearchObserver {
 public:
-  explicit TerminalProgress(std::FILE* stream) : stream_(stream) {}
+  // `columns` 0: the terminal's width, asked at every draw (80 when the
+  // system does not tell).
+  explicit TerminalProgress(std::FILE* stream, int columns = 0) : stream_(stream), columns_(columns) {}
   ~TerminalProgress() override;
 
   void Status(std::string_view line) override;
   void Pair(std::string_view first, std::string_view second) override;
   void Progress(const SearchProgress& progress) override;
 
+  // Clears the line drawn, if any, so that what follows starts a line of
+  // its own. A later call of the others draws again.
+  void Erase();
+
 private:
   void Draw(bool force);
 
   std::FILE* stream_;
+  int columns_;
   std::string status_;
-  std::string pair_;
+  std::string first_;
+  std::string second_;
   SearchProgress progress_;
   long long lastDrawMs_ = -1000000;
   bool drawn_ = false;

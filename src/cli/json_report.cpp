@@ -40,6 +40,7 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   out += "],\n";
   out += "  \"counts\": {\"patches\": " + std::to_string(patches.Count()) +
          ", \"errors\": " + std::to_string(search.ErrorList().Count()) +
+         ", \"unreadable_folders\": " + std::to_string(search.UnreadableFolders().Count()) +
          ", \"groups\": " + std::to_string(result.Groups.GroupCount()) +
          ", \"patches_with_duplicates\": " + std::to_string(result.Groups.MemberCount()) + "},\n";
   out += "  \"groups\": [";
@@ -53,6 +54,8 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   }
   out += result.Groups.GroupCount() > 0 ? "\n  ],\n  " : "],\n  ";
   AppendJsonPathList(out, "errors", PathsOf(search.ErrorList()), "    ");
+  out += ",\n  ";
+  AppendJsonPathList(out, "unreadable_folders", PathsOf(search.UnreadableFolders()), "    ");
   out += "\n}\n";
   return out;
 }

@@ -104,6 +104,10 @@ void RemoveFile(const std::string& path) noexcept;
 // Whether a stream is connected to a terminal.
 bool IsTerminal(std::FILE* stream);
 
+// The width in columns of the terminal a stream is connected to, or 0 when
+// it is not a terminal or the system does not tell.
+int TerminalWidth(std::FILE* stream);
+
 // The message the system gives for an error number.
 std::string ErrorText(int error);
 

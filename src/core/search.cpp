@@ -28,6 +28,10 @@ std::string DoneStatus(std::size_t patches, std::int64_t milliseconds) {
   return "Done, processed " + std::to_string(patches) + " patches in " + std::to_string(milliseconds) + " ms.";
 }
 
+std::string UnreadableFoldersText(std::size_t folders) {
+  return std::to_string(folders) + (folders == 1 ? " folder" : " folders") + " could not be read";
+}
+
 TSearch::TSearch(SearchObserver* observer) : observer_(observer), reportFolder_(AppPath()) {}
 
 void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_).Status(line); }
@@ -35,6 +39,7 @@ void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_)
 void TSearch::Clear() {
   FPatchList.Clear();
   FErrorList.Clear();
+  unreadableFolders_.Clear();
   result_ = TSearchResult{};
 }
 
@@ -48,12 +53,17 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   observer.KeepResponsive();
 
   std::vector<FoundFile> files;
+  std::vector<std::string> unreadable;
   SearchProgress progress{SearchPhase::Finding, FPatchList.Count(), FErrorList.Count(), 0, 0};
-  CollectPatchFiles(root, Recursive, files, [&](const std::string&) {
+  CollectPatchFiles(root, Recursive, files, unreadable, [&](const std::string&) {
     progress.total = files.size();
     observer.Progress(progress);
     observer.KeepResponsive();
   });
+  // The root is listed first: when it fails, nothing was searched at all,
+  // and an empty result would pass for a collection without patches.
+  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder " + root + ".");
+  unreadableFolders_.AddAll(std::move(unreadable), order_);
 
   progress.total = files.size();
   const std::size_t patchesBefore = FPatchList.Count();

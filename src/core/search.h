@@ -21,6 +21,9 @@ inline constexpr std::string_view kComparingStatus = "Comparing ...";
 // "Done, processed N patches in T ms."
 std::string DoneStatus(std::size_t patches, std::int64_t milliseconds);
 
+// "N folders could not be read" (or "1 folder ..."), without a full stop.
+std::string UnreadableFoldersText(std::size_t folders);
+
 // What the last CompareAll found.
 struct TSearchResult {
   DuplicateGroups Groups;
@@ -54,15 +57,19 @@ public:
   const std::string& Root() const { return root_; }
   const TPatchList& PatchList() const { return FPatchList; }
   const TErrorList& ErrorList() const { return FErrorList; }
+  // The folders below a root that could not be listed, in list order: the
+  // patches in them were not searched.
+  const TErrorList& UnreadableFolders() const { return unreadableFolders_; }
   const TSearchResult& Result() const { return result_; }
 
-  // Empties both lists, freeing the patches, and forgets the last result.
+  // Empties the lists, freeing the patches, and forgets the last result.
   void Clear();
 
   // Reads the patch files in Path and, when Recursive, in its subdirectories
-  // into the patch list; the files that fail to load go to the error list.
-  // Adds to what the lists hold. Throws std::invalid_argument for an empty
-  // Path. A Path that cannot be listed yields nothing.
+  // into the patch list; the files that fail to load go to the error list,
+  // the subdirectories that cannot be listed to UnreadableFolders. Adds to
+  // what the lists hold. Throws std::invalid_argument for an empty Path and
+  // EInOutError, adding nothing, when Path itself cannot be listed.
   void FindPatches(const std::string& Path, bool Recursive);
 
   // Writes dump.txt and errors.txt, then groups the duplicates and writes
@@ -83,6 +90,7 @@ private:
   std::atomic<bool> FAborted{false};
   TPatchList FPatchList;
   TErrorList FErrorList;
+  TErrorList unreadableFolders_;
   TSectionSet FFilter;
   PathOrder order_;
 };

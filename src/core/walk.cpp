@@ -30,6 +30,7 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
 }
 
 void CollectPatchFiles(const std::string& root, bool recursive, std::vector<FoundFile>& files,
+                       std::vector<std::string>& unreadable,
                        const std::function<void(const std::string& directory)>& onDirectory) {
   // An explicit stack, so that no nesting depth can exhaust the call stack.
   std::vector<std::string> pending{root};
@@ -39,7 +40,10 @@ void CollectPatchFiles(const std::string& root, bool recursive, std::vector<Foun
     const std::string directory = std::move(pending.back());
     pending.pop_back();
     if (onDirectory) onDirectory(directory);
-    if (!platform::ListDirectory(directory, entries)) continue;
+    if (!platform::ListDirectory(directory, entries)) {
+      unreadable.push_back(directory);
+      continue;
+    }
 
     subdirectories.clear();
     for (const platform::DirEntry& entry : entries) {

@@ -32,9 +32,10 @@ struct FoundFile {
 // is not a directory is collected, links and special files included, so that
 // the reader decides (and reports) what cannot be read. Subdirectories whose
 // name begins with "." and links are never entered. A directory that cannot
-// be listed contributes nothing. `onDirectory` runs before each directory is
-// listed.
+// be listed, the root among them, goes to `unreadable` and contributes
+// nothing else. `onDirectory` runs before each directory is listed.
 void CollectPatchFiles(const std::string& root, bool recursive, std::vector<FoundFile>& files,
+                       std::vector<std::string>& unreadable,
                        const std::function<void(const std::string& directory)>& onDirectory);
 
 }  // namespace pchdupes

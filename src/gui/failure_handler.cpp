@@ -34,18 +34,24 @@ void ShowFailureMessage(const QString& message) noexcept {
   }
 }
 
-void HandleFailure(std::exception_ptr failure) noexcept {
-  if (!failure) return;
+QString FailureText(std::exception_ptr failure) noexcept {
+  if (!failure) return {};
   try {
     std::rethrow_exception(failure);
   } catch (const EAbort&) {
     // The silent abort: a stop request or a rejected patch.
+    return {};
   } catch (const std::exception& e) {
     // The core's messages are UTF-8 text and paths.
-    ShowFailureMessage(QString::fromUtf8(e.what()));
+    return QString::fromUtf8(e.what());
   } catch (...) {
-    ShowFailureMessage(QStringLiteral("An unexpected failure ended the operation."));
+    return QStringLiteral("An unexpected failure ended the operation.");
   }
+}
+
+void HandleFailure(std::exception_ptr failure) noexcept {
+  const QString message = FailureText(failure);
+  if (!message.isEmpty()) ShowFailureMessage(message);
 }
 
 }  // namespace pchdupes

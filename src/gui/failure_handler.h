@@ -15,6 +15,9 @@ namespace pchdupes {
 // Drops EAbort; shows the message of any other failure.
 void HandleFailure(std::exception_ptr failure) noexcept;
 
+// The message HandleFailure would show; empty for none or for EAbort.
+QString FailureText(std::exception_ptr failure) noexcept;
+
 // How a failure message reaches the user. The default is a message box over
 // the active window; tests put their own in place. An empty function
 // restores the default.

@@ -2,18 +2,24 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <array>
 #include <string_view>
 
+#include "confirmation.h"
 #include "errors.h"
 #include "failure_handler.h"
 #include "form_about.h"
 #include "globals.h"
 #include "ui_form_main.h"
+#include "window_placement.h"
 
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
 #include "results_window.h"
@@ -59,29 +65,33 @@ void FitWidthToText(QLabel* label) { label->resize(label->sizeHint().width(), la
 
 QString FromPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
 
-// The window's reports go into the program's own folder, so a failure to
-// write them there usually means the program was installed where the user
-// cannot write: say so, and what to do.
-std::exception_ptr ExplainProgramFolder(std::exception_ptr failure) {
-  if (!failure) return failure;
-  try {
-    std::rethrow_exception(failure);
-  } catch (const EInOutError& e) {
-    return std::make_exception_ptr(EInOutError(
-        std::string(e.what()) + "\n\nThe reports are written into the program's own folder, " + AppPath() +
-        ", and that folder cannot be written. Install pchdupes into a folder you can write to, for example with "
-        "\"cmake --install build --prefix ~/pchdupes\"."));
-  } catch (...) {
-    return failure;
-  }
+// Whether a file can be made in the folder: the one test that holds for
+// permissions, read-only mounts and access lists alike.
+bool CanWriteInto(const QString& folder) {
+  if (folder.isEmpty()) return false;
+  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".pchdupes-probe-XXXXXX")));
+  return probe.open();
+}
+
+QString WithSeparator(QString folder) {
+  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
 }
 
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::FormMain>()), FReportFolder(FromPath(AppPath())), FRun(FSearch) {
+    : QWidget(parent),
+      ui(std::make_unique<Ui::FormMain>()),
+      FReportFolder(FromPath(AppPath())),
+      FFallbackReportFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+      FRun(FSearch) {
   ui->setupUi(this);
+  // The controls have fixed places: a smaller window would hide some.
+  setMinimumSize(size());
   move(17, 117);
+  FitIntoScreen(this);
+  ui->BitBtnDoIt->setDefault(true);
 
   OpenDialog = new QFileDialog(this);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
@@ -163,14 +173,21 @@ void TFormMain::BitBtnBrowseClick() {
 
 void TFormMain::BitBtnDoItClick() {
   if (FRun.Running()) return;
+  if (FFilter.Empty() &&
+      !AskToGoAhead(tr("No section is ticked, so every patch counts as a duplicate of every other one: in normal "
+                       "mode out.txt lists every patch under every other, which for a large collection is a huge "
+                       "file.\n\nRun all the same?")))
+    return;
   ui->BitBtnDoIt->setEnabled(false);
   ui->GroupBoxFilter->setEnabled(false);
   // The results window reads the lists the run is about to clear.
   ui->BitBtnResults->setEnabled(false);
   if (FResults) FResults->hide();
   try {
+    FUsedReportFolder = ChooseReportFolder();
     FSearch.SetFilter(FFilter);
-    FSearch.SetReportFolder(FReportFolder.toStdString());
+    FSearch.SetReportFolder(FUsedReportFolder.toStdString());
+    ShowPair(QString(), QString());
     ui->ProgressBarRun->setRange(0, 0);
     ui->ProgressBarRun->setFormat(QString());
     ui->ProgressBarRun->show();
@@ -181,12 +198,39 @@ void TFormMain::BitBtnDoItClick() {
   }
 }
 
+QString TFormMain::ChooseReportFolder() const {
+  if (CanWriteInto(FReportFolder)) return FReportFolder;
+  // An installed program's folder is usually not the user's to write.
+  if (!FFallbackReportFolder.isEmpty() && QDir().mkpath(FFallbackReportFolder) && CanWriteInto(FFallbackReportFolder))
+    return WithSeparator(FFallbackReportFolder);
+  // Neither: the run fails on the first choice and says why.
+  return FReportFolder;
+}
+
 void TFormMain::RunEnded() {
   EnableRunControls();
+  FResultsStale = true;
   const TSearchResult& result = FSearch.Result();
-  ui->BitBtnResults->setEnabled(!result.Aborted && result.Groups.GroupCount() > 0);
   std::exception_ptr failure = FRun.TakeFailure();
-  if (FReportFolder == FromPath(AppPath())) failure = ExplainProgramFolder(failure);
+  const QString failureText = FailureText(failure);
+  const bool something = result.Groups.GroupCount() > 0 || !FSearch.ErrorList().Empty() ||
+                         !FSearch.UnreadableFolders().Empty();
+  ui->BitBtnResults->setEnabled(!failure && !result.Aborted && something);
+  if (!failureText.isEmpty()) {
+    // Nothing of an earlier run or of a step that has ended stays on show.
+    ShowStatus(tr("Failed: %1").arg(failureText.section(QLatin1Char('\n'), 0, 0)));
+    ShowPair(QString(), QString());
+  } else if (!failure) {
+    QString done = ui->Label2->text();
+    if (!FSearch.UnreadableFolders().Empty())
+      done += QLatin1Char(' ') + FromPath(UnreadableFoldersText(FSearch.UnreadableFolders().Count())) +
+              QLatin1Char('.');
+    ShowStatus(done);
+    if (FUsedReportFolder != FReportFolder)
+      ShowPair(tr("The program's folder cannot be written: the reports are in %1").arg(FUsedReportFolder), QString());
+  }
+  // Back where the next run starts; a message box returns the focus here.
+  ui->BitBtnDoIt->setFocus();
   HandleFailure(failure);
   emit RunFinished();
 }
@@ -206,6 +250,17 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   // Closing does not stop a run (only Exit does); the program ends once the
   // run has, when this window is destroyed.
   if (FResults) FResults->close();
+  event->accept();
+}
+
+void TFormMain::keyPressEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  auto* focused = qobject_cast<QPushButton*>(focusWidget());
+  QPushButton* button = focused ? focused : ui->BitBtnDoIt;
+  if (button->isEnabled()) button->click();
   event->accept();
 }
 
@@ -233,17 +288,20 @@ void TFormMain::ShowResults() {
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
   // The window is told its report folder once, so a new folder needs a new
   // window.
-  if (FResults && FResults->property("ReportFolder").toString() != FReportFolder) {
+  if (FResults && FResults->property("ReportFolder").toString() != FUsedReportFolder) {
     delete FResults;
     FResults = nullptr;
   }
   if (!FResults) {
-    auto* results = new ResultsWindow(FSearch, FReportFolder, this);
-    results->setProperty("ReportFolder", FReportFolder);
+    auto* results = new ResultsWindow(FSearch, FUsedReportFolder, this);
+    results->setProperty("ReportFolder", FUsedReportFolder);
     results->setWindowFlag(Qt::Window);
     FResults = results;
+    FResultsStale = false;
   }
-  static_cast<ResultsWindow*>(FResults)->Refresh();
+  // Taken once per run, so that a second press keeps what the user typed.
+  if (FResultsStale) static_cast<ResultsWindow*>(FResults)->Refresh();
+  FResultsStale = false;
   FResults->show();
   FResults->raise();
   FResults->activateWindow();

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QKeyEvent;
 class QFileDialog;
 class QPushButton;
 
@@ -34,9 +35,14 @@ public:
   // The box the About button shows; it must outlive this window.
   void SetAboutBox(TFormAbout* about) { FAbout = about; }
 
-  // Where the run writes its reports; AppPath unless set.
+  // Where a run writes its reports: the first choice (AppPath unless set)
+  // when it can be written, else the fallback (the per-user data folder
+  // unless set), made when needed.
   void SetReportFolder(const QString& folder) { FReportFolder = folder; }
   QString ReportFolder() const { return FReportFolder; }
+  void SetFallbackReportFolder(const QString& folder) { FFallbackReportFolder = folder; }
+  // Where the last run wrote, or tried to write, its reports.
+  QString UsedReportFolder() const { return FUsedReportFolder; }
 
   // The section slot a section check box stands for, by its object name;
   // -1 for any other name.
@@ -59,6 +65,8 @@ signals:
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  // Enter presses the focused button, or else "Do It !", as in a dialog.
+  void keyPressEvent(QKeyEvent* event) override;
 
 private:
   void FormCreate();
@@ -85,6 +93,7 @@ private:
   void ShowPair(const QString& first, const QString& second);
   void ShowProgress(const SearchProgress& progress);
   void ShowResults();
+  QString ChooseReportFolder() const;
 
   std::unique_ptr<Ui::FormMain> ui;
   QFileDialog* OpenDialog;
@@ -97,6 +106,10 @@ private:
   QString FStartPath;
   TSectionSet FFilter;
   QString FReportFolder;
+  QString FFallbackReportFolder;
+  QString FUsedReportFolder;
+  // A run has ended since the results window last took its result.
+  bool FResultsStale = true;
   // The search state; FRun must go first, as it waits for a run on FSearch.
   TSearch FSearch;
   SearchRun FRun;

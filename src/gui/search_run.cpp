@@ -47,12 +47,13 @@ void SearchRun::SetStatusHook(StatusHook hook) {
 void SearchRun::Work(const std::string& root, bool recursive) {
   std::exception_ptr failure;
   try {
+    // Cleared first, so that no failure leaves the last run's lists behind.
+    search_.Clear();
     // A root that is not there would only give empty reports in place of
     // the last ones; say so instead and leave them.
     if (!root.empty() && !platform::IsDirectory(root)) {
       throw std::runtime_error("The patch root directory \"" + root + "\" does not exist or is not a folder.");
     }
-    search_.Clear();
     search_.FindPatches(root, recursive);
     search_.CompareAll(fast_.load());
   } catch (...) {

@@ -9,16 +9,24 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTimer>
 #include <QtTest>
 
+#include <QKeyEvent>
+#include <QScreen>
+
+#include <filesystem>
 #include <memory>
 
+#include "confirmation.h"
 #include "failure_handler.h"
 #include "form_main.h"
 #include "globals.h"
 #include "gui_fixtures.h"
 #include "report.h"
+#include "search.h"
+#include "unprivileged.h"
 
 using namespace pchdupes;
 using namespace pchdupes::testing;
@@ -43,7 +51,10 @@ class FormMainTest : public QObject {
 private:
   std::unique_ptr<TFormMain> form;
   QStringList messages;
+  QStringList questions;
+  bool goAhead = false;
   std::unique_ptr<QTemporaryDir> reports;
+  std::unique_ptr<QTemporaryDir> fallback;
 
   template <class T = QWidget>
   T* Control(const char* name) {
@@ -78,16 +89,26 @@ private:
 private slots:
   void init() {
     messages.clear();
+    questions.clear();
+    goAhead = false;
     SetFailureMessageSink([this](const QString& message) { messages << message; });
+    SetQuestionSink([this](const QString& question) {
+      questions << question;
+      return goAhead;
+    });
     reports = std::make_unique<QTemporaryDir>();
+    fallback = std::make_unique<QTemporaryDir>();
     form = std::make_unique<TFormMain>();
     form->SetReportFolder(reports->path() + QLatin1Char('/'));
+    // Never the user's own data folder.
+    form->SetFallbackReportFolder(fallback->filePath(QStringLiteral("data")));
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
   }
   void cleanup() {
     form.reset();
     SetFailureMessageSink(nullptr);
+    SetQuestionSink(nullptr);
   }
 
   void controlsAreInPlace_data();
@@ -102,7 +123,13 @@ private slots:
   void resultsButtonFollowsTheLastRun();
   void runDisablesDoItAndSectionsUntilItEnds();
   void failedRunShowsTheReasonAndEnablesAgain();
-  void unwritableProgramFolderIsExplained();
+  void unwritableReportFolderFallsBackToTheDataFolder();
+  void reportInTheWayIsReportedWithItsReason();
+  void statusLinesDoNotOutliveAFailure();
+  void windowKeepsItsLaidOutSizeAndOpensOnTheScreen();
+  void noSectionTickedAsksBeforeTheRun();
+  void enterRunsAndTheFocusComesBackToDoIt();
+  void foldersThatCannotBeReadAreReported();
   void badRootShowsAMessageAndWritesNoReport_data();
   void badRootShowsAMessageAndWritesNoReport();
   void exitDuringThePassStopsWithTheAbortedLine();
@@ -392,6 +419,17 @@ void FormMainTest::resultsButtonFollowsTheLastRun() {
 #ifdef PCHDUPES_EXPECT_RESULTS_WINDOW
   QVERIFY(!window->isVisible());
 #endif
+
+  // Files that failed to load are something to show.
+  WriteFile(tree, QStringLiteral("bad.pch"), RejectedPatchText());
+  ClickDoItAndWait();
+  QVERIFY(results->isEnabled());
+#ifdef PCHDUPES_EXPECT_RESULTS_WINDOW
+  QTest::mouseClick(results, Qt::LeftButton);
+  auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("TabsResults"));
+  QVERIFY(tabs);
+  QCOMPARE(tabs->currentIndex(), 1);
+#endif
 }
 
 void FormMainTest::runDisablesDoItAndSectionsUntilItEnds() {
@@ -444,6 +482,9 @@ void FormMainTest::failedRunShowsTheReasonAndEnablesAgain() {
   // for a test run as root.
   const QString missingFolder = reports->filePath(QStringLiteral("gone")) + QLatin1Char('/');
   form->SetReportFolder(missingFolder);
+  // Nor can the data folder be made, under a file.
+  const QString aFile = WriteFile(*fallback, QStringLiteral("a file"), QStringLiteral("x"));
+  form->SetFallbackReportFolder(aFile + QStringLiteral("/data"));
 
   ClickDoItAndWait();
   QCOMPARE(messages.size(), 1);
@@ -453,6 +494,9 @@ void FormMainTest::failedRunShowsTheReasonAndEnablesAgain() {
   QVERIFY(Control("BitBtnDoIt")->isEnabled());
   QVERIFY(Control("GroupBoxFilter")->isEnabled());
   QVERIFY(!Control("BitBtnResults")->isEnabled());
+  // The status says the run failed, not that it is comparing.
+  QCOMPARE(Control<QLabel>("Label2")->text(),
+           QStringLiteral("Failed: Cannot write ") + missingFolder + QStringLiteral("dump.txt: No such file or directory"));
 
   // The program goes on: the next run, with a folder that works, succeeds.
   form->SetReportFolder(reports->path());
@@ -461,9 +505,43 @@ void FormMainTest::failedRunShowsTheReasonAndEnablesAgain() {
   QCOMPARE(ReportLines(Report(kDumpFileName)).size(), 1);
 }
 
-void FormMainTest::unwritableProgramFolderIsExplained() {
-  // The reports' default place is the program's folder; a folder in the way
-  // of dump.txt makes it fail there, also for a test run as root.
+// An installed program's folder is usually not the user's to write: the
+// reports then go to the per-user data folder, and the window says so.
+void FormMainTest::unwritableReportFolderFallsBackToTheDataFolder() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  WriteFile(tree, QStringLiteral("b.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  // A folder under a file cannot be written, also for a test run as root.
+  const QString aFile = WriteFile(*reports, QStringLiteral("a file"), QStringLiteral("x"));
+  form->SetReportFolder(aFile + QStringLiteral("/program/"));
+  const QString data = fallback->filePath(QStringLiteral("data")) + QLatin1Char('/');
+
+  ClickDoItAndWait();
+  QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+  QCOMPARE(form->UsedReportFolder(), data);
+  QCOMPARE(ReportLines(data + QStringLiteral("dump.txt")).size(), 2);
+  QCOMPARE(ReportLines(data + QStringLiteral("out.txt")).size(), 6);
+  QVERIFY(Control<QLabel>("Label2")->text().startsWith(QStringLiteral("Done, processed 2 patches in ")));
+  QCOMPARE(Control<QLabel>("Label3")->text(),
+           QStringLiteral("The program's folder cannot be written: the reports are in ") + data);
+#ifdef PCHDUPES_EXPECT_RESULTS_WINDOW
+  QTest::mouseClick(Control<QPushButton>("BitBtnResults"), Qt::LeftButton);
+  auto* where = form->findChild<QLabel*>(QStringLiteral("LabelReportFolder"));
+  QVERIFY(where);
+  QVERIFY2(where->text().endsWith(data), qPrintable(where->text()));
+#endif
+
+  // With the first choice writable again it is used again.
+  form->SetReportFolder(reports->path() + QLatin1Char('/'));
+  ClickDoItAndWait();
+  QCOMPARE(ReportLines(Report(kDumpFileName)).size(), 2);
+  QVERIFY(Control<QLabel>("Label3")->text().isEmpty());
+}
+
+void FormMainTest::reportInTheWayIsReportedWithItsReason() {
+  // The program's folder can be written, but a folder is in the way of
+  // dump.txt: the message says so, and nothing about installing.
   const QString programFolder = QString::fromStdString(AppPath());
   const QString inTheWay = programFolder + QString::fromLatin1(kDumpFileName.data());
   QVERIFY(QDir().mkdir(inTheWay));
@@ -473,12 +551,133 @@ void FormMainTest::unwritableProgramFolderIsExplained() {
   form->SetReportFolder(programFolder);
   ClickDoItAndWait();
   QDir().rmdir(inTheWay);
-  QCOMPARE(messages.size(), 1);
-  QVERIFY2(messages.first().startsWith(QStringLiteral("Cannot write ") + inTheWay), qPrintable(messages.first()));
-  QVERIFY2(messages.first().contains(QStringLiteral("the program's own folder, ") + programFolder +
-                                     QStringLiteral(", and that folder cannot be written")),
-           qPrintable(messages.first()));
+  QCOMPARE(messages, QStringList{QStringLiteral("Cannot write ") + inTheWay + QStringLiteral(": Is a directory")});
   QVERIFY(Control("BitBtnDoIt")->isEnabled());
+}
+
+void FormMainTest::statusLinesDoNotOutliveAFailure() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  ClickDoItAndWait();
+  QVERIFY(Control<QLabel>("Label2")->text().startsWith(QStringLiteral("Done, processed 1 patches")));
+
+  Control<QLineEdit>("EditStartPath")->setText(tree.filePath(QStringLiteral("gone")));
+  ClickDoItAndWait();
+  QCOMPARE(messages.size(), 1);
+  QCOMPARE(Control<QLabel>("Label2")->text(), QStringLiteral("Failed: ") + messages.first());
+  QVERIFY(Control<QLabel>("Label3")->text().isEmpty());
+  QVERIFY(Control<QLabel>("Label4")->text().isEmpty());
+  QVERIFY(!Control("BitBtnResults")->isEnabled());
+}
+
+void FormMainTest::windowKeepsItsLaidOutSizeAndOpensOnTheScreen() {
+  QCOMPARE(form->minimumSize(), QSize(636, 386));
+  form->resize(300, 200);
+  QCOMPARE(form->size(), QSize(636, 386));
+  QVERIFY(Control("BitBtnExit")->geometry().bottom() < form->height());
+
+  // Moved off the screen, it comes back when shown.
+  form->hide();
+  form->move(5000, 5000);
+  form->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+  QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
+}
+
+void FormMainTest::noSectionTickedAsksBeforeTheRun() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  WriteFile(tree, QStringLiteral("b.pch"), PatchText(QStringLiteral("2 9 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  for (const char* none : {"BitBtnCommonNone", "BitBtnPolyNone", "BitBtnMonoNone"})
+    QTest::mouseClick(Control<QPushButton>(none), Qt::LeftButton);
+  QVERIFY(form->Filter().Empty());
+
+  // Declined: nothing runs.
+  QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
+  QCOMPARE(questions.size(), 1);
+  QVERIFY2(questions.first().contains(QStringLiteral("No section is ticked")), qPrintable(questions.first()));
+  QVERIFY(!form->Running());
+  QVERIFY(!QFile::exists(Report(kDumpFileName)));
+
+  // Confirmed: the run goes as before, every patch a duplicate of the other.
+  goAhead = true;
+  ClickDoItAndWait();
+  QCOMPARE(questions.size(), 2);
+  QCOMPARE(ReportLines(Report(kOutFileName)).size(), 6);
+
+  // With a section ticked there is nothing to ask.
+  QTest::mouseClick(Control<QPushButton>("BitBtnPolyAll"), Qt::LeftButton);
+  ClickDoItAndWait();
+  QCOMPARE(questions.size(), 2);
+}
+
+void FormMainTest::enterRunsAndTheFocusComesBackToDoIt() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  auto* root = Control<QLineEdit>("EditStartPath");
+  root->setText(tree.path());
+  auto* doIt = Control<QPushButton>("BitBtnDoIt");
+  QVERIFY(doIt->isDefault());
+  form->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+  for (QWidget* focused : {static_cast<QWidget*>(root), static_cast<QWidget*>(doIt),
+                           Control("CheckBoxFast")}) {
+    focused->setFocus();
+    QSignalSpy finished(form.get(), &TFormMain::RunFinished);
+    QTest::keyClick(focused, Qt::Key_Return);
+    QVERIFY2(finished.wait(kRunTimeoutMs), qPrintable(focused->objectName()));
+    QCOMPARE(QApplication::focusWidget(), doIt);
+  }
+  // Enter on another button presses that one.
+  Control("BitBtnResults")->setEnabled(true);
+  QSignalSpy requested(form.get(), &TFormMain::ResultsRequested);
+  Control("BitBtnResults")->setFocus();
+  QTest::keyClick(Control("BitBtnResults"), Qt::Key_Enter);
+  QCOMPARE(requested.count(), 1);
+}
+
+// Folders whose listing is refused, as a user without the permission meets
+// them.
+void FormMainTest::foldersThatCannotBeReadAreReported() {
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  WriteFile(tree, QStringLiteral("Locked/b.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  namespace fs = std::filesystem;
+  fs::permissions(tree.path().toStdString(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  fs::permissions(reports->path().toStdString(), fs::perms::all);
+  std::string why;
+  if (!MakeUnreadable(tree.filePath(QStringLiteral("Locked")).toStdString(), why)) QSKIP(why.c_str());
+  struct Restore {
+    std::string folder;
+    ~Restore() { fs::permissions(folder, fs::perms::owner_all); }
+  } restore{tree.filePath(QStringLiteral("Locked")).toStdString()};
+
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  {
+    AsUnprivilegedUser nobody;
+    ClickDoItAndWait();
+  }
+  QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+  const QString status = Control<QLabel>("Label2")->text();
+  QVERIFY2(status.startsWith(QStringLiteral("Done, processed 1 patches in ")), qPrintable(status));
+  QVERIFY2(status.endsWith(QStringLiteral(" ms. 1 folder could not be read.")), qPrintable(status));
+  // Nothing was a duplicate, but the folder is there to see.
+  QVERIFY(Control("BitBtnResults")->isEnabled());
+  QCOMPARE(form->Search().UnreadableFolders().Count(), 1u);
+
+  // A root that cannot be read is a failure.
+  Control<QLineEdit>("EditStartPath")->setText(tree.filePath(QStringLiteral("Locked")));
+  {
+    AsUnprivilegedUser nobody;
+    ClickDoItAndWait();
+  }
+  const QString message = QStringLiteral("Cannot read the folder ") + tree.filePath(QStringLiteral("Locked")) + '.';
+  QCOMPARE(messages, QStringList{message});
+  QCOMPARE(Control<QLabel>("Label2")->text(), QStringLiteral("Failed: ") + message);
+  QVERIFY(!Control("BitBtnResults")->isEnabled());
 }
 
 void FormMainTest::badRootShowsAMessageAndWritesNoReport_data() {

@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFont>
+#include <QScreen>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -19,14 +21,17 @@
 #include <filesystem>
 #include <memory>
 
+#include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "errors.h"
 #include "report.h"
 #include "results/results_window.h"
 #include "search.h"
 #include "test_tree.h"
+#include "unprivileged.h"
 
 using pchdupes::TSearch;
+using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::testing::TempDir;
 
@@ -65,13 +70,16 @@ private slots:
 
   void showsTheGroupsOutTxtDescribes_data();
   void showsTheGroupsOutTxtDescribes();
-  void filterKeepsGroupsWithMatchingMembers_data();
-  void filterKeepsGroupsWithMatchingMembers();
+  void filterShowsWholeGroupsWithTheMatchesMarked_data();
+  void filterShowsWholeGroupsWithTheMatchesMarked();
+  void filterKeepsExpandAllAndTheCurrentMember();
+  void escapeClosesAndTheWindowFitsTheScreen();
+  void showsTheFoldersThatCouldNotBeRead();
   void copyPathPutsTheExactPathOnTheClipboard();
   void openAndShowInFolderGoThroughTheDesktop();
   void vanishedFileIsReportedNotOpened();
   void listsFailedFilesTotalsAndReportFolder();
-  void refreshTakesTheNextRunAndKeepsTheFilter();
+  void refreshTakesTheNextRunAndEmptiesTheFilter();
   void stoppedRunSaysSo();
 
 private:
@@ -233,42 +241,63 @@ void ResultsWindowTest::showsTheGroupsOutTxtDescribes() {
   QVERIFY(Text(*window, "LabelMode").startsWith(fast ? "Fast comparison" : "Normal comparison"));
 }
 
-void ResultsWindowTest::filterKeepsGroupsWithMatchingMembers_data() {
+void ResultsWindowTest::filterShowsWholeGroupsWithTheMatchesMarked_data() {
   QTest::addColumn<QString>("text");
   QTest::addColumn<QList<QList<QByteArray>>>("shown");
+  QTest::addColumn<QList<QByteArray>>("marked");
   QTest::addColumn<QString>("count");
   const QList<QByteArray> lead = {"Bank A/Lead.pch", kOddLead};
   const QList<QByteArray> pads = {"Bank A/Pad.pch", "Bank B/Pad.pch", "Bank C/Pad.pch"};
-  QTest::newRow("empty shows all") << "" << QList<QList<QByteArray>>{lead, pads} << "";
-  QTest::newRow("letter case ignored") << "bank b" << QList<QList<QByteArray>>{{kOddLead}, {"Bank B/Pad.pch"}}
-                                       << "2 of 2 groups";
-  QTest::newRow("whole group") << "PAD.pch" << QList<QList<QByteArray>>{pads} << "1 of 2 groups";
-  QTest::newRow("single member") << "Bank C" << QList<QList<QByteArray>>{{"Bank C/Pad.pch"}} << "1 of 2 groups";
-  QTest::newRow("single patches are never shown") << "Kick" << QList<QList<QByteArray>>{}
+  QTest::newRow("empty shows all, nothing marked") << "" << QList<QList<QByteArray>>{lead, pads}
+                                                   << QList<QByteArray>{} << "";
+  QTest::newRow("letter case ignored") << "bank b" << QList<QList<QByteArray>>{lead, pads}
+                                       << QList<QByteArray>{kOddLead, "Bank B/Pad.pch"} << "2 of 2 groups";
+  QTest::newRow("every member") << "PAD.pch" << QList<QList<QByteArray>>{pads} << pads << "1 of 2 groups";
+  QTest::newRow("one member brings its group") << "Bank C" << QList<QList<QByteArray>>{pads}
+                                               << QList<QByteArray>{"Bank C/Pad.pch"} << "1 of 2 groups";
+  QTest::newRow("single patches are never shown") << "Kick" << QList<QList<QByteArray>>{} << QList<QByteArray>{}
                                                   << "No path contains this text";
   QTest::newRow("a group's caption is not a path") << "2 patches" << QList<QList<QByteArray>>{}
-                                                   << "No path contains this text";
-  QTest::newRow("replacement character") << QString(QChar::ReplacementCharacter)
-                                         << QList<QList<QByteArray>>{{kOddLead}} << "1 of 2 groups";
+                                                   << QList<QByteArray>{} << "No path contains this text";
+  QTest::newRow("no match across two paths") << "lead.pch\n" << QList<QList<QByteArray>>{} << QList<QByteArray>{}
+                                             << "No path contains this text";
+  QTest::newRow("replacement character") << QString(QChar::ReplacementCharacter) << QList<QList<QByteArray>>{lead}
+                                         << QList<QByteArray>{kOddLead} << "1 of 2 groups";
+  QTest::newRow("folded like the paths") << QString::fromUtf8("B\u212ank A/LEAD") << QList<QList<QByteArray>>{}
+                                         << QList<QByteArray>{} << "No path contains this text";
 }
 
-void ResultsWindowTest::filterKeepsGroupsWithMatchingMembers() {
+void ResultsWindowTest::filterShowsWholeGroupsWithTheMatchesMarked() {
   QFETCH(QString, text);
   QFETCH(QList<QList<QByteArray>>, shown);
+  QFETCH(QList<QByteArray>, marked);
   QFETCH(QString, count);
   const auto search = Run(false);
   const auto window = Window(*search);
 
   window->findChild<QLineEdit*>("EditFilter")->setText(text);
   QList<QList<QByteArray>> got;
-  for (const QList<Shown>& group : Groups(*window)) {
+  QList<QByteArray> gotMarked;
+  const QAbstractItemModel* model = Tree(*window)->model();
+  for (int g = 0; g < model->rowCount(); ++g) {
     QList<QByteArray> members;
-    for (const Shown& member : group) members.append(member.bytes);
+    for (int m = 0; m < model->rowCount(model->index(g, 0)); ++m) {
+      const QModelIndex member = model->index(m, 0, model->index(g, 0));
+      members.append(member.data(DuplicateTreeModel::PathBytesRole).toByteArray());
+      if (member.data(DuplicateFilterModel::MatchesFilterRole).toBool()) {
+        gotMarked.append(members.last());
+        QVERIFY(member.data(Qt::FontRole).value<QFont>().bold());
+      } else {
+        QVERIFY(!member.data(Qt::FontRole).value<QFont>().bold());
+      }
+    }
     got.append(members);
   }
   for (QList<QByteArray>& group : shown)
     for (QByteArray& member : group) member = Bank(member);
+  for (QByteArray& member : marked) member = Bank(member);
   QCOMPARE(got, shown);
+  QCOMPARE(gotMarked, marked);
   QCOMPARE(Text(*window, "LabelShown"), count);
   // The shown members are open, ready to act on.
   QTreeView* tree = Tree(*window);
@@ -276,6 +305,22 @@ void ResultsWindowTest::filterKeepsGroupsWithMatchingMembers() {
 
   window->findChild<QLineEdit*>("EditFilter")->clear();
   QCOMPARE(Groups(*window).size(), 2);
+}
+
+// "Expand all" holds through the filter's steps, and so does the member the
+// user is on while it stays on show.
+void ResultsWindowTest::filterKeepsExpandAllAndTheCurrentMember() {
+  const auto search = Run(false);
+  const auto window = Window(*search);
+  QTreeView* tree = Tree(*window);
+  Click(*window, "ButtonCollapseAll");
+  QVERIFY(!tree->isExpanded(tree->model()->index(0, 0)));
+  Click(*window, "ButtonExpandAll");
+  Select(*window, Bank("Bank B/Pad.pch"));
+  QTest::keyClicks(window->findChild<QLineEdit*>("EditFilter"), "bank");
+  for (int g = 0; g < tree->model()->rowCount(); ++g) QVERIFY(tree->isExpanded(tree->model()->index(g, 0)));
+  QCOMPARE(tree->currentIndex().data(DuplicateTreeModel::PathBytesRole).toByteArray(), Bank("Bank B/Pad.pch"));
+  QVERIFY(window->findChild<QPushButton*>("ButtonCopyPath")->isEnabled());
 }
 
 void ResultsWindowTest::copyPathPutsTheExactPathOnTheClipboard() {
@@ -367,12 +412,16 @@ void ResultsWindowTest::listsFailedFilesTotalsAndReportFolder() {
            QString("Patches: 7    Duplicate groups: 2    Patches with a duplicate: 5    Failed to load: 1"));
   QCOMPARE(Text(*window, "LabelReportFolder"),
            "Reports (out.txt, dump.txt, errors.txt) are in: " + QFile::decodeName(ReportFolder()));
+  // Groups to show: the first tab stays on show, and no folder list.
+  QCOMPARE(tabs->currentIndex(), 0);
+  QVERIFY(!window->findChild<QListView*>("ListUnreadableFolders")->isVisible());
 }
 
 // The window shows the result it last took: a run under way leaves it as it
-// was, Refresh takes the new one, and a list changed after its comparison
-// shows no stale groups.
-void ResultsWindowTest::refreshTakesTheNextRunAndKeepsTheFilter() {
+// was, Refresh takes the new one with the filter emptied (text left from the
+// last result would hide parts of the new one), and a list changed after its
+// comparison shows no stale groups.
+void ResultsWindowTest::refreshTakesTheNextRunAndEmptiesTheFilter() {
   TSearch search;
   search.SetFilter(pchdupes::TSectionSet(0xFFFF));
   search.SetReportFolder(ReportFolder().toStdString());
@@ -384,6 +433,10 @@ void ResultsWindowTest::refreshTakesTheNextRunAndKeepsTheFilter() {
   search.FindPatches(dir_->str() + "/bank", true);
   search.CompareAll(false);
   window->Refresh();
+  QCOMPARE(window->findChild<QLineEdit*>("EditFilter")->text(), QString());
+  QCOMPARE(Text(*window, "LabelShown"), QString());
+  QCOMPARE(Groups(*window).size(), 2);
+  QTest::keyClicks(window->findChild<QLineEdit*>("EditFilter"), "pad");
   QCOMPARE(Groups(*window).size(), 1);
   QCOMPARE(Groups(*window)[0].size(), 3);
   QVERIFY(Text(*window, "LabelMode").startsWith("Normal comparison"));
@@ -397,10 +450,10 @@ void ResultsWindowTest::refreshTakesTheNextRunAndKeepsTheFilter() {
   QCOMPARE(Groups(*window)[0].size(), 3);
   search.CompareAll(true);
   window->Refresh();
-  QCOMPARE(Groups(*window).size(), 1);
-  QCOMPARE(Groups(*window)[0].size(), 2);
+  QCOMPARE(Groups(*window).size(), 2);
+  QCOMPARE(Groups(*window)[1].size(), 2);
   QVERIFY(Text(*window, "LabelMode").startsWith("Fast comparison"));
-  QCOMPARE(window->findChild<QLineEdit*>("EditFilter")->text(), QString("pad"));
+  QCOMPARE(window->findChild<QLineEdit*>("EditFilter")->text(), QString());
 
   // Patches added after the comparison: their positions no longer match.
   dir_->Write("more/Other.pch", pchdupes::testing::PatchText("1 1 1\n", "", "1 1 1 1\n"));
@@ -408,6 +461,55 @@ void ResultsWindowTest::refreshTakesTheNextRunAndKeepsTheFilter() {
   window->Refresh();
   QCOMPARE(Groups(*window).size(), 0);
   QVERIFY(Text(*window, "LabelMode").startsWith("The patch list has changed"));
+}
+
+void ResultsWindowTest::escapeClosesAndTheWindowFitsTheScreen() {
+  const auto search = Run(false);
+  const auto window = Window(*search);
+  // The offscreen screen is smaller than the window's starting size.
+  const QRect area = window->screen()->availableGeometry();
+  QVERIFY2(area.contains(window->frameGeometry()), qPrintable(QString("%1,%2 %3x%4 in %5x%6")
+                                                                  .arg(window->x())
+                                                                  .arg(window->y())
+                                                                  .arg(window->width())
+                                                                  .arg(window->height())
+                                                                  .arg(area.width())
+                                                                  .arg(area.height())));
+  QVERIFY(window->findChild<QPushButton*>("ButtonClose")->isVisible());
+
+  window->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(window.get()));
+  // From the filter field as well, where the focus usually is.
+  window->findChild<QLineEdit*>("EditFilter")->setFocus();
+  QTest::keyClick(window->findChild<QLineEdit*>("EditFilter"), Qt::Key_Escape);
+  QVERIFY(!window->isVisible());
+}
+
+// A folder whose listing was refused, met as a user without the permission.
+void ResultsWindowTest::showsTheFoldersThatCouldNotBeRead() {
+  std::filesystem::remove_all(dir_->str() + "/bank/Bank A");
+  std::filesystem::remove_all(dir_->str() + "/bank/Bank C");
+  dir_->Write("bank/Locked/Pad.pch", pchdupes::testing::PatchText("1 2 3\n", "", "1 1 1 64\n"));
+  std::filesystem::permissions(ReportFolder().toStdString(), std::filesystem::perms::all);
+  std::string why;
+  if (!pchdupes::testing::MakeUnreadable(dir_->str() + "/bank/Locked", why)) QSKIP(why.c_str());
+  std::unique_ptr<TSearch> search;
+  {
+    pchdupes::testing::AsUnprivilegedUser nobody;
+    search = Run(false);
+  }
+  std::filesystem::permissions(dir_->str() + "/bank/Locked", std::filesystem::perms::owner_all);
+  const auto window = Window(*search);
+
+  // No duplicates, so the errors tab is the one on show.
+  auto* tabs = window->findChild<QTabWidget*>("TabsResults");
+  QCOMPARE(tabs->currentIndex(), 1);
+  QCOMPARE(tabs->tabText(1), QString("Errors (2)"));
+  QListView* folders = window->findChild<QListView*>("ListUnreadableFolders");
+  QVERIFY(folders->isVisible());
+  QCOMPARE(folders->model()->rowCount(), 1);
+  QCOMPARE(folders->model()->index(0, 0).data().toString(), QFile::decodeName(Bank("Locked")));
+  QVERIFY(Text(*window, "LabelTotals").endsWith("Failed to load: 1    Folders not read: 1"));
 }
 
 void ResultsWindowTest::stoppedRunSaysSo() {

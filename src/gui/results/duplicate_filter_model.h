@@ -1,25 +1,71 @@
-// Narrows the duplicate tree to the members whose path holds a text,
-// ignoring letter case. A group stays when any of its members does and then
-// shows just those members; a group row never matches by itself, so that
-// its first path in the caption does not bring back the whole group.
+// Narrows the duplicate tree to the groups with a member whose path holds a
+// text, ignoring letter case, and marks those members. A group on show shows
+// all its members, so that what a match duplicates stays in sight; a group
+// row never matches by itself, so that its first path in the caption does
+// not bring back a group.
+//
+// Sized for results of hundreds of thousands of patches: the paths are
+// folded into one buffer when the result arrives, a filter step searches
+// that buffer once, and the view is then reset, which costs it less than
+// hearing of each group that comes or goes.
 #pragma once
 
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <vector>
 
 namespace pchdupes::results {
 
-class DuplicateFilterModel : public QSortFilterProxyModel {
+class DuplicateTreeModel;
+
+class DuplicateFilterModel : public QAbstractProxyModel {
   Q_OBJECT
 public:
+  // Whether a member's path holds the filter text (bool; never for a group
+  // or without a filter text).
+  static constexpr int MatchesFilterRole = Qt::UserRole + 10;
+
   explicit DuplicateFilterModel(QObject* parent = nullptr);
 
-  void SetFilterText(const QString& text);
+  // The tree it narrows; set once, before use.
+  void SetTree(DuplicateTreeModel* tree);
 
-protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+  void SetFilterText(const QString& text);
+  const QString& FilterText() const { return text_; }
+  // The members whose path holds the filter text.
+  qsizetype MatchCount() const { return matchCount_; }
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+  QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+  QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+  void FoldPaths();
+  void Narrow();
+  bool Matches(const QModelIndex& proxyIndex) const;
+
+  DuplicateTreeModel* tree_ = nullptr;
   QString text_;
+  // Every member's path as shown, case folded, in UTF-8, one after another
+  // in the snapshot's order, each followed by a zero byte; member i's text
+  // begins at foldedStarts_[i].
+  QByteArray folded_;
+  std::vector<qsizetype> foldedStarts_;
+  // The tree's group on each row, and the row of each of its groups (-1:
+  // not on show).
+  std::vector<int> shownGroups_;
+  std::vector<int> rowOfGroup_;
+  std::vector<bool> matches_;  // per member, in the snapshot's order
+  qsizetype matchCount_ = 0;
 };
 
 }  // namespace pchdupes::results

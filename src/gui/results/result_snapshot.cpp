@@ -25,6 +25,7 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   snapshot.Patches = patches.Count();
 
   for (const std::string& path : search.ErrorList()) snapshot.Errors.append(Bytes(path));
+  for (const std::string& path : search.UnreadableFolders()) snapshot.UnreadableFolders.append(Bytes(path));
 
   const DuplicateGroups& groups = result.Groups;
   // A finished comparison processed the whole list; a list of another size

@@ -28,6 +28,7 @@ struct ResultSnapshot {
   QList<QByteArray> Members;
   QList<qsizetype> Starts{0};
   QList<QByteArray> Errors;  // the files that failed to load, in list order
+  QList<QByteArray> UnreadableFolders;  // the folders that could not be listed, in list order
 
   qsizetype GroupCount() const { return Starts.size() - 1; }
   qsizetype GroupSize(qsizetype g) const { return Starts[g + 1] - Starts[g]; }

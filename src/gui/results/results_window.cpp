@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -23,6 +24,7 @@
 #include "report.h"
 #include "result_snapshot.h"
 #include "search.h"
+#include "window_placement.h"
 
 using pchdupes::results::ContainingFolder;
 using pchdupes::results::DisplayPath;
@@ -66,10 +68,11 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
       reportFolder_(reportFolder),
       groups_(new DuplicateTreeModel(this)),
       filter_(new DuplicateFilterModel(this)),
-      errors_(new ErrorListModel(this)) {
+      errors_(new ErrorListModel(this)),
+      unreadable_(new ErrorListModel(this)) {
   setObjectName("ResultsWindow");
   setWindowTitle(tr("Duplicate patches"));
-  filter_->setSourceModel(groups_);
+  filter_->SetTree(groups_);
 
   auto* layout = new QVBoxLayout(this);
   tabs_ = new QTabWidget(this);
@@ -110,7 +113,12 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   labelStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(labelStatus_);
 
+  // Escape closes the window, as it would a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
+
   resize(920, 620);
+  pchdupes::FitIntoScreen(this);
   Refresh();
 }
 
@@ -175,10 +183,10 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   buttons->addStretch(1);
   auto* expand = new QPushButton(tr("&Expand all"), tab);
   expand->setObjectName("ButtonExpandAll");
-  connect(expand, &QPushButton::clicked, tree_, &QTreeView::expandAll);
+  connect(expand, &QPushButton::clicked, this, &ResultsWindow::ExpandAll);
   auto* collapse = new QPushButton(tr("Co&llapse all"), tab);
   collapse->setObjectName("ButtonCollapseAll");
-  connect(collapse, &QPushButton::clicked, tree_, &QTreeView::collapseAll);
+  connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
   buttons->addWidget(expand);
   buttons->addWidget(collapse);
   layout->addLayout(buttons);
@@ -201,6 +209,18 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   listErrors_->setContextMenuPolicy(Qt::ActionsContextMenu);
   layout->addWidget(listErrors_, 1);
 
+  // The folders whose patches were not searched at all.
+  labelUnreadable_ = new QLabel(tr("These folders could not be read, so the patches in them were not searched:"), tab);
+  labelUnreadable_->setObjectName("LabelUnreadableFolders");
+  labelUnreadable_->setWordWrap(true);
+  layout->addWidget(labelUnreadable_);
+  listUnreadable_ = new QListView(tab);
+  listUnreadable_->setObjectName("ListUnreadableFolders");
+  listUnreadable_->setModel(unreadable_);
+  listUnreadable_->setUniformItemSizes(true);
+  listUnreadable_->setTextElideMode(Qt::ElideMiddle);
+  layout->addWidget(listUnreadable_);
+
   actionErrorShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the file"),
                                         "ActionErrorShowInFolder", listErrors_);
   actionErrorCopyPath_ = MakeAction(tr("&Copy path"), tr("Copy the file's path to the clipboard"),
@@ -219,9 +239,21 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   layout->addLayout(buttons);
 }
 
-void ResultsWindow::Refresh() {
-  ResultSnapshot result = ResultSnapshot::TakeResult(search_);
+void ResultsWindow::Refresh() { ShowResult(ResultSnapshot::TakeResult(search_)); }
+
+void ResultsWindow::ShowResult(ResultSnapshot result) {
   errors_->SetPaths(result.Errors);
+  unreadable_->SetPaths(result.UnreadableFolders);
+  labelUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
+  listUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
+  // With nothing on the first tab, what there is to see is on the second.
+  const bool onlyErrors =
+      result.GroupCount() == 0 && (!result.Errors.isEmpty() || !result.UnreadableFolders.isEmpty());
+  tabs_->setCurrentIndex(onlyErrors ? 1 : 0);
+  editFilter_->blockSignals(true);
+  editFilter_->clear();
+  editFilter_->blockSignals(false);
+  filter_->SetFilterText(QString());
   groups_->SetResult(std::move(result));
   labelStatus_->clear();
   ShowTexts();
@@ -243,12 +275,15 @@ void ResultsWindow::ShowTexts() {
   if (result.Aborted) mode = tr("The comparison was stopped before it finished; the list may be incomplete.") + ' ' + mode;
   labelMode_->setText(mode);
 
-  labelTotals_->setText(tr("Patches: %1    Duplicate groups: %2    Patches with a duplicate: %3    "
-                           "Failed to load: %4")
-                            .arg(result.Patches)
-                            .arg(groupCount)
-                            .arg(result.PatchesWithDuplicate)
-                            .arg(result.Errors.size()));
+  QString totals = tr("Patches: %1    Duplicate groups: %2    Patches with a duplicate: %3    "
+                      "Failed to load: %4")
+                       .arg(result.Patches)
+                       .arg(groupCount)
+                       .arg(result.PatchesWithDuplicate)
+                       .arg(result.Errors.size());
+  if (!result.UnreadableFolders.isEmpty())
+    totals += tr("    Folders not read: %1").arg(result.UnreadableFolders.size());
+  labelTotals_->setText(totals);
 
   const QString folder =
       reportFolder_.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(search_.ReportFolder())) : reportFolder_;
@@ -260,14 +295,22 @@ void ResultsWindow::ShowTexts() {
                                        name(pchdupes::kErrorsFileName), folder));
 
   tabs_->setTabText(0, tr("Duplicates (%1)").arg(groupCount));
-  tabs_->setTabText(1, tr("Errors (%1)").arg(result.Errors.size()));
+  tabs_->setTabText(1, tr("Errors (%1)").arg(result.Errors.size() + result.UnreadableFolders.size()));
 }
 
 void ResultsWindow::ApplyFilter() {
   const QString text = editFilter_->text();
+  // The filter starts the view afresh; the current member stays current
+  // when it is still on show.
+  const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
   filter_->SetFilterText(text);
   const int shown = filter_->rowCount();
-  if (shown <= kExpandLimit) tree_->expandAll();
+  if (allExpanded_ || shown <= kExpandLimit) OpenEveryGroup();
+  const QModelIndex stillShown = filter_->mapFromSource(current);
+  if (stillShown.isValid()) {
+    tree_->setCurrentIndex(stillShown);
+    tree_->scrollTo(stillShown);
+  }
 
   const qsizetype all = groups_->Result().GroupCount();
   if (text.isEmpty() || all == 0)
@@ -277,6 +320,24 @@ void ResultsWindow::ApplyFilter() {
   else
     labelShown_->setText(tr("%1 of %2 groups").arg(shown).arg(all));
   UpdateActions();
+}
+
+void ResultsWindow::ExpandAll() {
+  allExpanded_ = true;
+  OpenEveryGroup();
+}
+
+void ResultsWindow::OpenEveryGroup() {
+  // Not QTreeView::expandAll: it keeps a persistent index for every row it
+  // lays out, members too, and the model's hash of a member's index is much
+  // the same for every group, so at 200,000 patches it takes minutes. This
+  // marks just the groups open and lays the view out once.
+  tree_->expandRecursively(QModelIndex(), 1);
+}
+
+void ResultsWindow::CollapseAll() {
+  allExpanded_ = false;
+  tree_->collapseAll();
 }
 
 void ResultsWindow::UpdateActions() {

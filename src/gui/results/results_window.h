@@ -23,6 +23,7 @@ namespace results {
 class DuplicateFilterModel;
 class DuplicateTreeModel;
 class ErrorListModel;
+struct ResultSnapshot;
 }  // namespace results
 }  // namespace pchdupes
 
@@ -33,14 +34,20 @@ public:
   // wrote its reports; when empty, the search's own report folder is shown.
   ResultsWindow(const pchdupes::TSearch& search, const QString& reportFolder, QWidget* parent = nullptr);
 
-  // Re-reads the search's result after a new run. The filter text stays.
+  // Takes the search's result after a new run. The filter is emptied: its
+  // text was meant for the last result and would hide parts of this one.
   void Refresh();
+  // The same for a result taken elsewhere (the benchmark's made-up ones).
+  void ShowResult(pchdupes::results::ResultSnapshot result);
 
 private:
   void BuildDuplicatesTab(QWidget* tab);
   void BuildErrorsTab(QWidget* tab);
   void ShowTexts();
   void ApplyFilter();
+  void ExpandAll();
+  void OpenEveryGroup();
+  void CollapseAll();
   void UpdateActions();
 
   // The path bytes of the current member or failed file; empty if none.
@@ -60,6 +67,7 @@ private:
   pchdupes::results::DuplicateTreeModel* groups_;
   pchdupes::results::DuplicateFilterModel* filter_;
   pchdupes::results::ErrorListModel* errors_;
+  pchdupes::results::ErrorListModel* unreadable_;
 
   QTabWidget* tabs_ = nullptr;
   QLabel* labelMode_ = nullptr;
@@ -67,6 +75,8 @@ private:
   QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
   QListView* listErrors_ = nullptr;
+  QLabel* labelUnreadable_ = nullptr;
+  QListView* listUnreadable_ = nullptr;
   QLabel* labelTotals_ = nullptr;
   QLabel* labelReportFolder_ = nullptr;
   QLabel* labelStatus_ = nullptr;
@@ -76,4 +86,8 @@ private:
   QAction* actionCopyPath_ = nullptr;
   QAction* actionErrorShowInFolder_ = nullptr;
   QAction* actionErrorCopyPath_ = nullptr;
+
+  // The user's last choice of Expand all or Collapse all, kept through the
+  // filter's steps.
+  bool allExpanded_ = false;
 };
