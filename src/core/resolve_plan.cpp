@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "walk.h"
+
 namespace pchdupes {
 
 namespace {
@@ -138,6 +140,10 @@ void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std:
   std::vector<std::string> folders;
   for (const std::string& folder : protectedFolders) folders.push_back(AbsoluteNormalPath(folder, here));
   for (TPlanGroup& group : plan.groups) MarkGroup(group, rules, folders, here);
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return platform::IsAbsolutePath(path) ? path : JoinPath(platform::CurrentDirectory(), path);
 }
 
 std::string AbsoluteNormalPath(std::string_view path, std::string_view base) {

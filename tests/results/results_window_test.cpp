@@ -151,7 +151,8 @@ QList<QList<Shown>> ResultsWindowTest::Groups(ResultsWindow& window) {
     QList<Shown> members;
     for (int m = 0; m < model->rowCount(group); ++m)
       members.append({model->index(m, 0, group).data(DuplicateTreeModel::PathBytesRole).toByteArray(),
-                      model->index(m, 0, group).data().toString(), model->index(m, 1, group).data().toString()});
+                      model->index(m, 0, group).data().toString(),
+                      model->index(m, DuplicateTreeModel::ReportColumn, group).data().toString()});
     groups.append(members);
   }
   return groups;

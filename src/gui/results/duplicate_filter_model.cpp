@@ -6,6 +6,7 @@
 #include <QPalette>
 
 #include <algorithm>
+#include <numeric>
 #include <string_view>
 
 #include "desktop_paths.h"
@@ -41,11 +42,72 @@ void DuplicateFilterModel::SetTree(DuplicateTreeModel* tree) {
   connect(tree, &QAbstractItemModel::modelReset, this, [this] {
     FoldPaths();
     Narrow();
+    Order();
     endResetModel();
   });
+  connect(tree, &QAbstractItemModel::dataChanged, this, &DuplicateFilterModel::SourceDataChanged);
   FoldPaths();
   Narrow();
+  Order();
   endResetModel();
+}
+
+void DuplicateFilterModel::SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                             const QList<int>& roles) {
+  if (!topLeft.isValid() || !bottomRight.isValid()) return;
+  const QModelIndex sourceGroup = topLeft.parent();
+  if (!sourceGroup.isValid()) {
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row) {
+      const int shown = rowOfGroup_[static_cast<std::size_t>(row)];
+      if (shown >= 0) emit dataChanged(index(shown, topLeft.column()), index(shown, bottomRight.column()), roles);
+    }
+    return;
+  }
+  // Rows within a group may be in another order here: the whole group.
+  const QModelIndex group = mapFromSource(sourceGroup);
+  if (!group.isValid()) return;
+  const int rows = rowCount(group);
+  if (rows > 0)
+    emit dataChanged(index(0, topLeft.column(), group), index(rows - 1, bottomRight.column(), group), roles);
+}
+
+void DuplicateFilterModel::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  QModelIndexList sources;
+  sources.reserve(before.size());
+  for (const QModelIndex& index : before) sources.append(mapToSource(index));
+  sortColumn_ = column;
+  sortOrder_ = order;
+  Order();
+  QModelIndexList after;
+  after.reserve(sources.size());
+  for (const QModelIndex& source : sources) after.append(mapFromSource(source));
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void DuplicateFilterModel::Order() {
+  const ResultSnapshot* result = tree_ ? &tree_->Result() : nullptr;
+  const qsizetype members = result ? result->Members.size() : 0;
+  sourceRow_.resize(static_cast<std::size_t>(members));
+  rowOfSource_.resize(static_cast<std::size_t>(members));
+  for (qsizetype g = 0; result && g < result->GroupCount(); ++g) {
+    const auto first = sourceRow_.begin() + result->Starts[g];
+    const auto last = sourceRow_.begin() + result->Starts[g + 1];
+    std::iota(first, last, 0);
+    if (sortColumn_ >= 0) {
+      const QModelIndex group = tree_->index(static_cast<int>(g), 0);
+      auto key = [&](int row) { return tree_->index(row, sortColumn_, group).data(DuplicateTreeModel::SortRole); };
+      std::stable_sort(first, last, [&](int a, int b) {
+        const QPartialOrdering order = QVariant::compare(key(a), key(b));
+        return sortOrder_ == Qt::AscendingOrder ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater;
+      });
+    }
+    for (qsizetype r = 0; r < result->GroupSize(g); ++r)
+      rowOfSource_[static_cast<std::size_t>(result->Starts[g] + sourceRow_[static_cast<std::size_t>(result->Starts[g] + r)])] =
+          static_cast<int>(r);
+  }
 }
 
 void DuplicateFilterModel::SetFilterText(const QString& text) {
@@ -142,7 +204,8 @@ QModelIndex DuplicateFilterModel::mapToSource(const QModelIndex& proxyIndex) con
   if (proxyIndex.internalId() == kGroupRowId)
     return tree_->index(shownGroups_[static_cast<std::size_t>(proxyIndex.row())], proxyIndex.column());
   const int group = shownGroups_[static_cast<std::size_t>(proxyIndex.internalId() - 1)];
-  return tree_->index(proxyIndex.row(), proxyIndex.column(), tree_->index(group, 0));
+  const int row = sourceRow_[static_cast<std::size_t>(tree_->Result().Starts[group] + proxyIndex.row())];
+  return tree_->index(row, proxyIndex.column(), tree_->index(group, 0));
 }
 
 QModelIndex DuplicateFilterModel::mapFromSource(const QModelIndex& sourceIndex) const {
@@ -154,13 +217,15 @@ QModelIndex DuplicateFilterModel::mapFromSource(const QModelIndex& sourceIndex) 
   }
   const int groupRow = rowOfGroup_[static_cast<std::size_t>(sourceGroup.row())];
   if (groupRow < 0) return {};
-  return createIndex(sourceIndex.row(), sourceIndex.column(), static_cast<quintptr>(groupRow) + 1);
+  const int row = rowOfSource_[static_cast<std::size_t>(tree_->Result().Starts[sourceGroup.row()] + sourceIndex.row())];
+  return createIndex(row, sourceIndex.column(), static_cast<quintptr>(groupRow) + 1);
 }
 
 bool DuplicateFilterModel::Matches(const QModelIndex& proxyIndex) const {
   if (text_.isEmpty() || proxyIndex.internalId() == kGroupRowId) return false;
   const int group = shownGroups_[static_cast<std::size_t>(proxyIndex.internalId() - 1)];
-  return matches_[static_cast<std::size_t>(tree_->Result().Starts[group] + proxyIndex.row())];
+  const qsizetype first = tree_->Result().Starts[group];
+  return matches_[static_cast<std::size_t>(first + sourceRow_[static_cast<std::size_t>(first + proxyIndex.row())])];
 }
 
 QVariant DuplicateFilterModel::data(const QModelIndex& index, int role) const {

@@ -4,6 +4,9 @@
 // row never matches by itself, so that its first path in the caption does
 // not bring back a group.
 //
+// It also sorts the members of each group by a column (the groups keep
+// their order), by the tree's SortRole.
+//
 // Sized for results of hundreds of thousands of patches: the paths are
 // folded into one buffer when the result arrives, a filter step searches
 // that buffer once, and the view is then reset, which costs it less than
@@ -47,11 +50,16 @@ public:
   QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Sorts the members within their groups; a column below 0 gives back list
+  // order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
   void FoldPaths();
   void Narrow();
+  void Order();
   bool Matches(const QModelIndex& proxyIndex) const;
+  void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
 
   DuplicateTreeModel* tree_ = nullptr;
   QString text_;
@@ -66,6 +74,12 @@ private:
   std::vector<int> rowOfGroup_;
   std::vector<bool> matches_;  // per member, in the snapshot's order
   qsizetype matchCount_ = 0;
+  // The sort: the tree's row on each row of a group, and the other way
+  // round, by member (a group's rows from its first member's position on).
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  std::vector<int> sourceRow_;
+  std::vector<int> rowOfSource_;
 };
 
 }  // namespace pchdupes::results

@@ -1,8 +1,15 @@
 #include "duplicate_tree_model.h"
 
+#include <QDateTime>
 #include <QFont>
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
 
 #include "desktop_paths.h"
+#include "platform.h"
+#include "resolve.h"
 
 namespace pchdupes::results {
 
@@ -11,14 +18,165 @@ namespace {
 // A group row's internal id; a member row's is its group number plus one.
 constexpr quintptr kGroupRowId = 0;
 
+std::string Path(const QByteArray& bytes) { return bytes.toStdString(); }
+
 }  // namespace
 
 DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 void DuplicateTreeModel::SetResult(ResultSnapshot result) {
+  const auto members = static_cast<std::size_t>(result.Members.size());
+  Reset(std::move(result), std::vector<bool>(members, false), std::vector<bool>(members, false));
+}
+
+void DuplicateTreeModel::Reset(ResultSnapshot result, std::vector<bool> marked, std::vector<bool> inProtectedFolder) {
   beginResetModel();
   result_ = std::move(result);
+  const auto members = static_cast<std::size_t>(result_.Members.size());
+  marked_ = std::move(marked);
+  protected_ = std::move(inProtectedFolder);
+  marked_.resize(members, false);
+  protected_.resize(members, false);
+  markedCount_ = std::count(marked_.begin(), marked_.end(), true);
+  info_.assign(members, Info{});
+  content_.assign(members, Content::Unknown);
+  contentKeeper_.assign(members, -1);
   endResetModel();
+  emit MarksChanged();
+}
+
+void DuplicateTreeModel::RestoreState(State state) {
+  Reset(std::move(state.result), std::move(state.marked), std::move(state.inProtectedFolder));
+}
+
+std::vector<std::vector<std::string>> DuplicateTreeModel::GroupPaths() const {
+  std::vector<std::vector<std::string>> groups(static_cast<std::size_t>(result_.GroupCount()));
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g)
+    for (qsizetype i = 0; i < result_.GroupSize(g); ++i)
+      groups[static_cast<std::size_t>(g)].push_back(Path(result_.Member(g, i)));
+  return groups;
+}
+
+void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
+  qsizetype member = 0;
+  for (qsizetype g = 0; g < result_.GroupCount() && g < static_cast<qsizetype>(plan.groups.size()); ++g) {
+    const TPlanGroup& group = plan.groups[static_cast<std::size_t>(g)];
+    for (qsizetype i = 0; i < result_.GroupSize(g); ++i, ++member) {
+      const bool inPlan = i < static_cast<qsizetype>(group.members.size());
+      marked_[static_cast<std::size_t>(member)] = inPlan && !group.members[static_cast<std::size_t>(i)].keep;
+      protected_[static_cast<std::size_t>(member)] =
+          inPlan && group.members[static_cast<std::size_t>(i)].inProtectedFolder;
+    }
+  }
+  markedCount_ = std::count(marked_.begin(), marked_.end(), true);
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  emit MarksChanged();
+}
+
+void DuplicateTreeModel::ClearMarks() {
+  TResolvePlan none;
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
+    TPlanGroup group;
+    group.members.resize(static_cast<std::size_t>(result_.GroupSize(g)));
+    for (TPlanMember& member : group.members) member.keep = true;
+    none.groups.push_back(std::move(group));
+  }
+  ApplyPlan(none);
+}
+
+TResolvePlan DuplicateTreeModel::Plan() const {
+  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {});
+  std::size_t member = 0;
+  for (TPlanGroup& group : plan.groups)
+    for (TPlanMember& planned : group.members) {
+      planned.keep = !marked_[member];
+      planned.inProtectedFolder = protected_[member];
+      ++member;
+    }
+  return plan;
+}
+
+quint64 DuplicateTreeModel::MarkedBytes() const {
+  quint64 bytes = 0;
+  for (qsizetype m = 0; m < result_.Members.size(); ++m)
+    if (marked_[static_cast<std::size_t>(m)]) bytes += InfoOf(m).size;
+  return bytes;
+}
+
+qsizetype DuplicateTreeModel::KeeperOf(qsizetype group) const {
+  for (qsizetype m = result_.Starts[group]; m < result_.Starts[group + 1]; ++m)
+    if (!marked_[static_cast<std::size_t>(m)]) return m;
+  return result_.Starts[group];
+}
+
+qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
+  const auto next = std::upper_bound(result_.Starts.begin(), result_.Starts.end(), member);
+  return static_cast<qsizetype>(next - result_.Starts.begin()) - 1;
+}
+
+void DuplicateTreeModel::RemoveMembers(const std::vector<QByteArray>& gone) {
+  const std::vector<QByteArray> sorted = [&] {
+    std::vector<QByteArray> copy = gone;
+    std::sort(copy.begin(), copy.end());
+    return copy;
+  }();
+  auto isGone = [&](const QByteArray& path) { return std::binary_search(sorted.begin(), sorted.end(), path); };
+  ResultSnapshot kept = result_;
+  kept.Members.clear();
+  kept.Starts = {0};
+  kept.PatchesWithDuplicate = 0;
+  std::vector<bool> marked, inProtected;
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
+    QList<QByteArray> paths;
+    std::vector<bool> groupMarks, groupProtected;
+    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) {
+      if (isGone(result_.Members[m])) continue;
+      paths.append(result_.Members[m]);
+      groupMarks.push_back(marked_[static_cast<std::size_t>(m)]);
+      groupProtected.push_back(protected_[static_cast<std::size_t>(m)]);
+    }
+    if (paths.size() < 2) continue;
+    kept.AddGroup(paths);
+    marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
+    inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
+  }
+  kept.Patches = result_.Patches - std::min<std::size_t>(result_.Patches, gone.size());
+  Reset(std::move(kept), std::move(marked), std::move(inProtected));
+}
+
+void DuplicateTreeModel::GroupChanged(qsizetype group) {
+  const QModelIndex groupRow = index(static_cast<int>(group), 0);
+  emit dataChanged(index(static_cast<int>(group), 0), index(static_cast<int>(group), ColumnCount - 1));
+  emit dataChanged(index(0, 0, groupRow), index(static_cast<int>(result_.GroupSize(group)) - 1, ColumnCount - 1, groupRow));
+}
+
+const DuplicateTreeModel::Info& DuplicateTreeModel::InfoOf(qsizetype member) const {
+  Info& info = info_[static_cast<std::size_t>(member)];
+  if (info.looked) return info;
+  info.looked = true;
+  const std::string path = Path(result_.Members[member]);
+  const platform::FileStatus status = platform::Status(path);
+  info.exists = platform::LinkStatus(path).exists;
+  info.size = status.size;
+  info.modifiedMs = status.modifiedNs / 1000000;
+  return info;
+}
+
+DuplicateTreeModel::Content DuplicateTreeModel::ContentOf(qsizetype member) const {
+  const qsizetype keeper = KeeperOf(GroupOfMember(member));
+  const auto at = static_cast<std::size_t>(member);
+  if (contentKeeper_[at] == keeper && content_[at] != Content::Unknown) return content_[at];
+  contentKeeper_[at] = keeper;
+  const Info& mine = InfoOf(member);
+  const Info& kept = InfoOf(keeper);
+  if (!mine.exists || !kept.exists)
+    content_[at] = Content::Unreadable;
+  else if (mine.size != kept.size)
+    content_[at] = Content::SameSound;  // no need to read either
+  else
+    content_[at] = IdenticalFiles(Path(result_.Members[member]), Path(result_.Members[keeper])) ? Content::Identical
+                                                                                                  : Content::SameSound;
+  return content_[at];
 }
 
 QModelIndex DuplicateTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -46,49 +204,155 @@ QVariant DuplicateTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const bool isGroup = index.internalId() == kGroupRowId;
   if (role == IsGroupRole) return isGroup;
+  if (isGroup) return GroupData(index.row(), index.column(), role);
+  return MemberData(static_cast<qsizetype>(index.internalId() - 1), index.row(), index.column(), role);
+}
 
-  if (isGroup) {
-    const qsizetype g = index.row();
-    switch (role) {
-      case Qt::DisplayRole:
-        if (index.column() == PathColumn)
-          return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(DisplayPath(result_.Member(g, 0)));
-        return {};
-      case Qt::ToolTipRole:
-        return tr("A group of %1 patches that duplicate one another").arg(result_.GroupSize(g));
-      case Qt::FontRole: {
-        QFont font;
-        font.setBold(true);
-        return font;
-      }
-      default:
-        return {};
-    }
-  }
-
-  const qsizetype g = static_cast<qsizetype>(index.internalId() - 1);
-  const QByteArray& path = result_.Member(g, index.row());
+QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const {
+  const qsizetype keeper = KeeperOf(g);
   switch (role) {
     case Qt::DisplayRole:
-      return index.column() == PathColumn ? DisplayPath(path) : ReportText(g, index.row());
+      if (column == PathColumn)
+        return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(DisplayPath(result_.Members[keeper]));
+      if (column == KeepColumn) {
+        qsizetype marked = 0;
+        for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) marked += marked_[static_cast<std::size_t>(m)];
+        return marked == 0 ? QString() : tr("%1 to move").arg(marked);
+      }
+      return {};
+    case SortRole:
+      // Groups keep their order; the members are sorted within them.
+      return g;
     case Qt::ToolTipRole:
-      return DisplayPath(path);
-    case PathBytesRole:
-      return path;
+      return tr("A group of %1 patches that duplicate one another, named by the patch it keeps")
+          .arg(result_.GroupSize(g));
+    case Qt::FontRole: {
+      QFont font;
+      font.setBold(true);
+      return font;
+    }
     default:
       return {};
   }
 }
 
+QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, int role) const {
+  const qsizetype member = result_.Starts[g] + row;
+  const QByteArray& path = result_.Members[member];
+  switch (role) {
+    case PathBytesRole:
+      return path;
+    case MemberRole:
+      return static_cast<qlonglong>(member);
+    case Qt::CheckStateRole:
+      if (column != PathColumn) return {};
+      return marked_[static_cast<std::size_t>(member)] ? Qt::Checked : Qt::Unchecked;
+    case Qt::ToolTipRole:
+      if (column == ContentColumn)
+        return tr("\"identical file\": the same bytes as the patch the group keeps; \"same sound\": the same "
+                  "compared sections, other bytes (names, notes or the header differ)");
+      return DisplayPath(path);
+    case Qt::DisplayRole:
+    case SortRole:
+      break;
+    default:
+      return {};
+  }
+  const bool sorting = role == SortRole;
+  switch (column) {
+    case PathColumn:
+      return DisplayPath(path);
+    case KeepColumn:
+      return sorting ? QVariant(static_cast<int>(marked_[static_cast<std::size_t>(member)])) : QVariant(KeepText(g, member));
+    case SizeColumn: {
+      const Info& info = InfoOf(member);
+      if (sorting) return static_cast<qulonglong>(info.size);
+      return info.exists ? QLocale().formattedDataSize(static_cast<qint64>(info.size), 1, QLocale::DataSizeTraditionalFormat)
+                         : tr("gone");
+    }
+    case ModifiedColumn: {
+      const Info& info = InfoOf(member);
+      if (sorting) return info.modifiedMs;
+      if (!info.exists) return QString();
+      return QDateTime::fromMSecsSinceEpoch(info.modifiedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    case FolderColumn:
+      return DisplayPath(ContainingFolder(path));
+    case ContentColumn: {
+      if (member == KeeperOf(g)) return sorting ? QVariant(-1) : QVariant(tr("kept"));
+      const Content content = ContentOf(member);
+      if (sorting) return static_cast<int>(content);
+      switch (content) {
+        case Content::Identical: return tr("identical file");
+        case Content::SameSound: return tr("same sound");
+        case Content::Unreadable: return tr("cannot be read");
+        case Content::Unknown: break;
+      }
+      return QString();
+    }
+    case ReportColumn:
+      return ReportText(g, row);
+    default:
+      return {};
+  }
+}
+
+QString DuplicateTreeModel::KeepText(qsizetype g, qsizetype member) const {
+  if (marked_[static_cast<std::size_t>(member)]) return tr("move");
+  if (protected_[static_cast<std::size_t>(member)]) return tr("keep (protected)");
+  return member == KeeperOf(g) ? tr("keep") : tr("stays");
+}
+
+bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || index.internalId() == kGroupRowId || index.column() != PathColumn ||
+      role != Qt::CheckStateRole)
+    return false;
+  const auto g = static_cast<qsizetype>(index.internalId() - 1);
+  const qsizetype member = result_.Starts[g] + index.row();
+  const auto at = static_cast<std::size_t>(member);
+  const bool mark = value.toInt() == Qt::Checked;
+  if (mark == marked_[at]) return true;
+  if (mark) {
+    if (protected_[at]) {
+      emit MarkRefused(tr("%1 is in a protected folder and stays.").arg(DisplayPath(result_.Members[member])));
+      return false;
+    }
+    qsizetype unmarked = 0;
+    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) unmarked += !marked_[static_cast<std::size_t>(m)];
+    if (unmarked <= 1) {
+      emit MarkRefused(tr("One patch of each group must stay: %1 is the last one of its group not marked to be moved.")
+                           .arg(DisplayPath(result_.Members[member])));
+      return false;
+    }
+  }
+  marked_[at] = mark;
+  markedCount_ += mark ? 1 : -1;
+  GroupChanged(g);
+  emit MarksChanged();
+  return true;
+}
+
+Qt::ItemFlags DuplicateTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  if (index.internalId() != kGroupRowId) {
+    flags |= Qt::ItemNeverHasChildren;
+    if (index.column() == PathColumn) flags |= Qt::ItemIsUserCheckable;
+  }
+  return flags;
+}
+
 QVariant DuplicateTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case PathColumn:
-      return tr("Group / patch");
-    case ReportColumn:
-      return tr("In out.txt");
-    default:
-      return {};
+    case PathColumn: return tr("Group / patch (checked: to move)");
+    case KeepColumn: return tr("Keep");
+    case SizeColumn: return tr("Size");
+    case ModifiedColumn: return tr("Modified");
+    case FolderColumn: return tr("Folder");
+    case ContentColumn: return tr("Same as kept");
+    case ReportColumn: return tr("In out.txt");
+    default: return {};
   }
 }
 

@@ -23,6 +23,8 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   snapshot.Fast = result.Fast;
   snapshot.Aborted = result.Aborted;
   snapshot.Patches = patches.Count();
+  snapshot.Root = Bytes(search.Root());
+  snapshot.Sections = search.Filter();
 
   for (const std::string& path : search.ErrorList()) snapshot.Errors.append(Bytes(path));
   for (const std::string& path : search.UnreadableFolders()) snapshot.UnreadableFolders.append(Bytes(path));

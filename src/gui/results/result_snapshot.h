@@ -8,6 +8,8 @@
 #include <QList>
 #include <cstddef>
 
+#include "section_set.h"
+
 namespace pchdupes {
 class TSearch;
 }
@@ -22,6 +24,10 @@ struct ResultSnapshot {
   bool Outdated = false;
   std::size_t Patches = 0;  // patches in the list
   std::size_t PatchesWithDuplicate = 0;
+  // The root the search was given and the sections it compared, which
+  // acting on the groups and comparing two patches go by.
+  QByteArray Root;
+  TSectionSet Sections;
 
   // The paths of every group's members, group after group, each group in
   // list order; group g is Members[Starts[g]] up to Members[Starts[g + 1]].

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +15,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,7 +24,9 @@
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "error_list_model.h"
+#include "patch_compare_pane.h"
 #include "report.h"
+#include "resolve_actions.h"
 #include "result_snapshot.h"
 #include "search.h"
 #include "window_placement.h"
@@ -32,7 +37,9 @@ using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
 using pchdupes::results::FileUrl;
+using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
+using pchdupes::results::ResolveActions;
 using pchdupes::results::ResultSnapshot;
 
 namespace {
@@ -117,7 +124,7 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   connect(escape, &QShortcut::activated, this, &QWidget::close);
 
-  resize(920, 620);
+  resize(1180, 820);
   pchdupes::FitIntoScreen(this);
   Refresh();
 }
@@ -151,12 +158,35 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   tree_->setUniformRowHeights(true);
   tree_->setAlternatingRowColors(true);
   tree_->setAllColumnsShowFocus(true);
-  tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Two members picked with Ctrl are compared with each other.
+  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
   tree_->setTextElideMode(Qt::ElideMiddle);
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
   tree_->header()->setStretchLastSection(true);
-  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, 520);
-  layout->addWidget(tree_, 1);
+  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, 460);
+  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, 110);
+  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, 70);
+  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, 130);
+  tree_->setColumnWidth(DuplicateTreeModel::FolderColumn, 160);
+  tree_->setColumnWidth(DuplicateTreeModel::ContentColumn, 110);
+  // Sorted within the groups by a click on a column's heading; the list's
+  // own order until then.
+  tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  tree_->header()->setSortIndicatorShown(true);
+  tree_->header()->setSectionsClickable(true);
+  connect(tree_->header(), &QHeaderView::sortIndicatorChanged, filter_,
+          [this](int column, Qt::SortOrder order) { filter_->sort(column, order); });
+
+  pane_ = new PatchComparePane(tab);
+  pane_->setObjectName("PaneCompare");
+  auto* splitter = new QSplitter(Qt::Vertical, tab);
+  splitter->setObjectName("SplitterDetails");
+  splitter->addWidget(tree_);
+  splitter->addWidget(pane_);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  layout->addWidget(splitter, 1);
 
   actionOpen_ = MakeAction(tr("&Open"), tr("Open the patch with the desktop's program for it"), "ActionOpen", tree_);
   actionShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the patch"),
@@ -167,11 +197,16 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   connect(actionOpen_, &QAction::triggered, this, [this] { OpenPath(CurrentMember()); });
   connect(actionShowInFolder_, &QAction::triggered, this, [this] { ShowInFolder(CurrentMember()); });
   connect(actionCopyPath_, &QAction::triggered, this, [this] { CopyPath(CurrentMember()); });
+  actionCompare_ = MakeAction(tr("Co&mpare ..."), tr("Compare the two selected patches, or the selected one with a "
+                                                     "patch file you choose, in a window of their own"),
+                              "ActionCompare", tree_);
+  connect(actionCompare_, &QAction::triggered, this, &ResultsWindow::CompareInWindow);
   // Double-click or Enter on a member opens it; on a group it opens the group.
   connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
     if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
   });
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
   connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
   connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
   connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
@@ -190,6 +225,12 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   buttons->addWidget(expand);
   buttons->addWidget(collapse);
   layout->addLayout(buttons);
+
+  auto* acting = new QHBoxLayout;
+  resolve_ = new ResolveActions(this, groups_, acting);
+  connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
+  connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
+  layout->addLayout(acting);
 }
 
 void ResultsWindow::BuildErrorsTab(QWidget* tab) {
@@ -254,7 +295,9 @@ void ResultsWindow::ShowResult(ResultSnapshot result) {
   editFilter_->clear();
   editFilter_->blockSignals(false);
   filter_->SetFilterText(QString());
+  pane_->Clear();
   groups_->SetResult(std::move(result));
+  resolve_->ResultChanged();
   labelStatus_->clear();
   ShowTexts();
   ApplyFilter();
@@ -345,6 +388,7 @@ void ResultsWindow::UpdateActions() {
   actionOpen_->setEnabled(member);
   actionShowInFolder_->setEnabled(member);
   actionCopyPath_->setEnabled(member);
+  actionCompare_->setEnabled(member);
   const bool error = !CurrentError().isEmpty();
   actionErrorShowInFolder_->setEnabled(error);
   actionErrorCopyPath_->setEnabled(error);
@@ -396,3 +440,70 @@ void ResultsWindow::CopyPath(const QByteArray& path) {
 }
 
 void ResultsWindow::Say(const QString& message) { labelStatus_->setText(message); }
+
+namespace {
+
+// The path bytes of the selected members, in the order shown.
+QList<QByteArray> SelectedMembers(const QTreeView* tree) {
+  QList<QByteArray> members;
+  for (const QModelIndex& row : tree->selectionModel()->selectedRows(DuplicateTreeModel::PathColumn)) {
+    const QByteArray path = row.data(DuplicateTreeModel::PathBytesRole).toByteArray();
+    if (!path.isEmpty()) members.append(path);
+  }
+  return members;
+}
+
+}  // namespace
+
+void ResultsWindow::CompareSelection() {
+  const QList<QByteArray> members = SelectedMembers(tree_);
+  const pchdupes::TSectionSet sections = groups_->Result().Sections;
+  if (members.size() == 2) {
+    pane_->Compare(members[0], members[1], sections);
+    return;
+  }
+  // One member, or a group: against the patch its group keeps (a member
+  // that is the kept one, against the next).
+  const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
+  if (members.size() > 2 || !current.isValid()) return pane_->Clear();
+  const QModelIndex groupRow = current.parent().isValid() ? current.parent() : current.siblingAtColumn(0);
+  const qsizetype group = groupRow.row();
+  const pchdupes::results::ResultSnapshot& result = groups_->Result();
+  const qsizetype keeper = groups_->KeeperOf(group);
+  qsizetype other = current.parent().isValid() ? result.Starts[group] + current.row() : keeper;
+  if (other == keeper) other = keeper + 1 < result.Starts[group + 1] ? keeper + 1 : result.Starts[group];
+  pane_->Compare(result.Members[keeper], result.Members[other], sections);
+}
+
+void ResultsWindow::CompareInWindow() {
+  QList<QByteArray> members = SelectedMembers(tree_);
+  if (members.isEmpty()) return;
+  if (members.size() == 1) {
+    // Any other patch, not only one of the run's duplicates.
+    QFileDialog choose(this, tr("Compare %1 with").arg(DisplayPath(members[0])));
+    choose.setObjectName("DialogCompareWith");
+    choose.setOption(QFileDialog::DontUseNativeDialog);
+    choose.setFileMode(QFileDialog::ExistingFile);
+    choose.setNameFilter(tr("nm patches (*.pch *.PCH)"));
+    choose.setDirectory(DisplayPath(ContainingFolder(members[0])));
+    if (choose.exec() != QDialog::Accepted || choose.selectedFiles().isEmpty()) return;
+    members.append(QFile::encodeName(choose.selectedFiles().first()));
+  }
+  auto* window = new QDialog(this);
+  window->setObjectName("DialogCompare");
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  window->setWindowTitle(tr("Compare patches"));
+  auto* layout = new QVBoxLayout(window);
+  auto* pane = new PatchComparePane(window);
+  layout->addWidget(pane);
+  window->resize(1000, 640);
+  pchdupes::FitIntoScreen(window);
+  pane->Compare(members[0], members[1], groups_->Result().Sections);
+  window->show();
+}
+
+void ResultsWindow::SetBusy(bool busy) {
+  // While patches move, the list is not to be changed under the move.
+  tree_->setEnabled(!busy);
+  editFilter_->setEnabled(!busy);
+}

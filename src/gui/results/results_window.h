@@ -1,7 +1,10 @@
 // The results window: the duplicate groups of the last run in a filterable
 // tree, the files that failed to load, the totals and where the reports are.
 // It shows the search's result data as taken by the last Refresh (or the
-// constructor) and opens, shows and copies paths through the desktop.
+// constructor) and opens, shows and copies paths through the desktop. A
+// pane below the tree shows how the selected patch differs from the one its
+// group keeps (or two selected patches from each other), and the marks and
+// buttons of ResolveActions move the marked duplicates away.
 #pragma once
 
 #include <QByteArray>
@@ -23,6 +26,8 @@ namespace results {
 class DuplicateFilterModel;
 class DuplicateTreeModel;
 class ErrorListModel;
+class PatchComparePane;
+class ResolveActions;
 struct ResultSnapshot;
 }  // namespace results
 }  // namespace pchdupes
@@ -40,6 +45,8 @@ public:
   // The same for a result taken elsewhere (the benchmark's made-up ones).
   void ShowResult(pchdupes::results::ResultSnapshot result);
 
+  pchdupes::results::ResolveActions* Resolving() const { return resolve_; }
+
 private:
   void BuildDuplicatesTab(QWidget* tab);
   void BuildErrorsTab(QWidget* tab);
@@ -49,6 +56,13 @@ private:
   void OpenEveryGroup();
   void CollapseAll();
   void UpdateActions();
+  // The pane follows the selection: one member against its group's kept
+  // patch, or two members against each other.
+  void CompareSelection();
+  // "Compare ...": the two selected patches, or the one selected and a file
+  // the user picks, in a window of their own.
+  void CompareInWindow();
+  void SetBusy(bool busy);
 
   // The path bytes of the current member or failed file; empty if none.
   QByteArray CurrentMember() const;
@@ -80,10 +94,13 @@ private:
   QLabel* labelTotals_ = nullptr;
   QLabel* labelReportFolder_ = nullptr;
   QLabel* labelStatus_ = nullptr;
+  pchdupes::results::PatchComparePane* pane_ = nullptr;
+  pchdupes::results::ResolveActions* resolve_ = nullptr;
 
   QAction* actionOpen_ = nullptr;
   QAction* actionShowInFolder_ = nullptr;
   QAction* actionCopyPath_ = nullptr;
+  QAction* actionCompare_ = nullptr;
   QAction* actionErrorShowInFolder_ = nullptr;
   QAction* actionErrorCopyPath_ = nullptr;
 

@@ -1,0 +1,231 @@
+#include "resolve_actions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+
+#include "desktop_paths.h"
+#include "journal.h"
+#include "mark_rules_dialog.h"
+#include "resolve_run.h"
+#include "section_words.h"
+
+namespace pchdupes::results {
+
+namespace {
+
+QString Size(quint64 bytes) {
+  return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
+}
+
+QString Shown(const std::string& path) { return DisplayPath(QByteArray::fromStdString(path)); }
+
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// The most problems a summary lists; the rest are counted.
+constexpr qsizetype kListedProblems = 500;
+
+}  // namespace
+
+ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* row)
+    : QObject(window), window_(window), groups_(groups), run_(new ResolveRun(this)) {
+  auto button = [&](const QString& text, const QString& name, const QString& tip) {
+    auto* b = new QPushButton(text, window);
+    b->setObjectName(name);
+    b->setToolTip(tip);
+    row->addWidget(b);
+    return b;
+  };
+  markByRule_ = button(tr("&Mark by rule ..."), "ButtonMarkByRule",
+                       tr("Mark every patch but one in each group to be moved, by rules of your choice"));
+  clearMarks_ = button(tr("Clear marks"), "ButtonClearMarks", tr("Mark no patch to be moved"));
+  row->addStretch(1);
+  moveToTrash_ = button(tr("Move to &Trash"), "ButtonMoveToTrash",
+                        tr("Move the marked patches to the desktop's Trash, from where they can be restored"));
+  moveToFolder_ = button(tr("Move to f&older ..."), "ButtonMoveToFolder",
+                         tr("Move the marked patches into a folder, each at its path below the search's root"));
+  undo_ = button(tr("&Undo"), "ButtonUndo", tr("Put back what the last move took away"));
+  progress_ = new QProgressBar(window);
+  progress_->setObjectName("ProgressResolve");
+  progress_->hide();
+  row->addWidget(progress_);
+  stop_ = button(tr("&Stop"), "ButtonStopResolve", tr("Stop after the patch in hand; what moved stays in the journal"));
+  stop_->hide();
+
+  connect(markByRule_, &QPushButton::clicked, this, &ResolveActions::MarkByRule);
+  connect(clearMarks_, &QPushButton::clicked, this, [this] {
+    groups_->ClearMarks();
+    emit Said(tr("No patch is marked to be moved."));
+  });
+  connect(moveToTrash_, &QPushButton::clicked, this, [this] { Move(true); });
+  connect(moveToFolder_, &QPushButton::clicked, this, [this] { Move(false); });
+  connect(undo_, &QPushButton::clicked, this, &ResolveActions::Undo);
+  connect(stop_, &QPushButton::clicked, run_, &ResolveRun::Stop);
+  connect(run_, &ResolveRun::StatusChanged, this, &ResolveActions::Said);
+  connect(run_, &ResolveRun::ProgressChanged, this, [this](qulonglong done, qulonglong total) {
+    progress_->setRange(0, total > 0 ? 1000 : 0);
+    progress_->setValue(total > 0 ? static_cast<int>(1000 * done / total) : 0);
+  });
+  connect(run_, &ResolveRun::Finished, this, &ResolveActions::Finished);
+  connect(groups_, &DuplicateTreeModel::MarksChanged, this, &ResolveActions::UpdateButtons);
+  connect(groups_, &DuplicateTreeModel::MarkRefused, this, &ResolveActions::Said);
+  UpdateButtons();
+}
+
+QString ResolveActions::JournalFolder() const {
+  if (!journalFolder_.isEmpty()) return journalFolder_;
+  return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/journals");
+}
+
+bool ResolveActions::Running() const { return run_->Running(); }
+
+void ResolveActions::ResultChanged() {
+  haveStateBefore_ = false;
+  UpdateButtons();
+}
+
+void ResolveActions::UpdateButtons() {
+  const bool running = run_->Running();
+  const bool groups = groups_->Result().GroupCount() > 0;
+  markByRule_->setEnabled(!running && groups);
+  clearMarks_->setEnabled(!running && groups_->MarkedCount() > 0);
+  moveToTrash_->setEnabled(!running && groups_->MarkedCount() > 0);
+  moveToFolder_->setEnabled(!running && groups_->MarkedCount() > 0);
+  undo_->setEnabled(!running && !lastJournal_.empty());
+  progress_->setVisible(running);
+  stop_->setVisible(running);
+}
+
+void ResolveActions::MarkByRule() {
+  MarkRulesDialog dialog(window_);
+  dialog.SetProtectedFolders(protectedFolders_);
+  if (dialog.exec() != QDialog::Accepted) return;
+  rules_ = dialog.Rules();
+  protectedFolders_ = dialog.ProtectedFolders();
+  groups_->ApplyPlan(MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_));
+  emit Said(tr("Marked %1 patches to be moved (%2); one or more in each group stay.")
+                .arg(groups_->MarkedCount())
+                .arg(Size(groups_->MarkedBytes())));
+}
+
+void ResolveActions::Move(bool trash) {
+  if (run_->Running() || groups_->MarkedCount() == 0) return;
+  std::string folder;
+  if (!trash) {
+    QFileDialog choose(window_, tr("Move the marked patches into"));
+    choose.setObjectName("DialogMoveToFolder");
+    choose.setOption(QFileDialog::DontUseNativeDialog);
+    choose.setFileMode(QFileDialog::Directory);
+    choose.setOption(QFileDialog::ShowDirsOnly);
+    if (choose.exec() != QDialog::Accepted || choose.selectedFiles().isEmpty()) return;
+    folder = AbsoluteNormalPath(QFile::encodeName(choose.selectedFiles().first()).toStdString(),
+                                platform::CurrentDirectory());
+  }
+  const qsizetype count = groups_->MarkedCount();
+  const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
+  QMessageBox confirm(QMessageBox::Question, tr("Move duplicates"),
+                      tr("Move %1 patches (%2) %3?").arg(count).arg(Size(groups_->MarkedBytes())).arg(where),
+                      QMessageBox::Yes | QMessageBox::Cancel, window_);
+  confirm.setObjectName("MessageConfirmMove");
+  confirm.setInformativeText(tr("Each one is checked again right before it moves, and every move is written to a "
+                                "journal first; Undo puts them back. Nothing is deleted."));
+  confirm.button(QMessageBox::Yes)->setText(tr("Move"));
+  confirm.setDefaultButton(QMessageBox::Cancel);
+  if (confirm.exec() != QMessageBox::Yes) return;
+
+  const QString journals = JournalFolder();
+  QDir().mkpath(journals);
+  TResolvePlan plan = groups_->Plan();
+  for (TPlanGroup& group : plan.groups)
+    for (TPlanMember& member : group.members) member.path = AbsolutePath(member.path);
+  const ResultSnapshot& result = groups_->Result();
+  TResolveContext context{AbsolutePath(result.Root.toStdString()), result.Sections};
+  TJournalHeader header;
+  header.trash = trash;
+  header.folder = folder;
+  header.root = context.root;
+  for (std::string_view word : SectionWordsOf(result.Sections)) header.sections.emplace_back(word);
+  header.started = UtcTimestamp();
+
+  stateBefore_ = groups_->SaveState();
+  haveStateBefore_ = true;
+  progress_->setRange(0, 0);
+  run_->StartResolve(std::move(plan), TResolveTarget{trash, folder}, std::move(context), std::move(header),
+                     NewJournalPath(QFile::encodeName(journals).toStdString(), ""));
+  emit Busy(true);
+  UpdateButtons();
+}
+
+void ResolveActions::Undo() {
+  if (run_->Running() || lastJournal_.empty()) return;
+  progress_->setRange(0, 0);
+  run_->StartUndo(lastJournal_);
+  emit Busy(true);
+  UpdateButtons();
+}
+
+void ResolveActions::Finished() {
+  const ResolveRun::Outcome& outcome = run_->LastOutcome();
+  if (const auto* failure = std::get_if<QString>(&outcome)) {
+    haveStateBefore_ = false;
+    Summarise(tr("Nothing was done"), tr("Nothing was done: %1").arg(*failure), {});
+  } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome)) {
+    lastJournal_ = run_->JournalPath();
+    std::vector<QByteArray> moved;
+    QStringList problems;
+    for (const TMemberResult& member : resolved->members) {
+      if (member.outcome == TMemberResult::Outcome::Moved)
+        moved.push_back(QByteArray::fromStdString(member.path));
+      else if (!member.reason.empty())
+        problems.append(tr("%1: %2").arg(Shown(member.path), Text(member.reason)));
+    }
+    groups_->RemoveMembers(moved);
+    QString summary = tr("Moved %1 patches (%2); %3 skipped.")
+                          .arg(resolved->MovedCount())
+                          .arg(Size(resolved->MovedBytes()))
+                          .arg(resolved->SkippedCount());
+    if (resolved->stopped) summary = tr("Stopped. ") + summary;
+    if (!resolved->failure.empty()) summary += ' ' + Text(resolved->failure);
+    summary += ' ' + tr("Journal: %1").arg(Shown(lastJournal_));
+    Summarise(tr("Moved duplicates"), summary, problems);
+  } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
+    using Outcome = TUndoEntryResult::Outcome;
+    if (haveStateBefore_) groups_->RestoreState(std::move(stateBefore_));
+    haveStateBefore_ = false;
+    QStringList problems;
+    for (const std::string& problem : undone->problems) problems.append(Text(problem));
+    for (const TUndoEntryResult& entry : undone->entries)
+      if (entry.outcome == Outcome::Refused) problems.append(tr("%1: %2").arg(Shown(entry.path), Text(entry.reason)));
+    if (!undone->stopped) lastJournal_.clear();
+    QString summary = tr("Put back %1 patches; %2 could not be put back.")
+                          .arg(undone->Count(Outcome::Restored))
+                          .arg(undone->Count(Outcome::Refused));
+    if (undone->stopped) summary = tr("Stopped; Undo again puts back the rest. ") + summary;
+    Summarise(tr("Undo"), summary, problems);
+  }
+  emit Busy(false);
+  UpdateButtons();
+}
+
+void ResolveActions::Summarise(const QString& title, const QString& summary, const QStringList& problems) {
+  emit Said(summary);
+  if (problems.isEmpty()) return;
+  // Not modal: the list stays at hand while the user looks at the files.
+  auto* box = new QMessageBox(QMessageBox::Warning, title, summary, QMessageBox::Close, window_);
+  box->setObjectName("MessageResolveSummary");
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setInformativeText(tr("%1 patches were left where they are; the details say why.").arg(problems.size()));
+  QStringList listed = problems.mid(0, kListedProblems);
+  if (problems.size() > kListedProblems) listed.append(tr("... and %1 more.").arg(problems.size() - kListedProblems));
+  box->setDetailedText(listed.join('\n'));
+  box->setModal(false);
+  box->show();
+}
+
+}  // namespace pchdupes::results

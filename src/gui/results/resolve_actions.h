@@ -1,0 +1,79 @@
+// The results window's part in acting on duplicates: marking by rule,
+// moving the marked patches to the Trash or into a folder through the
+// core's resolve (checked and journalled), its progress and stop, the
+// summary of what was skipped and why, and Undo of the last action.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+#include "duplicate_tree_model.h"
+
+class QHBoxLayout;
+class QProgressBar;
+class QPushButton;
+class QWidget;
+
+namespace pchdupes::results {
+
+class ResolveRun;
+
+class ResolveActions : public QObject {
+  Q_OBJECT
+
+public:
+  // Acts on the marks of `groups` from `window`, which holds the buttons
+  // `row` gets.
+  ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* row);
+
+  // Where the journals go; by default the per-user data folder's "journals".
+  void SetJournalFolder(const QString& folder) { journalFolder_ = folder; }
+  QString JournalFolder() const;
+  // The journal of the last action, which Undo puts back.
+  const std::string& LastJournal() const { return lastJournal_; }
+  bool Running() const;
+
+  // A new result: the marks start empty, and Undo's journal stays, though
+  // the list it would restore is gone.
+  void ResultChanged();
+
+signals:
+  // A line for the window's status.
+  void Said(const QString& message);
+  // A resolve or undo started or ended: the window disables or enables the
+  // rest of itself.
+  void Busy(bool busy);
+
+private:
+  void MarkByRule();
+  void Move(bool trash);
+  void Undo();
+  void Finished();
+  void UpdateButtons();
+  void Summarise(const QString& title, const QString& summary, const QStringList& problems);
+
+  QWidget* window_;
+  DuplicateTreeModel* groups_;
+  ResolveRun* run_;
+
+  QPushButton* markByRule_;
+  QPushButton* clearMarks_;
+  QPushButton* moveToTrash_;
+  QPushButton* moveToFolder_;
+  QPushButton* undo_;
+  QProgressBar* progress_;
+  QPushButton* stop_;
+
+  QString journalFolder_;
+  std::vector<KeepRule> rules_{KeepRule::First};
+  std::vector<std::string> protectedFolders_;
+  std::string lastJournal_;
+  // The list as it was before the last action, while it is the one shown.
+  bool haveStateBefore_ = false;
+  DuplicateTreeModel::State stateBefore_;
+  bool lastWasUndo_ = false;
+};
+
+}  // namespace pchdupes::results
