@@ -1,46 +1,65 @@
-#!/bin/sh
-# Saves docs/results-window.png: runs a search over samples/ (or, without
-# it, over a small made-up collection) and takes a picture of the results
-# window on a virtual X display. Needs xvfb-run; builds results-demo in
-# $BUILD_DIR (default build-screenshot) with the project's own settings.
-set -eu
+#!/usr/bin/env bash
+# Regenerates docs/results-window.png from the real program under a virtual
+# X server: a run over a copy of samples/, the Results window opened, two
+# patches marked to move and one of them selected, so that the compare pane
+# shows how it differs from the patch its group keeps.
+#
+#   docs/results-screenshot.sh [path/to/pchdupes-gui]
+#
+# Needs xvfb, imagemagick and xdotool. The picture goes next to this script.
+set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build-screenshot}
-picture=$root/docs/results-window.png
-
-if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPCHDUPES_BUILD_GUI=ON -DPCHDUPES_BUILD_TESTS=OFF -DPCHDUPES_BUILD_BENCH=OFF
+docs="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+program="${1:-$docs/../build/src/gui/pchdupes-gui}"
+if [[ ! -x "$program" ]]; then
+  echo "results-screenshot.sh: $program is not an executable; build pchdupes-gui first or give its path" >&2
+  exit 1
 fi
-cmake --build "$build" -j2 --target results-demo
-demo=$(find "$build" -name results-demo -type f -perm -u+x | head -n 1)
-[ -n "$demo" ] || { echo "results-screenshot: results-demo was not built" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT INT TERM
-mkdir "$work/reports"
-
-# Relative paths keep the captions short.
-if [ -d "$root/samples" ]; then
-  cd "$root"
-  patches=samples
-else
-  cd "$work"
-  patches=patches
-  patch() {  # patch FILE PARAMETERS
-    mkdir -p "$(dirname "$patches/$1")"
-    printf '[Header]\nVersion=3.0\n[/Header]\n[ModuleDump]\n1 \n1 2 3\n[/ModuleDump]\n[ParameterDump]\n1 \n%s\n[/ParameterDump]\n' \
-      "$2" >"$patches/$1"
-  }
-  patch "Factory/Warm Pad.pch" "1 1 1 64"
-  patch "Factory/Warm Pad copy.pch" "1 1 1 64"
-  patch "User/Pad v2.pch" "1 1 1 64"
-  patch "Factory/Bright Lead.pch" "1 1 1 90"
-  patch "Live Set/Lead (bright).pch" "1 1 1 90"
-  patch "Factory/Bass.pch" "1 1 1 10"
-  printf '[Header]\nInfo=Converted\n[/Header]\n' >"$patches/User/Imported.pch"
+if [[ -z "${PCHDUPES_SCREENSHOTS_IN_XVFB:-}" ]]; then
+  export PCHDUPES_SCREENSHOTS_IN_XVFB=1
+  exec xvfb-run -a -s "-screen 0 1280x960x24 -dpi 96" "$0" "$program"
 fi
+export QT_QPA_PLATFORM=xcb
 
-xvfb-run -a -s "-screen 0 1280x800x24" "$demo" --select --save "$picture" "$patches" "$work/reports"
-echo "wrote $picture"
+# A copy of the program and of the samples in a scratch folder, so that the
+# reports go there and the paths in the picture are short.
+scratch="$(mktemp -d)"
+pid=""
+trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/bin"
+cp "$program" "$scratch/bin/"
+cp -r "$docs/../samples" "$scratch/samples"
+cd "$scratch"
+XDG_DATA_HOME="$scratch/data" "$scratch/bin/$(basename "$program")" &
+pid=$!
+
+window_of() {
+  local id=""
+  for _ in $(seq 1 100); do
+    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
+    [[ -n "$id" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$id" ]] || { echo "results-screenshot.sh: no window named '$1'" >&2; exit 1; }
+  echo "$id"
+}
+
+main="$(window_of 'Search duplicate patches')"
+xdotool mousemove --window "$main" 300 42 click 1
+xdotool key --window "$main" ctrl+a
+xdotool type --window "$main" --delay 1 "samples"
+xdotool key --window "$main" Return   # "Do It !" is the default button
+sleep 1.5
+xdotool mousemove --window "$main" 419 364 click 1   # Results ...
+results="$(window_of '^Duplicate patches$')"
+sleep 0.5
+eval "$(xdotool getwindowgeometry --shell "$results")"
+# The tree's rows, from the top of the window: the Deep Bass group is the
+# second, and its members follow it.
+row() { echo $((130 + 14 * $1)); }
+xdotool mousemove --window "$results" 73 "$(row 4)" click 1   # check Live Set/Bass.PCH
+xdotool mousemove --window "$results" 73 "$(row 5)" click 1   # check User/bass.pch
+xdotool mousemove --window "$results" 300 "$(row 5)" click 1  # select it: the pane compares
+sleep 1
+import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$docs/results-window.png"
+echo "wrote $docs/results-window.png (${WIDTH}x${HEIGHT})"

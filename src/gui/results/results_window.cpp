@@ -164,10 +164,10 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   tree_->setTextElideMode(Qt::ElideMiddle);
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
   tree_->header()->setStretchLastSection(true);
-  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, 460);
-  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, 110);
-  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, 70);
-  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, 130);
+  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, 420);
+  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, 100);
+  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, 80);
+  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, 150);
   tree_->setColumnWidth(DuplicateTreeModel::FolderColumn, 160);
   tree_->setColumnWidth(DuplicateTreeModel::ContentColumn, 110);
   // Sorted within the groups by a click on a column's heading; the list's
