@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config git
   qt6-base-dev libgl-dev
-  libicu-dev libxxhash-dev libcli11-dev libdtl-dev
+  libicu-dev libxxhash-dev libcli11-dev libdtl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
 )
 if [[ "${1:-}" == "--extras" ]]; then
   # For screenshots and the benchmark comparison, not for building.
-  packages+=(xvfb xauth imagemagick hyperfine jdupes fdupes time)
+  packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time)
 fi
 
 missing=()
