@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "errors.h"
@@ -64,10 +65,11 @@ struct Reread {
   std::string error;  // why it cannot be compared
 };
 
-Reread ReadAgain(const std::string& path, TSectionSet sections) {
+// `kind` is what the entry was just seen to be.
+Reread ReadAgain(const std::string& path, platform::EntryKind kind, TSectionSet sections) {
   Reread read;
   try {
-    const platform::FileContents contents = platform::ReadWholeFile(path);
+    const platform::FileContents contents = platform::ReadWholeFile(path, kind);
     const std::string_view bytes(contents.data.get(), contents.size);
     read.hash = ContentHash(bytes);
     read.size = contents.size;
@@ -130,6 +132,8 @@ private:
   TResolveResult& result_;
 
   std::map<Identity, Need> needed_;
+  // The folders of the target made so far.
+  std::set<std::string> made_;
   std::vector<Pending> pending_;
   std::uint64_t nextNumber_ = 1;
   SearchProgress progress_{SearchPhase::Resolving, 0, 0, 0, 0};
@@ -149,7 +153,7 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
       whyNone = "the kept patch " + member.path + " is now " + std::string(KindName(keeper.status.kind));
       continue;
     }
-    keeper.read = ReadAgain(member.path, context_.sections);
+    keeper.read = ReadAgain(member.path, keeper.status.kind, context_.sections);
     if (!keeper.read.patch) {
       whyNone = "the kept patch " + member.path + " cannot be compared: " + keeper.read.error;
       continue;
@@ -182,7 +186,7 @@ void Resolver::Check(const TPlanMember& member, const Keeper& keeper) {
                                     : "the kept link " + need->second.keeper + " leads to it");
   }
 
-  const Reread read = ReadAgain(path, context_.sections);
+  const Reread read = ReadAgain(path, status.kind, context_.sections);
   if (!read.patch) return Skip(path, status.size, "it cannot be compared: " + read.error);
   if (!keeper.read.patch->SameAs(read.patch.get()))
     return Skip(path, status.size,
@@ -263,7 +267,11 @@ void Resolver::Flush() {
           outcome.to = trashed.path;
           outcome.trashInfo = trashed.infoPath;
         } else {
-          platform::MakeDirectories(Parent(pending.move.to));
+          const std::string folder = Parent(pending.move.to);
+          if (!made_.contains(folder)) {
+            platform::MakeDirectories(folder);
+            made_.insert(folder);
+          }
           outcome.moved = platform::MoveEntry(pending.move.from, pending.move.to);
           if (outcome.moved)
             outcome.to = pending.move.to;
@@ -306,8 +314,11 @@ void Resolver::Run(const TResolvePlan& plan) {
     for (const TPlanMember& member : group.members) {
       if (!member.keep) continue;
       AddChain(member.path, needed_);
-      const platform::FileStatus target = platform::Status(member.path);
-      if (target.exists) needed_.try_emplace(Identity{target.device, target.inode}, Need{member.path, false});
+      // A link's file, even behind a link to a folder on the way.
+      if (member.status.kind != platform::EntryKind::File) {
+        const platform::FileStatus target = platform::Status(member.path);
+        if (target.exists) needed_.try_emplace(Identity{target.device, target.inode}, Need{member.path, false});
+      }
     }
   progress_.total = plan.MoveCount();
 

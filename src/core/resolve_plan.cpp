@@ -126,7 +126,9 @@ TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups
       TPlanMember member;
       member.path = path;
       member.status = platform::LinkStatus(path);
-      member.modifiedNs = platform::Status(path).modifiedNs;
+      // A link's time is that of what it leads to.
+      member.modifiedNs = member.status.kind == platform::EntryKind::Link ? platform::Status(path).modifiedNs
+                                                                          : member.status.modifiedNs;
       group.members.push_back(std::move(member));
     }
     plan.groups.push_back(std::move(group));
