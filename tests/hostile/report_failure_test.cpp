@@ -3,7 +3,6 @@
 // and the reports of an earlier run stay as they were. An ABORTED out.txt is
 // whole up to its last line.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "report.h"
 #include "search.h"
 #include "test_tree.h"
+#include "tmpfs_mount.h"
 
 namespace pchdupes {
 namespace {
@@ -26,33 +26,9 @@ using testing::Describe;
 using testing::RunPchdupes;
 using testing::ReadFile;
 using testing::TempDir;
+using testing::TmpfsMount;
 
 const std::string kPatch = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
-
-// A tmpfs mounted for the length of a test, or a reason why not.
-class TmpfsMount {
-public:
-  TmpfsMount(const std::string& where, const std::string& options) : where_(where) {
-    if (::mount("pchdupes-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      error_ = std::strerror(errno);
-  }
-  ~TmpfsMount() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-  // Mounts it again read-only.
-  bool MakeReadOnly() {
-    return ::mount("pchdupes-test", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
-private:
-  std::string where_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 class ReportFailure : public ::testing::Test {
 protected:

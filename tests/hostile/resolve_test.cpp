@@ -5,7 +5,6 @@
 // folder that cannot be written, a full disk under the journal, Ctrl-C, and
 // names that are not text.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +21,7 @@
 #include "resolve.h"
 #include "search.h"
 #include "test_tree.h"
+#include "tmpfs_mount.h"
 #include "undo.h"
 
 namespace pchdupes {
@@ -32,6 +32,7 @@ using testing::Describe;
 using testing::ReadFile;
 using testing::RunPchdupes;
 using testing::TempDir;
+using testing::TmpfsMount;
 
 // The desktop's data folder, which holds its Trash: one for this whole test
 // program, set before anything asks for it (GLib reads it once).
@@ -351,30 +352,6 @@ TEST_F(ResolveTrap, AMountWithoutATrashRefusesAndNothingIsDeleted) {
   EXPECT_TRUE(Exists(shm + "/b.pch"));
   fs::remove_all(shm);
 }
-
-// A tmpfs mounted for the length of a test, or a reason why not.
-class TmpfsMount {
-public:
-  TmpfsMount(const std::string& where, const std::string& options) : where_(where) {
-    if (::mount("pchdupes-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
-      mounted_ = true;
-    else
-      error_ = std::strerror(errno);
-  }
-  ~TmpfsMount() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  bool Mounted() const { return mounted_; }
-  const std::string& Error() const { return error_; }
-  bool MakeReadOnly() {
-    return ::mount("pchdupes-test", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
-private:
-  std::string where_;
-  bool mounted_ = false;
-  std::string error_;
-};
 
 TEST_F(ResolveTrap, AFolderThatCannotBeWrittenKeepsItsFiles) {
   fs::create_directory(tree / "ro");

@@ -1,0 +1,40 @@
+// A tmpfs mounted for the length of a test, for a disk that fills up or
+// turns read-only on cue; or the reason it could not be mounted (not root,
+// say), for a skip.
+#pragma once
+
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace pchdupes::testing {
+
+class TmpfsMount {
+public:
+  TmpfsMount(const std::string& where, const std::string& options) : where_(where) {
+    if (::mount("pchdupes-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
+      mounted_ = true;
+    else
+      error_ = std::strerror(errno);
+  }
+  TmpfsMount(const TmpfsMount&) = delete;
+  TmpfsMount& operator=(const TmpfsMount&) = delete;
+  ~TmpfsMount() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Error() const { return error_; }
+  // Mounts it again read-only.
+  bool MakeReadOnly() {
+    return ::mount("pchdupes-test", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+private:
+  std::string where_;
+  bool mounted_ = false;
+  std::string error_;
+};
+
+}  // namespace pchdupes::testing
