@@ -4,10 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -39,10 +37,7 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
 }
 
 std::string Shown(const std::string& folder, std::string_view file) {
-  std::error_code ignored;
-  const std::filesystem::path path = ReportPath(folder, file);
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return ReportForm((absolute.empty() ? path : absolute).string());
+  return ReportForm(platform::AbsolutePath(ReportPath(folder, file)));
 }
 
 long long NowMs() {
@@ -54,7 +49,7 @@ std::atomic<TSearch*> interruptTarget{nullptr};
 // Lock-free, so both are safe to touch in a signal handler.
 std::atomic<int> interruptCount{0};
 
-extern "C" void OnInterrupt(int) {
+void OnInterrupt() {
   if (interruptCount.fetch_add(1) > 0) std::_Exit(kExitStopped);
   if (TSearch* search = interruptTarget.load()) search->Abort();
 }
@@ -66,6 +61,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                "and writes dump.txt, errors.txt and out.txt.",
                "pchdupes"};
   app.set_version_flag("--version", std::string("pchdupes ") + PCHDUPES_VERSION);
+  // On Windows CLI11 would take "/x" for an option, and a root such as /tmp/x would vanish.
+  app.allow_windows_style_options(false);
   bool noRecursive = false;
   std::string sections;
   app.add_option("ROOT", options.root, "The folder to search")->required();
@@ -155,11 +152,11 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
 InterruptGuard::InterruptGuard(TSearch& search) {
   interruptCount = 0;
   interruptTarget.store(&search);
-  std::signal(SIGINT, OnInterrupt);
+  platform::SetInterruptHandler(OnInterrupt);
 }
 
 InterruptGuard::~InterruptGuard() {
-  std::signal(SIGINT, SIG_DFL);
+  platform::RestoreInterrupts();
   interruptTarget.store(nullptr);
 }
 
