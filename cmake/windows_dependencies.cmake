@@ -4,6 +4,9 @@
 # library's headers before mingw's), and GoogleTest is built from Debian's
 # source package. The targets take the names the Linux build gets from
 # find_package, so that everything links the same way on both.
+# windows.h without the rarely used parts, and without min and max macros.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+
 set(PCHDUPES_HOST_INCLUDE /usr/include CACHE PATH "Where the host's header-only libraries are")
 set(PCHDUPES_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian package googletest)")
 

@@ -37,9 +37,15 @@ std::vector<std::vector<std::string>> BlocksOf(const std::vector<std::string>& t
 TEST(JsonReport, AgreesWithTheTextReports) {
   TempDir tree, reports;
   const std::string sound = testing::PatchText("1 3 0 0 \n", "0 1 \n", "1 3 4 64 \n");
-  for (const char* name : {"b.pch", "A.pch", "Bank/c.pch", "new\nline.pch", "quote\"back\\slash.pch",
-                           "caf\xe9.pch"})
-    tree.Write(name, sound);
+#ifdef _WIN32
+  // Names on Windows hold no line feeds, quotes or backslashes, and are
+  // always UTF-8 here; the backslashes of its paths need escaping in JSON.
+  const std::vector<std::string> names = {"b.pch", "A.pch", "Bank/c.pch", "it's.pch", "[1] 100%.pch", "café.pch"};
+#else
+  const std::vector<std::string> names = {"b.pch", "A.pch", "Bank/c.pch", "new\nline.pch", "quote\"back\\slash.pch",
+                                          "caf\xe9.pch"};
+#endif
+  for (const std::string& name : names) tree.Write(name, sound);
   tree.Write("Bank/other.pch", testing::PatchText("1 4 0 0 \n", "0 1 \n", "1 3 4 64 \n"));
   tree.Write("Bank/again.pch", testing::PatchText("1 4 0 0 \n", "0 1 \n", "1 3 4 64 \n"));
   tree.Write("Bank/single.pch", testing::PatchText("1 5 0 0 \n", "", ""));
@@ -79,10 +85,15 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     EXPECT_EQ(members, blocks.size());
     EXPECT_EQ(doc["counts"]["patches_with_duplicates"], members);
     EXPECT_EQ(doc["counts"]["groups"], 2u);
+#ifdef _WIN32
+    EXPECT_NE(std::find(dump.begin(), dump.end(), tree / "café.pch"), dump.end());
+    EXPECT_NE(doc.dump().find("Bank\\\\c.pch"), std::string::npos);
+#else
     // The names that need it are written in the form of the text reports.
     EXPECT_NE(std::find(dump.begin(), dump.end(), tree / "new\\nline.pch"), dump.end());
     EXPECT_NE(doc.dump().find("new\\\\nline.pch"), std::string::npos);
     EXPECT_NE(doc.dump().find("caf\\\\xE9.pch"), std::string::npos);
+#endif
   }
 }
 

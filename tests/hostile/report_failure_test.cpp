@@ -3,7 +3,9 @@
 // and the reports of an earlier run stay as they were. An ABORTED out.txt is
 // whole up to its last line.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -29,6 +31,16 @@ using testing::TempDir;
 
 const std::string kPatch = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
 
+#ifdef _WIN32
+// Windows has no file system to mount for a test.
+class TmpfsMount {
+public:
+  TmpfsMount(const std::string&, const std::string&) {}
+  bool Mounted() const { return false; }
+  std::string Error() const { return "Windows has no tmpfs"; }
+  bool MakeReadOnly() { return false; }
+};
+#else
 // A tmpfs mounted for the length of a test, or a reason why not.
 class TmpfsMount {
 public:
@@ -53,6 +65,7 @@ private:
   bool mounted_ = false;
   std::string error_;
 };
+#endif
 
 class ReportFailure : public ::testing::Test {
 protected:
@@ -98,8 +111,8 @@ protected:
 };
 
 TEST_F(ReportFailure, MissingFolderOrAFileInTheWay) {
-  ExpectFailure(scratch / "missing", kDumpFileName, "No such file or directory");
-  ExpectFailure(scratch.Write("file", "x"), kDumpFileName, "Not a directory");
+  ExpectFailure(scratch / "missing", kDumpFileName, testing::MissingFolderReason());
+  ExpectFailure(scratch.Write("file", "x"), kDumpFileName, testing::FileInTheWayReason());
   EXPECT_EQ(ReadFile(scratch / "file"), "x");
 }
 
@@ -208,6 +221,9 @@ TEST(AbortedReport, IsWholeUpToItsLastLine) {
 }
 
 TEST(AbortedReport, InterruptedCommandEndsOutTxtWithTheAbortedLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no Ctrl-C for a child without a console; tests/wine_interrupt_test.sh sends one under Wine";
+#endif
   TempDir tree, reports;
   for (int i = 0; i < 1000; ++i) tree.Write("bank/p" + std::to_string(i) + ".pch", kPatch);
   // Interrupted once dump.txt is written, that is when the comparison starts.
