@@ -1,7 +1,5 @@
 // The lists in the order of the system's own sort keys, as Windows sorts
 // names, with letter case ignored.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 
 #include <algorithm>

@@ -1,7 +1,5 @@
 // The platform unit on Windows. Paths are UTF-8 inside the program and
 // UTF-16 at every system call; long ones are given in the \\?\ form.
-#define WIN32_LEAN_AND_MEAN
-#define NOMINMAX
 #include <windows.h>
 #include <shellapi.h>
 // windows.h makes ReplaceFile a macro for ReplaceFileW, which would rename
