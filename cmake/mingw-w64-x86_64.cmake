@@ -21,5 +21,6 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 # folder, and says nothing of what it does not implement.
 find_program(PCHDUPES_WINE wine)
 if(PCHDUPES_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all ${PCHDUPES_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+                                    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -74,7 +74,11 @@ private:
     static const std::vector<std::string> bases = {"Pad", "pad", "PAD", "Lead", "a.b", "x.y.z", ".hidden",
                                                    "Song v1.2", "", "pch", "Bass (old)"};
     static const std::vector<std::string> extensions = {".pch", ".pch", ".pch", ".PCH", ".Pch", ".pchx",
-                                                        ".pc",  ".pch.bak", "", ".txt", ".pch "};
+                                                        ".pc",  ".pch.bak", "", ".txt",
+#ifndef _WIN32  // Windows drops a space at the end of a name
+                                                        ".pch "
+#endif
+    };
     return Choose(bases) + Choose(extensions);
   }
 

@@ -31,16 +31,7 @@ using testing::TempDir;
 
 const std::string kPatch = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
 
-#ifdef _WIN32
-// Windows has no file system to mount for a test.
-class TmpfsMount {
-public:
-  TmpfsMount(const std::string&, const std::string&) {}
-  bool Mounted() const { return false; }
-  std::string Error() const { return "Windows has no tmpfs"; }
-  bool MakeReadOnly() { return false; }
-};
-#else
+#ifndef _WIN32
 // A tmpfs mounted for the length of a test, or a reason why not.
 class TmpfsMount {
 public:
@@ -135,6 +126,9 @@ TEST_F(ReportFailure, AFolderWhereAReportGoesKeepsTheEarlierReports) {
 }
 
 TEST_F(ReportFailure, ReadOnlyFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no tmpfs to mount";
+#else
   const std::string folder = scratch / "ro";
   fs::create_directory(folder);
   TmpfsMount mount(folder, "size=64k");
@@ -143,9 +137,13 @@ TEST_F(ReportFailure, ReadOnlyFolder) {
   ASSERT_TRUE(mount.MakeReadOnly()) << std::strerror(errno);
   ExpectFailure(folder, kDumpFileName, "Read-only file system");
   ExpectEarlierReports(folder, {kDumpFileName, kErrorsFileName, kOutFileName});
+#endif
 }
 
 TEST_F(ReportFailure, DiskFullKeepsTheEarlierReportWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no tmpfs to mount";
+#else
   struct Case {
     const char* title;
     int patches;                // identical patches in the tree
@@ -172,6 +170,7 @@ TEST_F(ReportFailure, DiskFullKeepsTheEarlierReportWhole) {
     EXPECT_EQ(result.out.find("Done"), std::string::npos) << Describe(result);
     ExpectEarlierReports(folder, {c.failing, kOutFileName});
   }
+#endif
 }
 
 // Stops from another thread at different moments of a pass that writes a
