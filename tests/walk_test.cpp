@@ -104,7 +104,7 @@ TEST_F(WalkTree, ReadsCaseVariantsHiddenFilesAndSeveralDots) {
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("Info.pch")}));
 
   Search(Root(), false);
-  EXPECT_EQ(search.PatchList().Count(), expected.size() - 2);
+  EXPECT_EQ(search.PatchList().Count(), expected.size() - 2);  // all but the two in subfolders
 }
 
 TEST_F(WalkTree, SpecialEntriesGoToTheErrorsWithoutBlocking) {
