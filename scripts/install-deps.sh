@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages that building and testing pchdupes needs,
 # only when some are missing. Run as root (or with sudo available).
+#   --extras   also the tools for screenshots and benchmarks
+#   --windows  also what the Windows build and its tests under Wine need
 set -euo pipefail
 
 packages=(
@@ -10,10 +12,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
 )
-if [[ "${1:-}" == "--extras" ]]; then
-  # For screenshots and the benchmark comparison, not for building.
-  packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time)
-fi
+for option in "$@"; do
+  case "$option" in
+    # For screenshots and the benchmark comparison, not for building.
+    --extras) packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time) ;;
+    # For the Windows build: the cross compiler, GoogleTest's sources, the
+    # header-only libraries it takes from the host, and Wine for its tests.
+    --windows) packages+=(g++-mingw-w64-x86-64-posix googletest libdtl-dev wine wine64) ;;
+    *) echo "unknown option: $option (--extras, --windows)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,5 +1,8 @@
 #include "child_process.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+#endif
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,18 +22,22 @@
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
-
 namespace pchdupes::testing {
 
 namespace {
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+}  // namespace
+
+#ifndef _WIN32
+
+namespace {
 
 void RemoveBelow(int dirFd) {
   DIR* dir = ::fdopendir(dirFd);
@@ -107,18 +118,145 @@ ChildResult RunPchdupes(const std::vector<std::string>& arguments, std::chrono::
   return result;
 }
 
-std::string Describe(const ChildResult& result) {
-  std::string text = result.timedOut ? "timed out and was killed" : result.signal != 0
-                         ? "killed by signal " + std::to_string(result.signal)
-                         : "exit status " + std::to_string(result.exitCode);
-  return text + "\nstdout: " + result.out + "\nstderr: " + result.err;
-}
-
 void RemoveDeepTree(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
   RemoveBelow(fd);
   ::rmdir(path.c_str());
+}
+
+#else  // _WIN32
+
+namespace {
+
+std::wstring Wide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  const int size = static_cast<int>(text.size());
+  std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
+  return wide;
+}
+
+// An argument quoted as the child reads its command line back: backslashes
+// are plain unless they come before a quote.
+std::wstring Quoted(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring quoted = L"\"";
+  for (auto it = argument.begin();; ++it) {
+    std::size_t backslashes = 0;
+    for (; it != argument.end() && *it == L'\\'; ++it) ++backslashes;
+    if (it == argument.end()) {
+      quoted.append(backslashes * 2, L'\\');
+      break;
+    }
+    quoted.append(*it == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    quoted.push_back(*it);
+  }
+  quoted.push_back(L'"');
+  return quoted;
+}
+
+class Handle {
+public:
+  explicit Handle(HANDLE handle) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) ::CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+private:
+  HANDLE handle_;
+};
+
+// Removes what is below a folder given in the \\?\ form, which no path
+// length limits.
+void RemoveBelow(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    const std::wstring path = folder + L"\\" + name;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) RemoveBelow(path);
+      ::RemoveDirectoryW(path.c_str());
+    } else {
+      ::DeleteFileW(path.c_str());
+    }
+  } while (::FindNextFileW(find, &data));
+  ::FindClose(find);
+}
+
+}  // namespace
+
+ChildResult RunPchdupes(const std::vector<std::string>& arguments, std::chrono::seconds timeout,
+                        const std::function<bool()>& interruptWhen) {
+  // Without a console of their own (as under Wine in CI), processes cannot
+  // be sent Ctrl-C; the tests that need it do not run here.
+  if (interruptWhen) throw std::logic_error("RunPchdupes cannot interrupt a child on Windows");
+  static std::atomic<unsigned> runs{0};
+  const std::filesystem::path capture =
+      std::filesystem::temp_directory_path() /
+      ("pchdupes-child-" + std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(runs++));
+  const std::filesystem::path outPath = capture.wstring() + L".out";
+  const std::filesystem::path errPath = capture.wstring() + L".err";
+
+  SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  Handle input(::CreateFileW(L"NUL", GENERIC_READ, share, &inherited, OPEN_EXISTING, 0, nullptr));
+  Handle output(::CreateFileW(outPath.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr));
+  Handle error(::CreateFileW(errPath.c_str(), GENERIC_WRITE, share, &inherited, CREATE_ALWAYS, 0, nullptr));
+  if (output.get() == INVALID_HANDLE_VALUE || error.get() == INVALID_HANDLE_VALUE)
+    throw std::runtime_error("cannot make the files for the output of pchdupes");
+
+  std::wstring commandLine = Quoted(Wide(PCHDUPES_EXECUTABLE));
+  for (const std::string& argument : arguments) commandLine += L" " + Quoted(Wide(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input.get();
+  startup.hStdOutput = output.get();
+  startup.hStdError = error.get();
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    throw std::runtime_error("cannot start pchdupes: error " + std::to_string(::GetLastError()));
+  Handle child(process.hProcess);
+  Handle thread(process.hThread);
+
+  ChildResult result;
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+  if (::WaitForSingleObject(child.get(), static_cast<DWORD>(milliseconds)) == WAIT_TIMEOUT) {
+    ::TerminateProcess(child.get(), 1);
+    ::WaitForSingleObject(child.get(), INFINITE);
+    result.timedOut = true;
+  }
+  DWORD exitCode = 0;
+  if (::GetExitCodeProcess(child.get(), &exitCode)) result.exitCode = static_cast<int>(exitCode);
+  result.out = Slurp(outPath);
+  result.err = Slurp(errPath);
+  std::error_code ignored;
+  std::filesystem::remove(outPath, ignored);
+  std::filesystem::remove(errPath, ignored);
+  return result;
+}
+
+void RemoveDeepTree(const std::string& path) {
+  const std::wstring full = std::filesystem::absolute(Wide(path)).make_preferred().wstring();
+  const std::wstring folder = full.starts_with(L"\\\\?\\") ? full : L"\\\\?\\" + full;
+  RemoveBelow(folder);
+  ::RemoveDirectoryW(folder.c_str());
+}
+
+#endif  // _WIN32
+
+std::string Describe(const ChildResult& result) {
+  std::string text = result.timedOut ? "timed out and was killed" : result.signal != 0
+                         ? "killed by signal " + std::to_string(result.signal)
+                         : "exit status " + std::to_string(result.exitCode);
+  return text + "\nstdout: " + result.out + "\nstderr: " + result.err;
 }
 
 }  // namespace pchdupes::testing

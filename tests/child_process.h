@@ -20,7 +20,9 @@ struct ChildResult {
 // Runs pchdupes with `arguments`, no standard input, and kills it when it
 // has not ended after `timeout` (which counts as a failure for the callers).
 // When `interruptWhen` is given, it is asked every millisecond while the
-// child runs, and the child gets one SIGINT the first time it says yes.
+// child runs, and the child gets one SIGINT the first time it says yes; not
+// on Windows, where a child without a console of its own cannot be sent
+// Ctrl-C (RunPchdupes throws std::logic_error).
 ChildResult RunPchdupes(const std::vector<std::string>& arguments,
                         std::chrono::seconds timeout = std::chrono::seconds(120),
                         const std::function<bool()>& interruptWhen = nullptr);

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "command_line.h"
+#include "platform.h"
 #include "report.h"
 #include "child_process.h"
 #include "test_tree.h"
@@ -90,8 +91,9 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
         Case{{tree / "a.pch"}, 1, "a.pch: not a directory"},
         Case{{tree / "missing"}, 1, "missing: does not exist"}, Case{{""}, 1, "(empty): does not exist"},
         Case{{"-o", reports / "none/here", tree.str()}, 1,
-             "Cannot write " + (reports / "none/here/dump.txt") + ": No such file or directory"},
-        Case{{"-o", tree / "a.pch", tree.str()}, 1, "Cannot write " + (tree / "a.pch/dump.txt") + ": Not a directory"}}) {
+             "Cannot write " + (reports / "none/here/dump.txt") + ": " + testing::MissingFolderReason()},
+        Case{{"-o", tree / "a.pch", tree.str()}, 1,
+             "Cannot write " + (tree / "a.pch/dump.txt") + ": " + testing::FileInTheWayReason()}}) {
     const Outcome run = RunPchdupes(c.args);
     EXPECT_EQ(run.exitCode, c.status) << ::testing::PrintToString(c.args) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
@@ -102,7 +104,14 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
   // Names in messages cannot write control characters to a terminal.
   const Outcome escaped = RunPchdupes({"-o", reports / "gone\x1b[2J\n", tree.str()});
   EXPECT_EQ(escaped.exitCode, 1);
-  EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n/dump.txt: No such file"), std::string::npos) << escaped.err;
+#ifdef _WIN32
+  const std::string reason = testing::InvalidNameReason();  // names on Windows hold no control characters
+#else
+  const std::string reason = testing::MissingFolderReason();
+#endif
+  EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n" + std::string(1, platform::kSeparator) + "dump.txt: " + reason),
+            std::string::npos)
+      << escaped.err;
   EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
 }
 
@@ -134,6 +143,28 @@ TEST_F(CommandLine, FoldersThatCannotBeReadAreNamedCountedAndAnUnreadableRootFai
   EXPECT_EQ(root.out, "");
 }
 
+TEST_F(CommandLine, RootsWithLettersBeyondAscii) {
+  // On Windows the arguments main() gets are in the ANSI code page, which
+  // holds few of these; the program must read them from the UTF-16 command line.
+  tree.Write("Käse/Übung 日本/a.pch", kSound);
+  tree.Write("Käse/Übung 日本/b 🎹.pch", kSound);
+  const Outcome run = RunPchdupes({"-q", "-o", reports.str(), tree / "Käse"});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(testing::ReadLines(reports / kDumpFileName),
+            (std::vector<std::string>{tree / "Käse/Übung 日本/a.pch", tree / "Käse/Übung 日本/b 🎹.pch"}));
+  EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), 6u);
+}
+
+TEST(CommandLineOptions, ArgumentsBeginningWithASlashAreNoOptions) {
+  // CLI11 on Windows would read "/tmp" as an option named tmp.
+  cli::Options options;
+  std::ostringstream out, err;
+  const std::vector<const char*> argv{"pchdupes", "-o", "/reports", "/tmp/x"};
+  ASSERT_EQ(cli::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), options, out, err), -1) << err.str();
+  EXPECT_EQ(options.root, "/tmp/x");
+  EXPECT_EQ(options.outputFolder, "/reports");
+}
+
 TEST_F(CommandLine, HelpAndVersion) {
   const Outcome help = RunPchdupes({"--help"});
   EXPECT_EQ(help.exitCode, 0);
@@ -157,11 +188,20 @@ private:
   int times_;
 };
 
+// Windows sends Ctrl-C only through a console, which processes under Wine
+// in CI do not have; tests/wine_interrupt_test.sh sends it there instead.
+#ifdef _WIN32
+#define SKIP_WITHOUT_CONSOLE_INTERRUPTS() GTEST_SKIP() << "no Ctrl-C without a console; see wine_interrupt_test.sh"
+#else
+#define SKIP_WITHOUT_CONSOLE_INTERRUPTS()
+#endif
+
 TEST_F(CommandLine, FirstInterruptStopsTheRunWithAborted) {
+  SKIP_WITHOUT_CONSOLE_INTERRUPTS();
   cli::Options options;
   std::ostringstream out, err;
-  ASSERT_EQ(cli::ParseCommandLine(4, std::vector<const char*>{"pchdupes", "-o", reports.path().c_str(),
-                                                              tree.path().c_str()}.data(),
+  const std::string reportFolder = reports.str(), root = tree.str();
+  ASSERT_EQ(cli::ParseCommandLine(4, std::vector<const char*>{"pchdupes", "-o", reportFolder.c_str(), root.c_str()}.data(),
                                   options, out, err),
             -1);
   RaiseInterrupt interrupt(1);
@@ -179,6 +219,7 @@ TEST_F(CommandLine, FirstInterruptStopsTheRunWithAborted) {
 }
 
 TEST_F(CommandLine, SecondInterruptEndsAtOnce) {
+  SKIP_WITHOUT_CONSOLE_INTERRUPTS();
   cli::Options options;
   options.root = tree.str();
   options.outputFolder = reports.str();

@@ -41,11 +41,17 @@ std::vector<std::string> InReportForm(std::vector<std::string> paths) {
 TEST(JsonReport, AgreesWithTheTextReports) {
   TempDir tree, reports;
   const std::string sound = testing::PatchText("1 3 0 0 \n", "0 1 \n", "1 3 4 64 \n");
+#ifdef _WIN32
+  // Names on Windows hold no line feeds, quotes or backslashes, and are
+  // always UTF-8 here; the backslashes of its paths need escaping in JSON.
+  const std::vector<std::string> names = {"b.pch", "A.pch", "Bank/c.pch", "it's.pch", "[1] 100%.pch", "café.pch"};
+#else
   // Two names the text reports show alike: a control character, and its
   // escape written out.
-  for (const char* name : {"b.pch", "A.pch", "Bank/c.pch", "new\nline.pch", "quote\"back\\slash.pch",
-                           "caf\xe9.pch", "ctrl\x01.pch", "ctrl\\x01.pch"})
-    tree.Write(name, sound);
+  const std::vector<std::string> names = {"b.pch",        "A.pch",        "Bank/c.pch",   "new\nline.pch",
+                                          "quote\"back\\slash.pch", "caf\xe9.pch", "ctrl\x01.pch", "ctrl\\x01.pch"};
+#endif
+  for (const std::string& name : names) tree.Write(name, sound);
   tree.Write("Bank/other.pch", testing::PatchText("1 4 0 0 \n", "0 1 \n", "1 3 4 64 \n"));
   tree.Write("Bank/again.pch", testing::PatchText("1 4 0 0 \n", "0 1 \n", "1 3 4 64 \n"));
   tree.Write("Bank/single.pch", testing::PatchText("1 5 0 0 \n", "", ""));
@@ -56,7 +62,8 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     const testing::ChildResult run =
         testing::RunPchdupes({"-o", reports.str(), "--json", toStdout ? "-" : json, tree.str()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE((toStdout ? run.err : run.out).find("Done, processed 11 patches"), std::string::npos);
+    EXPECT_NE((toStdout ? run.err : run.out).find("Done, processed " + std::to_string(names.size() + 3) + " patches"),
+              std::string::npos);
     const nlohmann::json doc = nlohmann::json::parse(toStdout ? run.out : testing::ReadFile(json));
 
     EXPECT_EQ(doc["format"], "pchdupes report");
@@ -92,6 +99,11 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     EXPECT_EQ(members, blocks.size());
     EXPECT_EQ(doc["counts"]["patches_with_duplicates"], members);
     EXPECT_EQ(doc["counts"]["groups"], 2u);
+#ifdef _WIN32
+    EXPECT_NE(std::find(dump.begin(), dump.end(), tree / "café.pch"), dump.end());
+    EXPECT_TRUE(exact.contains(tree / "café.pch"));
+    EXPECT_NE(doc.dump().find("Bank\\\\c.pch"), std::string::npos);
+#else
     // The text reports write names for reading; JSON keeps every byte.
     EXPECT_NE(std::find(dump.begin(), dump.end(), tree / "new\\nline.pch"), dump.end());
     EXPECT_EQ(std::count(dump.begin(), dump.end(), tree / "ctrl\\x01.pch"), 2);
@@ -100,6 +112,7 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     const std::string text = toStdout ? run.out : testing::ReadFile(json);
     EXPECT_NE(text.find("ctrl\\u0001.pch"), std::string::npos);
     EXPECT_NE(text.find("caf\xef\xbf\xbd.pch"), std::string::npos);
+#endif
   }
 }
 

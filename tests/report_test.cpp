@@ -121,7 +121,7 @@ TEST_F(Reports, AFolderThatCannotBeWrittenNamesTheFile) {
     search.CompareAll(false);
     FAIL() << "no failure";
   } catch (const EInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write " + (reports / "missing/dump.txt") + ": No such file or directory");
+    EXPECT_EQ(std::string(e.what()), "Cannot write " + (reports / "missing/dump.txt") + ": " + testing::MissingFolderReason());
   }
   EXPECT_NE(recorder.statuses.back().substr(0, 4), "Done");
 }

@@ -2,10 +2,39 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+
 #include "sorted_list.h"
 
 namespace pchdupes {
 namespace {
+
+// An empty value unsets the variable.
+void SetEnvironment(const char* name, const char* value) {
+#ifdef _WIN32
+  _putenv_s(name, value);
+#else
+  setenv(name, value, 1);
+#endif
+}
+
+// The locale when no variable names one: the C locale's root collation, or
+// on Windows the user's locale.
+std::string LocaleWithoutEnvironment() {
+#ifdef _WIN32
+  wchar_t name[LOCALE_NAME_MAX_LENGTH];
+  const int length = GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+  std::string locale(name, name + std::max(length - 1, 0));
+  std::replace(locale.begin(), locale.end(), '-', '_');
+  return locale;
+#else
+  return "";
+#endif
+}
 
 std::vector<std::string> Sorted(const PathOrder& order, std::vector<std::string> paths) {
   TErrorList list;
@@ -52,17 +81,18 @@ TEST(SortedList, LocaleComesFromTheEnvironment) {
     const char* lcAll;
     const char* lcCollate;
     const char* lang;
-    const char* locale;
+    const char* locale;  // nullptr: the locale without any of them
   };
   for (const Case& c : {Case{"de_DE.UTF-8", "sv_SE.UTF-8", "fr_FR", "de_DE"}, Case{"", "sv_SE.UTF-8", "fr_FR", "sv_SE"},
                         Case{"", "", "fr_FR@euro", "fr_FR"}, Case{"C", "sv_SE", "", ""},
-                        Case{"C.UTF-8", "", "", ""}, Case{"POSIX", "", "", ""}, Case{"", "", "", ""}}) {
-    setenv("LC_ALL", c.lcAll, 1);
-    setenv("LC_COLLATE", c.lcCollate, 1);
-    setenv("LANG", c.lang, 1);
-    EXPECT_EQ(CollationLocaleFromEnvironment(), c.locale) << c.lcAll << "," << c.lcCollate << "," << c.lang;
+                        Case{"C.UTF-8", "", "", ""}, Case{"POSIX", "", "", ""}, Case{"", "", "", nullptr}}) {
+    SetEnvironment("LC_ALL", c.lcAll);
+    SetEnvironment("LC_COLLATE", c.lcCollate);
+    SetEnvironment("LANG", c.lang);
+    EXPECT_EQ(CollationLocaleFromEnvironment(), c.locale != nullptr ? c.locale : LocaleWithoutEnvironment())
+        << c.lcAll << "," << c.lcCollate << "," << c.lang;
   }
-  setenv("LC_ALL", "C.UTF-8", 1);
+  SetEnvironment("LC_ALL", "C.UTF-8");
   // The C locale still ignores case.
   EXPECT_EQ(Sorted(PathOrder(), {"b", "a", "B", "A"}), (std::vector<std::string>{"A", "a", "B", "b"}));
 }

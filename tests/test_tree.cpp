@@ -1,11 +1,28 @@
 #include "test_tree.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 
 namespace pchdupes::testing {
+
+#ifdef _WIN32
+std::filesystem::path NativePath(std::string_view utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+std::string Utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+#else
+std::filesystem::path NativePath(std::string_view utf8) { return std::filesystem::path(std::string(utf8)); }
+std::string Utf8(const std::filesystem::path& path) { return path.string(); }
+#endif
 
 TempDir::TempDir() {
   std::random_device random;
@@ -26,17 +43,44 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+std::string TempDir::operator/(std::string_view relative) const {
+  return Utf8((path_ / NativePath(relative)).make_preferred());
+}
+
 std::string TempDir::Write(std::string_view relative, std::string_view content) const {
-  const std::filesystem::path file = path_ / relative;
+  const std::filesystem::path file = (path_ / NativePath(relative)).make_preferred();
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-  return file.string();
+  if (!out) throw std::runtime_error("cannot write " + Utf8(file));
+  return Utf8(file);
 }
 
+#ifdef _WIN32
+namespace {
+// FormatMessage's text, ended as the program ends it.
+std::string SystemReason(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length =
+      ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::string text = Utf8(std::filesystem::path(std::wstring(buffer, length)));
+  ::LocalFree(buffer);
+  while (!text.empty() && std::string_view(" .\r\n").find(text.back()) != std::string_view::npos) text.pop_back();
+  return text;
+}
+}  // namespace
+
+std::string MissingFolderReason() { return SystemReason(ERROR_PATH_NOT_FOUND); }
+std::string FileInTheWayReason() { return SystemReason(ERROR_PATH_NOT_FOUND); }
+std::string InvalidNameReason() { return SystemReason(ERROR_INVALID_NAME); }
+#else
+std::string MissingFolderReason() { return "No such file or directory"; }
+std::string FileInTheWayReason() { return "Not a directory"; }
+#endif
+
 std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);
   std::ostringstream text;
   text << in.rdbuf();

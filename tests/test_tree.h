@@ -8,6 +8,11 @@
 
 namespace pchdupes::testing {
 
+// A path given as UTF-8, as the program takes paths, and back again. Plain
+// std::string would be read in the ANSI code page on Windows.
+std::filesystem::path NativePath(std::string_view utf8);
+std::string Utf8(const std::filesystem::path& path);
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {
@@ -19,8 +24,9 @@ public:
 
   const std::filesystem::path& path() const { return path_; }
   // The folder as a string, without a trailing separator.
-  std::string str() const { return path_.string(); }
-  std::string operator/(std::string_view relative) const { return (path_ / relative).string(); }
+  std::string str() const { return Utf8(path_); }
+  // A path inside the folder, with the system's separators.
+  std::string operator/(std::string_view relative) const;
 
   // Writes a file (and its folders) at a path relative to this folder.
   std::string Write(std::string_view relative, std::string_view content) const;
@@ -28,6 +34,15 @@ public:
 private:
   std::filesystem::path path_;
 };
+
+// The system's words for failures the tests bring about, as the program's
+// messages give them: a folder that is not there, a file where a folder
+// should be, and (on Windows) a name the system cannot take.
+std::string MissingFolderReason();
+std::string FileInTheWayReason();
+#ifdef _WIN32
+std::string InvalidNameReason();
+#endif
 
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);  // split at CR LF

@@ -1,5 +1,21 @@
 #include "unprivileged.h"
 
+#ifdef _WIN32
+
+namespace pchdupes::testing {
+
+bool MakeUnreadable(const std::string&, std::string& why) {
+  why = "folders without read permission are not made on Windows (their access lists are another matter)";
+  return false;
+}
+
+AsUnprivilegedUser::AsUnprivilegedUser() = default;
+AsUnprivilegedUser::~AsUnprivilegedUser() = default;
+
+}  // namespace pchdupes::testing
+
+#else
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,3 +64,5 @@ AsUnprivilegedUser::~AsUnprivilegedUser() {
 }
 
 }  // namespace pchdupes::testing
+
+#endif

@@ -1,14 +1,17 @@
 // Which entries of a tree are read, which are reported, and which folders
 // are entered.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 
 #include "errors.h"
+#include "platform.h"
 #include "search.h"
 #include "test_tree.h"
 #include "unprivileged.h"
@@ -34,13 +37,26 @@ TEST(Walk, SelectsNamesByTheTextAfterTheLastDot) {
 }
 
 TEST(Walk, TrailingSeparatorAndJoining) {
+  const std::string separator(1, platform::kSeparator);
   EXPECT_EQ(StripTrailingSeparator("/a/b/"), "/a/b");
   EXPECT_EQ(StripTrailingSeparator("/a/b"), "/a/b");
   EXPECT_EQ(StripTrailingSeparator("a//"), "a/");
   EXPECT_EQ(StripTrailingSeparator("/"), "/");
   EXPECT_EQ(JoinPath("/", "x.pch"), "/x.pch");
-  EXPECT_EQ(JoinPath("/a", "x.pch"), "/a/x.pch");
+  EXPECT_EQ(JoinPath("/a", "x.pch"), "/a" + separator + "x.pch");
   EXPECT_EQ(JoinPath("/a/", "x.pch"), "/a/x.pch");
+#ifdef _WIN32
+  // Both separators are read; a drive's root keeps its own, since "C:"
+  // alone is the current folder of drive C.
+  EXPECT_EQ(StripTrailingSeparator("C:\\a\\"), "C:\\a");
+  EXPECT_EQ(StripTrailingSeparator("C:\\"), "C:\\");
+  EXPECT_EQ(StripTrailingSeparator("C:/"), "C:/");
+  EXPECT_EQ(StripTrailingSeparator("\\\\?\\C:\\"), "\\\\?\\C:\\");
+  EXPECT_EQ(JoinPath("C:\\", "x.pch"), "C:\\x.pch");
+  EXPECT_EQ(JoinPath("C:\\a", "x.pch"), "C:\\a\\x.pch");
+#else
+  EXPECT_EQ(StripTrailingSeparator("a:/"), "a:");
+#endif
 }
 
 std::vector<std::string> Paths(const TPatchList& list) {
@@ -67,26 +83,36 @@ protected:
 
 TEST_F(WalkTree, ReadsCaseVariantsHiddenFilesAndSeveralDots) {
   const std::string patch = "[Notes]\nx\n[/Notes]\n";
-  for (const char* name : {"b.pch", "A.PCH", "a.pch", "Pad.pch", "pad.pch", ".hidden.pch", "my.song.pch",
-                           "a.pchx", "notes.txt", "Old/x.pch"})
-    dir.Write(name, patch);
+  std::vector<std::string> names = {"b.pch", "A.PCH", "a.pch", "Pad.pch", "pad.pch", ".hidden.pch", "my.song.pch",
+                                    "a.pchx", "notes.txt", "Old/x.pch"};
+  std::vector<std::string> expected = {At(".hidden.pch"), At("A.PCH"), At("a.pch"), At("b.pch"),
+                                       At("Folder.pch/inside.pch"), At("my.song.pch"), At("Old/x.pch"),
+                                       At("Pad.pch"), At("pad.pch")};
+#ifdef _WIN32
+  // Names that differ only in case are one file on Windows.
+  for (const std::string variant : {"a.pch", "pad.pch"}) {
+    std::erase(names, variant);
+    std::erase(expected, At(variant));
+  }
+#endif
+  for (const std::string& name : names) dir.Write(name, patch);
   fs::create_directory(At("Folder.pch"));
   dir.Write("Folder.pch/inside.pch", patch);
   dir.Write(".Hidden Folder/never.pch", patch);
   dir.Write("Info.pch", "[Header]\nInfo=converted\n");
 
   Search(Root(), true);
-  EXPECT_EQ(Paths(search.PatchList()),
-            (std::vector<std::string>{At(".hidden.pch"), At("A.PCH"), At("a.pch"), At("b.pch"),
-                                      At("Folder.pch/inside.pch"), At("my.song.pch"), At("Old/x.pch"),
-                                      At("Pad.pch"), At("pad.pch")}));
+  EXPECT_EQ(Paths(search.PatchList()), expected);
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("Info.pch")}));
 
   Search(Root(), false);
-  EXPECT_EQ(search.PatchList().Count(), 7u);
+  EXPECT_EQ(search.PatchList().Count(), expected.size() - 2);  // all but the two in subfolders
 }
 
 TEST_F(WalkTree, SpecialEntriesGoToTheErrorsWithoutBlocking) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs or sockets in folders, and Wine shows no links as reparse points";
+#else
   const std::string patch = "[Notes]\nx\n[/Notes]\n";
   const std::string target = dir.Write("Real/target.pch", patch);
   ASSERT_EQ(::mkfifo(At("pipe.pch").c_str(), 0644), 0);
@@ -109,12 +135,16 @@ TEST_F(WalkTree, SpecialEntriesGoToTheErrorsWithoutBlocking) {
   EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("link to file.pch"), At("Real/target.pch")}));
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("dangling.pch"), At("link to folder.pch"),
                                                                  At("pipe.pch"), At("socket.pch")}));
+#endif
 }
 
 TEST_F(WalkTree, RootWithTrailingSeparatorOrMissingOrEmpty) {
   dir.Write("Bank/a.pch", "");
-  Search(Root() + "/", true);
-  EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("Bank/a.pch")}));
+  for (const std::string separator : {"/", "\\"}) {
+    if (!platform::IsSeparator(separator[0])) continue;
+    Search(Root() + separator, true);
+    EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("Bank/a.pch")})) << separator;
+  }
 
   // A root that cannot be listed is a failure, not an empty collection.
   search.Clear();
@@ -185,11 +215,21 @@ TEST_F(WalkTree, FindPatchesAddsToWhatTheListsHold) {
 }
 
 TEST(WalkRoot, TheFileSystemRootIsListed) {
-  std::vector<FoundFile> files;
-  std::vector<std::string> visited, unreadable;
-  CollectPatchFiles("/", false, files, unreadable, [&](const std::string& directory) { visited.push_back(directory); });
-  EXPECT_EQ(visited, std::vector<std::string>{"/"});
-  for (const FoundFile& file : files) EXPECT_EQ(file.path.find("//"), std::string::npos) << file.path;
+#ifdef _WIN32
+  const std::vector<std::string> roots = {"/", "C:\\"};
+#else
+  const std::vector<std::string> roots = {"/"};
+#endif
+  for (const std::string& root : roots) {
+    std::vector<FoundFile> files;
+    std::vector<std::string> visited, unreadable;
+    CollectPatchFiles(root, false, files, unreadable, [&](const std::string& directory) { visited.push_back(directory); });
+    EXPECT_EQ(visited, std::vector<std::string>{root});
+    for (const FoundFile& file : files) {
+      EXPECT_TRUE(file.path.starts_with(root)) << file.path;
+      EXPECT_FALSE(platform::IsSeparator(file.path[root.size()])) << file.path;
+    }
+  }
 }
 
 }  // namespace

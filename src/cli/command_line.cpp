@@ -4,10 +4,8 @@
 
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -40,10 +38,7 @@ std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
 }
 
 std::string Shown(const std::string& folder, std::string_view file) {
-  std::error_code ignored;
-  const std::filesystem::path path = ReportPath(folder, file);
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
-  return ReportForm((absolute.empty() ? path : absolute).string());
+  return ReportForm(platform::AbsolutePath(ReportPath(folder, file)));
 }
 
 // Whether two paths name the same file, whether or not it exists yet.
@@ -66,7 +61,7 @@ std::atomic<std::atomic<bool>*> interruptFlag{nullptr};
 // Lock-free, so both are safe to touch in a signal handler.
 std::atomic<int> interruptCount{0};
 
-extern "C" void OnInterrupt(int) {
+void OnInterrupt() {
   if (interruptCount.fetch_add(1) > 0) std::_Exit(kExitStopped);
   if (TSearch* search = interruptTarget.load()) search->Abort();
   if (std::atomic<bool>* flag = interruptFlag.load()) flag->store(true);
@@ -79,6 +74,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                "and writes dump.txt, errors.txt and out.txt.",
                "pchdupes"};
   app.set_version_flag("--version", std::string("pchdupes ") + PCHDUPES_VERSION);
+  // On Windows CLI11 would take "/x" for an option, and a root such as /tmp/x would vanish.
+  app.allow_windows_style_options(false);
   bool noRecursive = false;
   std::string sections;
   // ROOT is checked below, not by CLI11, which would report a missing ROOT
@@ -213,17 +210,17 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
 InterruptGuard::InterruptGuard(TSearch& search) {
   interruptCount = 0;
   interruptTarget.store(&search);
-  std::signal(SIGINT, OnInterrupt);
+  platform::SetInterruptHandler(OnInterrupt);
 }
 
 InterruptGuard::InterruptGuard(std::atomic<bool>& stop) {
   interruptCount = 0;
   interruptFlag.store(&stop);
-  std::signal(SIGINT, OnInterrupt);
+  platform::SetInterruptHandler(OnInterrupt);
 }
 
 InterruptGuard::~InterruptGuard() {
-  std::signal(SIGINT, SIG_DFL);
+  platform::RestoreInterrupts();
   interruptTarget.store(nullptr);
   interruptFlag.store(nullptr);
 }

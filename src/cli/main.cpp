@@ -2,11 +2,13 @@
 // A first word that names a command runs that command with the arguments
 // after it; anything else is a search (so a root named like a command is
 // given as ./NAME).
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line.h"
 #include "diff_command.h"
+#include "platform.h"
 
 namespace {
 
@@ -25,9 +27,17 @@ const std::vector<Command> kCommands = {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  namespace platform = pchdupes::platform;
+  platform::PrepareConsole();
+  // Every command takes its arguments as UTF-8, on Windows too.
+  const std::vector<std::string> arguments = platform::CommandLineArguments(argc, argv);
+  std::vector<const char*> args;
+  for (const std::string& argument : arguments) args.push_back(argument.c_str());
+  args.push_back(nullptr);
+  const int count = static_cast<int>(arguments.size());
+  if (count > 1) {
     for (const Command& command : kCommands)
-      if (argv[1] == command.name) return command.run(argc - 1, argv + 1);
+      if (args[1] == command.name) return command.run(count - 1, args.data() + 1);
   }
-  return pchdupes::cli::FindMain(argc, argv);
+  return pchdupes::cli::FindMain(count, args.data());
 }

@@ -18,8 +18,22 @@
 
 namespace pchdupes::platform {
 
-// The path separator, and the one the root of the file system consists of.
+// The path separator the program writes, and every one it reads: on
+// Windows '\' is written, and '/' is read as well.
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
 inline constexpr char kSeparator = '/';
+#endif
+constexpr bool IsSeparator(char c) { return c == kSeparator || c == '/'; }
+
+// Whether `path` is a drive's root folder ("C:\"), which would name another
+// folder without its separator. Never on POSIX systems.
+bool IsDriveRoot(std::string_view path);
+
+// `path` made absolute against the current folder, or as it is when that
+// fails.
+std::string AbsolutePath(const std::string& path);
 
 enum class EntryKind {
   Directory,  // a directory itself, never a link to one
@@ -107,6 +121,22 @@ bool IsTerminal(std::FILE* stream);
 // The width in columns of the terminal a stream is connected to, or 0 when
 // it is not a terminal or the system does not tell.
 int TerminalWidth(std::FILE* stream);
+
+// The program's arguments as UTF-8, from main()'s. On Windows these come from
+// the UTF-16 command line, since main()'s are in the ANSI code page, which
+// cannot hold every name.
+std::vector<std::string> CommandLineArguments(int argc, char** argv);
+
+// Makes the console, if there is one, show UTF-8 and terminal escape
+// sequences, until the program exits. Nothing to do on POSIX systems.
+void PrepareConsole();
+
+// Ctrl-C: while set, each one calls `handler` (on another thread on
+// Windows) instead of ending the program, however many come.
+using InterruptHandler = void (*)();
+void SetInterruptHandler(InterruptHandler handler);
+// Ctrl-C ends the program again.
+void RestoreInterrupts();
 
 // The message the system gives for an error number.
 std::string ErrorText(int error);

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <utility>
 
@@ -54,6 +57,39 @@ int TerminalWidth(std::FILE* stream) {
   winsize size{};
   if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) != 0) return 0;
   return size.ws_col;
+}
+
+bool IsDriveRoot(std::string_view) { return false; }
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ignored;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+  return absolute.empty() ? path : absolute.string();
+}
+
+std::vector<std::string> CommandLineArguments(int argc, char** argv) { return {argv, argv + argc}; }
+
+void PrepareConsole() {}
+
+namespace {
+
+// Lock-free, so that the signal handler may read it.
+std::atomic<InterruptHandler> interruptHandler{nullptr};
+
+extern "C" void OnInterruptSignal(int) {
+  if (const InterruptHandler handler = interruptHandler.load()) handler();
+}
+
+}  // namespace
+
+void SetInterruptHandler(InterruptHandler handler) {
+  interruptHandler.store(handler);
+  std::signal(SIGINT, OnInterruptSignal);
+}
+
+void RestoreInterrupts() {
+  std::signal(SIGINT, SIG_DFL);
+  interruptHandler.store(nullptr);
 }
 
 bool ListDirectory(const std::string& path, std::vector<DirEntry>& entries) {

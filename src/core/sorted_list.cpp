@@ -1,50 +1,17 @@
 #include "sorted_list.h"
 
-#include <unicode/ucol.h>
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
 
-namespace pchdupes {
+#include "collation.h"
 
-struct PathOrder::Collator {
-  UCollator* handle = nullptr;
-  ~Collator() {
-    if (handle != nullptr) ucol_close(handle);
-  }
-};
+namespace pchdupes {
 
 namespace {
 
 bool IsPosixLocale(std::string_view name) {
   return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.") || name == "en_US_POSIX";
-}
-
-UCollator* OpenCollator(const std::string& locale) {
-  UErrorCode status = U_ZERO_ERROR;
-  UCollator* collator = ucol_open(locale.c_str(), &status);
-  if (U_FAILURE(status)) {
-    status = U_ZERO_ERROR;
-    collator = ucol_open("", &status);
-  }
-  if (U_FAILURE(status)) return nullptr;
-  // Secondary strength: letters and accents count, case does not, in every
-  // tailoring.
-  ucol_setStrength(collator, UCOL_SECONDARY);
-  ucol_setAttribute(collator, UCOL_CASE_LEVEL, UCOL_OFF, &status);
-  return collator;
-}
-
-std::u16string ToUtf16(std::string_view text) {
-  std::u16string out(text.size(), u'\0');
-  int32_t length = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, text.data(),
-                       static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
-  out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-  return out;
 }
 
 }  // namespace
@@ -57,15 +24,13 @@ std::string CollationLocaleFromEnvironment() {
     name = name.substr(0, name.find_first_of(".@"));
     return IsPosixLocale(name) ? std::string() : name;
   }
-  return std::string();
+  return DefaultCollationLocale();
 }
 
 PathOrder::PathOrder() : PathOrder(CollationLocaleFromEnvironment()) {}
 
 PathOrder::PathOrder(const std::string& locale)
-    : locale_(IsPosixLocale(locale) ? std::string() : locale), collator_(std::make_unique<Collator>()) {
-  collator_->handle = OpenCollator(locale_);
-}
+    : locale_(IsPosixLocale(locale) ? std::string() : locale), collator_(Collator::Open(locale_)) {}
 
 PathOrder::~PathOrder() = default;
 
@@ -75,30 +40,7 @@ std::string PathOrder::SortKey(std::string_view path) const {
   return key;
 }
 
-void PathOrder::AppendSortKey(std::string_view path, std::string& keys) const {
-  if (collator_->handle == nullptr) {
-    keys.append(path);
-    return;
-  }
-  thread_local std::u16string text;
-  text = ToUtf16(path);
-  const auto* chars = reinterpret_cast<const UChar*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  const std::size_t start = keys.size();
-  std::size_t room = text.size() * 2 + 16;
-  for (;;) {
-    keys.resize(start + room);
-    const int32_t needed = ucol_getSortKey(collator_->handle, chars, length,
-                                           reinterpret_cast<uint8_t*>(keys.data() + start),
-                                           static_cast<int32_t>(room));
-    if (needed <= static_cast<int32_t>(room)) {
-      // The key ends in a zero byte, which is not part of the order.
-      keys.resize(start + (needed > 0 ? static_cast<std::size_t>(needed - 1) : 0));
-      return;
-    }
-    room = static_cast<std::size_t>(needed);
-  }
-}
+void PathOrder::AppendSortKey(std::string_view path, std::string& keys) const { collator_->AppendSortKey(path, keys); }
 
 int PathOrder::Compare(std::string_view a, std::string_view b) const {
   const int byKey = SortKey(a).compare(SortKey(b));

@@ -16,9 +16,10 @@
 namespace pchdupes {
 
 // The order of the lists for the user's collation locale (LC_ALL, then
-// LC_COLLATE, then LANG); the C and POSIX locales use the root collation, so
-// case is ignored everywhere. Paths are taken as UTF-8; bytes that are not
-// valid UTF-8 sort as replacement characters and still tie-break by bytes.
+// LC_COLLATE, then LANG; on Windows, the user's locale when none of them is
+// set); the C and POSIX locales use the root collation, so case is ignored
+// everywhere. Paths are taken as UTF-8; bytes that are not valid UTF-8 sort
+// as replacement characters and still tie-break by bytes.
 class PathOrder {
 public:
   PathOrder();
@@ -37,17 +38,21 @@ public:
   // once (its first occurrence).
   std::vector<std::size_t> SortedUnique(const std::vector<std::string_view>& paths) const;
 
+  // The system's collator behind the order (collation.h).
+  struct Collator;
+
 private:
   std::string SortKey(std::string_view path) const;
   // Appends the path's sort key to `keys`.
   void AppendSortKey(std::string_view path, std::string& keys) const;
 
   std::string locale_;
-  struct Collator;
   std::unique_ptr<Collator> collator_;
 };
 
 // The locale the user's environment asks for, as ICU names it; "" for C/POSIX.
+// When no variable names one: "" (the C locale), or on Windows the user's
+// locale.
 std::string CollationLocaleFromEnvironment();
 
 // A patch in the patch list. Its path is the patch's own FileName, so that

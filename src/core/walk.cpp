@@ -16,7 +16,7 @@ bool IsPatchFileName(std::string_view name) {
 }
 
 std::string StripTrailingSeparator(std::string path) {
-  if (path.size() > 1 && path.back() == platform::kSeparator) path.pop_back();
+  if (path.size() > 1 && platform::IsSeparator(path.back()) && !platform::IsDriveRoot(path)) path.pop_back();
   return path;
 }
 
@@ -24,7 +24,7 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
   std::string path;
   path.reserve(directory.size() + 1 + name.size());
   path.append(directory);
-  if (path.empty() || path.back() != platform::kSeparator) path.push_back(platform::kSeparator);
+  if (path.empty() || !platform::IsSeparator(path.back())) path.push_back(platform::kSeparator);
   path.append(name);
   return path;
 }

@@ -15,7 +15,8 @@ namespace pchdupes {
 bool IsPatchFileName(std::string_view name);
 
 // `path` without one trailing separator, unless that would leave it empty
-// (the root of the file system stays as it is).
+// or name another folder (the root of the file system and a drive's root
+// stay as they are).
 std::string StripTrailingSeparator(std::string path);
 
 // `directory` + separator + `name`, without doubling a separator the

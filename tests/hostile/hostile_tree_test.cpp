@@ -1,15 +1,21 @@
 // Trees no one would make on purpose, searched by the pchdupes binary in a
 // child process: none may crash or hang the run, and every patch file in
 // them lands in dump.txt or errors.txt.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#include <winioctl.h>
+#else
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "child_process.h"
@@ -57,6 +63,9 @@ protected:
 };
 
 TEST_F(HostileTree, LinkLoopsAndALinkToTheRootAreNotFollowed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine shows no links as reparse points";
+#endif
   tree.Write("bank/a.pch", kPatch);
   tree.Write("bank/b.pch", kPatch);
   fs::create_directory_symlink("..", tree.path() / "bank" / "up");
@@ -75,6 +84,9 @@ TEST_F(HostileTree, LinkLoopsAndALinkToTheRootAreNotFollowed) {
 }
 
 TEST_F(HostileTree, SpecialFilesNamedLikePatchesAreErrorsAndNeverBlock) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFOs, sockets or devices in folders, and Wine shows no links as reparse points";
+#else
   tree.Write("good.pch", kPatch);
   ASSERT_EQ(::mkfifo((tree / "fifo.pch").c_str(), 0644), 0);
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -96,24 +108,41 @@ TEST_F(HostileTree, SpecialFilesNamedLikePatchesAreErrorsAndNeverBlock) {
   EXPECT_EQ(dump, std::vector<std::string>{Line("good.pch")});
   EXPECT_EQ(errors, (std::vector<std::string>{Line("dangling.pch"), Line("fifo.pch"), Line("sock.pch"),
                                               Line("stdin.pch"), Line("to-fifo.pch"), Line("zero.pch")}));
+#endif
 }
 
+#ifdef _WIN32
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+#endif
+
 TEST_F(HostileTree, AHundredThousandEmptyFiles) {
+#ifdef _WIN32
+  // Wine looks through the whole folder for each new name, in any letter
+  // case, so making 100,000 files takes it most of an hour.
+  const int kFiles = UnderWine() ? 5000 : 100000;
+  if (kFiles < 100000) std::printf("note: under Wine, %d files only\n", kFiles);
+#else
   constexpr int kFiles = 100000;
+#endif
   fs::create_directory(tree.path() / "wide");
   char name[32];
   for (int i = 0; i < kFiles; ++i) {
     std::snprintf(name, sizeof name, "p%06d.pch", i);
+#ifdef _WIN32
+    ASSERT_TRUE(std::ofstream(tree.path() / "wide" / name)) << name;
+#else
     const int fd = ::open((tree.path() / "wide" / name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0) << name;
     ::close(fd);
+#endif
   }
   // All are duplicates of one another; the fast mode keeps out.txt linear.
   Search({"--fast"});
 
   ASSERT_EQ(dump.size(), static_cast<std::size_t>(kFiles));
   EXPECT_EQ(dump.front(), Line("wide/p000000.pch"));
-  EXPECT_EQ(dump.back(), Line("wide/p099999.pch"));
+  std::snprintf(name, sizeof name, "wide/p%06d.pch", kFiles - 1);
+  EXPECT_EQ(dump.back(), Line(name));
   EXPECT_TRUE(errors.empty());
   ASSERT_EQ(out.size(), static_cast<std::size_t>(kFiles - 1) * 3);
   EXPECT_EQ(out[1], dump[0]);
@@ -123,6 +152,38 @@ TEST_F(HostileTree, AHundredThousandEmptyFiles) {
 }
 
 TEST_F(HostileTree, NestingAsDeepAsPathsAllowAndDeeper) {
+#ifdef _WIN32
+  // Folders of one letter, nested to paths twice as long as MAX_PATH, which
+  // only the \\?\ form reaches. Wine resolves every part of a path in any
+  // letter case, so deeper nesting costs it minutes, and the system's own
+  // limit (32,767) is beyond what it can map onto a Unix path.
+  struct RemoveFirst {
+    std::string path;
+    ~RemoveFirst() { testing::RemoveDeepTree(path); }
+  } removeFirst{tree / "d"};
+  std::wstring deepest = L"\\\\?\\" + fs::absolute(tree.path()).make_preferred().wstring();
+  std::string relative;
+  constexpr int kLevels = 250;
+  for (int level = 0; level < kLevels; ++level) {
+    deepest += L"\\d";
+    relative += "d/";
+    ASSERT_TRUE(::CreateDirectoryW(deepest.c_str(), nullptr)) << level << ": error " << ::GetLastError();
+  }
+  const HANDLE file = ::CreateFileW((deepest + L"\\a.pch").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << ::GetLastError();
+  DWORD written = 0;
+  ::WriteFile(file, kPatch.data(), static_cast<DWORD>(kPatch.size()), &written, nullptr);
+  ::CloseHandle(file);
+  ASSERT_EQ(written, kPatch.size());
+  tree.Write("top.pch", kPatch);
+
+  Search();
+
+  EXPECT_GT(Line(relative + "a.pch").size(), std::size_t{2} * MAX_PATH);
+  EXPECT_EQ(dump, (std::vector<std::string>{Line(relative + "a.pch"), Line("top.pch")}));
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(out.size(), 6u);
+#else
   // Folders of one letter, nested while the path of a patch at the bottom
   // still fits the system's limit; then further, through open folders,
   // where no path can reach.
@@ -170,9 +231,18 @@ TEST_F(HostileTree, NestingAsDeepAsPathsAllowAndDeeper) {
   EXPECT_EQ(dump, (std::vector<std::string>{ReportForm(bottom), Line("top.pch")}));
   EXPECT_TRUE(errors.empty());
   EXPECT_EQ(out.size(), 6u);
+#endif
 }
 
 TEST_F(HostileTree, NamesWithOddBytesAreWrittenAsTheyAre) {
+#ifdef _WIN32
+  // Windows names are UTF-16 and hold no quotes, "*", "?" or backslashes;
+  // letters beyond ASCII and beyond the 16 bits of one UTF-16 unit instead.
+  const std::vector<std::string> names = {
+      "café.pch", "Ünïcødé.pch", "日本語.pch", "🎹 keys.pch", "a b.pch", "it's.pch", "[x].pch", "-o.pch",
+      "--fast.pch", "~.pch", "$(x).pch", "%s%n.pch", "name.with.dots.pch",
+  };
+#else
   const std::vector<std::string> names = {
       "caf\xe9.pch",          // Latin-1, not valid UTF-8
       "\xff\xfe\x80.pch",     // no character at all
@@ -180,6 +250,7 @@ TEST_F(HostileTree, NamesWithOddBytesAreWrittenAsTheyAre) {
       "a b.pch",  "it's.pch", "say \"hi\".pch", "*.pch", "?.pch", "[x].pch", "-o.pch", "--fast.pch", "~.pch",
       "\\.pch",   "$(x).pch", "%s%n.pch",
   };
+#endif
   for (const std::string& name : names) tree.Write(name, kPatch);
   tree.Write("other.pch", kOtherPatch);
   Search();
@@ -195,6 +266,9 @@ TEST_F(HostileTree, NamesWithOddBytesAreWrittenAsTheyAre) {
 }
 
 TEST_F(HostileTree, ALineBreakInANameCannotBreakOrForgeAReportLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows names hold no control characters";
+#endif
   // Each name, written raw, would add lines that look like a report's own.
   const std::string forged = "forged.pch";
   const std::vector<std::string> names = {
@@ -268,10 +342,22 @@ TEST_F(HostileTree, FilesTooLargeToHoldAreErrorsAndTheRunGoesOn) {
   // Sparse: sizes no memory holds, at no cost on disk.
   for (const auto& [name, size] : {std::pair{"terabytes.pch", std::uintmax_t{2} << 40},
                                    std::pair{"gigabytes.pch", std::uintmax_t{3} << 30}}) {
+#ifdef _WIN32
+    const HANDLE file = ::CreateFileW((tree.path() / name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << name;
+    DWORD ignored = 0;
+    ::DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(size);
+    const bool sized = ::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file);
+    ::CloseHandle(file);
+    ASSERT_TRUE(sized) << name << ": error " << ::GetLastError();
+#else
     const int fd = ::open((tree / name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << name;
     ::close(fd);
+#endif
   }
   tree.Write("small.pch", kPatch);
   Search();

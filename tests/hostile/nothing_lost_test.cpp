@@ -4,7 +4,9 @@
 // heads a block of out.txt listing exactly its duplicates. The expected
 // selection comes from std::filesystem and the rules, not from the walk.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <map>
@@ -72,7 +74,11 @@ private:
     static const std::vector<std::string> bases = {"Pad", "pad", "PAD", "Lead", "a.b", "x.y.z", ".hidden",
                                                    "Song v1.2", "", "pch", "Bass (old)"};
     static const std::vector<std::string> extensions = {".pch", ".pch", ".pch", ".PCH", ".Pch", ".pchx",
-                                                        ".pc",  ".pch.bak", "", ".txt", ".pch "};
+                                                        ".pc",  ".pch.bak", "", ".txt",
+#ifndef _WIN32  // Windows drops a space at the end of a name
+                                                        ".pch "
+#endif
+    };
     return Choose(bases) + Choose(extensions);
   }
 
@@ -101,6 +107,7 @@ private:
         break;
       }
       case 2: Write(Free(folder, FileName()), Pick(2) ? "[Header]\nInfo=1\n" : "[header]\r\nINFO\r\n", kFailing); break;
+#ifndef _WIN32  // Windows has no FIFOs, and Wine shows no links: patches instead
       case 3: {  // something that is no regular file
         const fs::path path = Free(folder, FileName());
         if (Pick(2))
@@ -120,6 +127,7 @@ private:
         }
         break;
       }
+#endif
       default: {  // a patch of one of a few classes
         const int c = Pick(6);
         Write(Free(folder, FileName()), ClassText(c, Pick(5)), c);
@@ -152,7 +160,12 @@ TEST(NothingLost, EverySelectedFileIsReportedOnceAndEveryDuplicateHeadsABlock) {
       if (!SelectedName(name)) continue;
       std::error_code error;
       int outcome = kFailing;
+#ifdef _WIN32
+      // No links here: every file is itself.
+      if (fs::is_regular_file(it->path(), error)) outcome = generated.Files().at(it->path());
+#else
       if (fs::is_regular_file(it->path(), error)) outcome = generated.Files().at(fs::canonical(it->path()));
+#endif
       (outcome == kFailing ? expectFailed : expectRead).insert(it->path().string());
       if (outcome != kFailing) classOf[it->path().string()] = outcome;
     }

@@ -74,8 +74,8 @@ protected:
 };
 
 TEST_F(ReportFailure, MissingFolderOrAFileInTheWay) {
-  ExpectFailure(scratch / "missing", kDumpFileName, "No such file or directory");
-  ExpectFailure(scratch.Write("file", "x"), kDumpFileName, "Not a directory");
+  ExpectFailure(scratch / "missing", kDumpFileName, testing::MissingFolderReason());
+  ExpectFailure(scratch.Write("file", "x"), kDumpFileName, testing::FileInTheWayReason());
   EXPECT_EQ(ReadFile(scratch / "file"), "x");
 }
 
@@ -98,6 +98,9 @@ TEST_F(ReportFailure, AFolderWhereAReportGoesKeepsTheEarlierReports) {
 }
 
 TEST_F(ReportFailure, ReadOnlyFolder) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no tmpfs to mount";
+#else
   const std::string folder = scratch / "ro";
   fs::create_directory(folder);
   TmpfsMount mount(folder, "size=64k");
@@ -106,9 +109,13 @@ TEST_F(ReportFailure, ReadOnlyFolder) {
   ASSERT_TRUE(mount.MakeReadOnly()) << std::strerror(errno);
   ExpectFailure(folder, kDumpFileName, "Read-only file system");
   ExpectEarlierReports(folder, {kDumpFileName, kErrorsFileName, kOutFileName});
+#endif
 }
 
 TEST_F(ReportFailure, DiskFullKeepsTheEarlierReportWhole) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no tmpfs to mount";
+#else
   struct Case {
     const char* title;
     int patches;                // identical patches in the tree
@@ -135,6 +142,7 @@ TEST_F(ReportFailure, DiskFullKeepsTheEarlierReportWhole) {
     EXPECT_EQ(result.out.find("Done"), std::string::npos) << Describe(result);
     ExpectEarlierReports(folder, {c.failing, kOutFileName});
   }
+#endif
 }
 
 // Stops from another thread at different moments of a pass that writes a
@@ -184,6 +192,9 @@ TEST(AbortedReport, IsWholeUpToItsLastLine) {
 }
 
 TEST(AbortedReport, InterruptedCommandEndsOutTxtWithTheAbortedLine) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no Ctrl-C for a child without a console; tests/wine_interrupt_test.sh sends one under Wine";
+#endif
   TempDir tree, reports;
   for (int i = 0; i < 1000; ++i) tree.Write("bank/p" + std::to_string(i) + ".pch", kPatch);
   // Interrupted once dump.txt is written, that is when the comparison starts.

@@ -3,7 +3,9 @@
 // say), for a skip.
 #pragma once
 
+#ifndef _WIN32
 #include <sys/mount.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -14,21 +16,32 @@ namespace pchdupes::testing {
 class TmpfsMount {
 public:
   TmpfsMount(const std::string& where, const std::string& options) : where_(where) {
+#ifdef _WIN32
+    (void)options;
+    error_ = "Windows has no tmpfs to mount";
+#else
     if (::mount("pchdupes-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
       mounted_ = true;
     else
       error_ = std::strerror(errno);
+#endif
   }
   TmpfsMount(const TmpfsMount&) = delete;
   TmpfsMount& operator=(const TmpfsMount&) = delete;
   ~TmpfsMount() {
+#ifndef _WIN32
     if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+#endif
   }
   bool Mounted() const { return mounted_; }
   const std::string& Error() const { return error_; }
   // Mounts it again read-only.
   bool MakeReadOnly() {
+#ifdef _WIN32
+    return false;
+#else
     return ::mount("pchdupes-test", where_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#endif
   }
 
 private:

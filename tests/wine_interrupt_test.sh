@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Ctrl-C for pchdupes.exe, sent as Wine takes it: a SIGINT to the process
+# that runs the program becomes the console's Ctrl-C event. The first asks
+# the search to stop, so the lists are written whole and out.txt ends with
+# the ABORTED line; a second one ends the program at once, before any
+# report. Both runs exit with 130. The Windows build's ctest runs this as
+#   wine_interrupt_test.sh PCHDUPES_EXE WINE_COMMAND...
+set -euo pipefail
+exe=$1
+shift
+wine=("$@")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# Enough patches that reading them under Wine takes seconds.
+patch=$'[Header]\nVersion=3.0\n[/Header]\n[ModuleDump]\n1 \n1 3 0 0 \n[/ModuleDump]\n'
+files=5000
+for ((bank = 0; bank < files / 200; ++bank)); do
+  mkdir -p "$work/tree/bank$bank"
+  for ((i = 0; i < 200; ++i)); do printf '%s' "$patch" >"$work/tree/bank$bank/p$i.pch"; done
+done
+
+fail() {
+  echo "FAILED: $*"
+  echo "stdout: $(cat "$work/out")"
+  echo "stderr: $(cat "$work/err")"
+  exit 1
+}
+
+# Runs pchdupes, sends it `interrupts` Ctrl-C once it reads the tree (its
+# handler is set by then), and leaves its exit status in `status`.
+run() {
+  local interrupts=$1 reports=$2
+  mkdir -p "$reports"
+  "${wine[@]}" "$exe" -q -o "$reports" "$work/tree" >"$work/out" 2>"$work/err" &
+  local pid=$! deadline=$((SECONDS + 60))
+  until ls -l "/proc/$pid/fd" 2>/dev/null | grep -q "$work/tree/"; do
+    ((SECONDS < deadline)) || fail "pchdupes did not start reading the tree"
+    sleep 0.01
+  done
+  for ((i = 0; i < interrupts; ++i)); do
+    kill -INT "$pid"
+    sleep 0.05
+  done
+  status=0
+  wait "$pid" || status=$?
+}
+
+run 1 "$work/once"
+[[ $status -eq 130 ]] || fail "one Ctrl-C: exit status $status, not 130"
+grep -q "ends with the ABORTED line" "$work/err" || fail "one Ctrl-C: no word of the stop"
+! grep -q "^Done" "$work/out" || fail "one Ctrl-C: the run claims success"
+[[ $(grep -c . "$work/once/dump.txt") -eq $files ]] || fail "one Ctrl-C: dump.txt is not whole"
+[[ $(tail -n 1 "$work/once/out.txt") == $'*** *** ABORTED *** ***\r' ]] || fail "one Ctrl-C: out.txt does not end with ABORTED"
+
+run 2 "$work/twice"
+[[ $status -eq 130 ]] || fail "two Ctrl-C: exit status $status, not 130"
+[[ ! -e "$work/twice/dump.txt" ]] || fail "two Ctrl-C: the run went on to write dump.txt"
+
+echo "one Ctrl-C stops the search, two end pchdupes at once"
