@@ -1,9 +1,10 @@
 #include "terminal_line.h"
 
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 #include <vector>
+
+#include "character_columns.h"
 
 namespace pchdupes::cli {
 
@@ -30,20 +31,12 @@ std::vector<Character> Characters(std::string_view text) {
 #pragma GCC diagnostic ignored "-Wconversion"
     U8_NEXT(text.data(), i, length, c);
 #pragma GCC diagnostic pop
-    std::size_t width = 1;
-    if (c >= 0) {
-      const auto eastAsian = u_getIntPropertyValue(c, UCHAR_EAST_ASIAN_WIDTH);
-      const auto category = u_charType(c);
-      if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK || category == U_FORMAT_CHAR)
-        width = 0;
-      else if (eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH)
-        width = 2;
-    } else {
+    if (c < 0) {
       // A terminal shows each stray byte as one replacement character.
       for (int32_t k = start; k < i; ++k) characters.push_back({static_cast<std::size_t>(k), 1});
       continue;
     }
-    characters.push_back({static_cast<std::size_t>(start), width});
+    characters.push_back({static_cast<std::size_t>(start), ColumnsOf(static_cast<char32_t>(c))});
   }
   return characters;
 }
