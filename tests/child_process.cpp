@@ -5,6 +5,7 @@
 #else
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -79,15 +80,36 @@ ChildResult RunPchdupes(const std::vector<std::string>& arguments, std::chrono::
   for (std::string& argument : argv) raw.push_back(argument.data());
   raw.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
-  const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error(std::string("cannot start pchdupes: ") + std::strerror(spawned));
+  if (::geteuid() == ::getuid() && ::getegid() == ::getgid()) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error(std::string("cannot start pchdupes: ") + std::strerror(spawned));
+  } else {
+    // The test acts as another user (see unprivileged.h): the child is that
+    // user whole, real and saved ids too, as a program the user started would
+    // be. With its effective ids alone changed it could not be looked into,
+    // and a sanitized build could not check it for leaks.
+    const uid_t user = ::geteuid();
+    const gid_t group = ::getegid();
+    pid = ::fork();
+    if (pid < 0) throw std::runtime_error(std::string("cannot start pchdupes: ") + std::strerror(errno));
+    if (pid == 0) {
+      const bool asUser = ::seteuid(::getuid()) == 0 && ::setgroups(0, nullptr) == 0 &&
+                          ::setresgid(group, group, group) == 0 && ::setresuid(user, user, user) == 0;
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (asUser && in >= 0 && out >= 0 && err >= 0 && ::dup2(in, 0) == 0 && ::dup2(out, 1) == 1 && ::dup2(err, 2) == 2)
+        ::execve(raw[0], raw.data(), environ);
+      ::_exit(127);
+    }
+  }
 
   ChildResult result;
   const auto start = std::chrono::steady_clock::now();
