@@ -1,10 +1,13 @@
 #include "resolve.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <map>
 #include <set>
+#include <thread>
 #include <utility>
 
 #include "errors.h"
@@ -111,18 +114,35 @@ private:
     platform::FileStatus keeperStatus;  // of the kept patch when checked
   };
 
+  // A member after its checks: its result, and the move when it passed.
+  struct Checked {
+    TMemberResult result;
+    std::optional<Pending> move;
+  };
+
   struct Keeper {
     const TPlanMember* member = nullptr;
     platform::FileStatus status;
     Reread read;
   };
 
+  // Some members of a group, [begin, end) of those to move: a batch holds
+  // whole groups, but a large group is shared out over several batches.
+  struct Part {
+    const TPlanGroup* group;
+    std::size_t begin;
+    std::size_t end;
+  };
+
+  // The checks read files and nothing else, so the parts of a batch are
+  // checked on every core at once.
+  std::vector<Checked> CheckPart(const Part& part) const;
   Keeper ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const;
-  void Check(const TPlanMember& member, const Keeper& keeper);
-  void Skip(const std::string& path, std::uint64_t size, std::string reason);
+  Checked Check(const TPlanMember& member, const Keeper& keeper) const;
+  void CheckAndMove(const std::vector<Part>& parts);
   void Flush();
   void Fail(const std::string& what);
-  void Tick(const std::string& member, const std::string& keeper);
+  void Tick(const std::string& member);
 
   const TResolveTarget& target_;
   const TResolveContext& context_;
@@ -165,35 +185,53 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
   return Keeper{};
 }
 
-void Resolver::Skip(const std::string& path, std::uint64_t size, std::string reason) {
-  TMemberResult skipped;
-  skipped.path = path;
-  skipped.size = size;
-  skipped.reason = std::move(reason);
-  result_.members.push_back(std::move(skipped));
+std::vector<Resolver::Checked> Resolver::CheckPart(const Part& part) const {
+  std::vector<Checked> checked;
+  std::string whyNone;
+  const Keeper keeper = ChooseKeeper(*part.group, whyNone);
+  std::size_t mover = 0;
+  for (const TPlanMember& member : part.group->members) {
+    if (member.keep) continue;
+    const std::size_t index = mover++;
+    if (index < part.begin || index >= part.end) continue;
+    if (keeper.member != nullptr) {
+      checked.push_back(Check(member, keeper));
+      continue;
+    }
+    Checked skipped;
+    skipped.result.path = member.path;
+    skipped.result.size = member.status.size;
+    skipped.result.reason = whyNone;
+    checked.push_back(std::move(skipped));
+  }
+  return checked;
 }
 
-void Resolver::Check(const TPlanMember& member, const Keeper& keeper) {
+Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keeper) const {
   const std::string& path = member.path;
+  Checked checked;
+  checked.result.path = path;
+  checked.result.size = member.status.size;
+  auto skip = [&](std::string reason) {
+    checked.result.reason = std::move(reason);
+    return std::move(checked);
+  };
   const platform::FileStatus status = platform::LinkStatus(path);
-  if (!status.exists) return Skip(path, member.status.size, "it is no longer there");
+  if (!status.exists) return skip("it is no longer there");
+  checked.result.size = status.size;
   if (status.kind != member.status.kind)
-    return Skip(path, status.size, "it is now " + std::string(KindName(status.kind)) + ", not " +
-                                       std::string(KindName(member.status.kind)));
+    return skip("it is now " + std::string(KindName(status.kind)) + ", not " + std::string(KindName(member.status.kind)));
   if (const auto need = needed_.find({status.device, status.inode}); need != needed_.end()) {
-    return Skip(path, status.size,
-                need->second.itself ? "it is the kept patch " + need->second.keeper + " under another name (a hard link)"
+    return skip(need->second.itself ? "it is the kept patch " + need->second.keeper + " under another name (a hard link)"
                                     : "the kept link " + need->second.keeper + " leads to it");
   }
 
   const Reread read = ReadAgain(path, status.kind, context_.sections);
-  if (!read.patch) return Skip(path, status.size, "it cannot be compared: " + read.error);
+  if (!read.patch) return skip("it cannot be compared: " + read.error);
   if (!keeper.read.patch->SameAs(read.patch.get()))
-    return Skip(path, status.size,
-                "it is no longer a duplicate of " + keeper.member->path + " on the chosen sections");
+    return skip("it is no longer a duplicate of " + keeper.member->path + " on the chosen sections");
 
   TJournalMove move;
-  move.number = nextNumber_++;
   move.from = path;
   move.trash = target_.trash;
   move.kind = status.kind == platform::EntryKind::Link ? platform::EntryKind::Link : platform::EntryKind::File;
@@ -203,28 +241,56 @@ void Resolver::Check(const TPlanMember& member, const Keeper& keeper) {
     try {
       move.linkTarget = platform::ReadLink(path);
     } catch (const EInOutError& e) {
-      return Skip(path, status.size, e.what());
+      return skip(e.what());
     }
   }
   move.device = status.device;
   move.inode = status.inode;
-  move.time = UtcTimestamp();
   if (!target_.trash) {
     const std::string& root = context_.root;
     const bool underRoot = path.size() > root.size() && path.starts_with(root) &&
                            (root.back() == platform::kSeparator || path[root.size()] == platform::kSeparator);
-    if (!underRoot) return Skip(path, status.size, "it is not below the root " + root);
-    const std::size_t skip = root.back() == platform::kSeparator ? root.size() : root.size() + 1;
-    move.to = JoinPath(target_.folder, std::string_view(path).substr(skip));
-    if (platform::LinkStatus(move.to).exists) return Skip(path, status.size, move.to + " already exists");
+    if (!underRoot) return skip("it is not below the root " + root);
+    const std::size_t rootEnd = root.back() == platform::kSeparator ? root.size() : root.size() + 1;
+    // Whether the place is free, the move itself finds out: it never replaces.
+    move.to = JoinPath(target_.folder, std::string_view(path).substr(rootEnd));
   }
+  checked.move = Pending{0, std::move(move), status, keeper.member->path, keeper.status};
+  return checked;
+}
 
-  TMemberResult planned;
-  planned.path = path;
-  planned.size = status.size;
-  result_.members.push_back(std::move(planned));
-  pending_.push_back(Pending{result_.members.size() - 1, std::move(move), status, keeper.member->path, keeper.status});
-  if (pending_.size() >= kBatch) Flush();
+void Resolver::CheckAndMove(const std::vector<Part>& parts) {
+  std::vector<std::vector<Checked>> checked(parts.size());
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t p; !stop_.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts.size();)
+      checked[p] = CheckPart(parts[p]);
+  };
+  {
+    const unsigned cores = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
+    std::vector<std::jthread> helpers;
+    for (unsigned h = 1; h < cores && h < parts.size(); ++h) helpers.emplace_back(work);
+    work();
+  }
+  // A stop in the middle of the checks: none of this batch moves.
+  if (stop_.load(std::memory_order_relaxed)) {
+    result_.stopped = true;
+    return;
+  }
+  const std::string time = UtcTimestamp();
+  for (std::vector<Checked>& group : checked) {
+    for (Checked& member : group) {
+      result_.members.push_back(std::move(member.result));
+      if (!member.move) continue;
+      member.move->result = result_.members.size() - 1;
+      member.move->move.number = nextNumber_++;
+      member.move->move.time = time;
+      pending_.push_back(std::move(*member.move));
+    }
+  }
+  progress_.done = result_.members.size();
+  if (!result_.members.empty()) Tick(result_.members.back().path);
+  Flush();
 }
 
 void Resolver::Fail(const std::string& what) {
@@ -250,14 +316,22 @@ void Resolver::Flush() {
 
   std::vector<TJournalWriter::Outcome> outcomes;
   outcomes.reserve(pending_.size());
+  // The kept patch is looked at again right before the first move of its
+  // group here; its other members follow at once.
+  const std::string* keeperLookedAt = nullptr;
+  bool keeperUnchanged = false;
   for (const Pending& pending : pending_) {
     TMemberResult& member = result_.members[pending.result];
     TJournalWriter::Outcome outcome{pending.move.number, false, {}, {}, {}};
+    if (keeperLookedAt == nullptr || *keeperLookedAt != pending.keeper) {
+      keeperLookedAt = &pending.keeper;
+      keeperUnchanged = platform::LinkStatus(pending.keeper).Unchanged(pending.keeperStatus);
+    }
     // The last look, right before the move.
     const platform::FileStatus now = platform::LinkStatus(pending.move.from);
     if (!now.Unchanged(pending.status)) {
       outcome.reason = "it changed after it was checked";
-    } else if (!platform::LinkStatus(pending.keeper).Unchanged(pending.keeperStatus)) {
+    } else if (!keeperUnchanged) {
       outcome.reason = "the kept patch " + pending.keeper + " changed after it was checked";
     } else {
       try {
@@ -300,10 +374,10 @@ void Resolver::Flush() {
   }
 }
 
-void Resolver::Tick(const std::string& member, const std::string& keeper) {
+void Resolver::Tick(const std::string& member) {
   const Clock::time_point now = Clock::now();
   if (now - lastShown_ <= kPairRefresh) return;
-  observer_.Pair(member, keeper);
+  observer_.Pair(member, "");
   observer_.Progress(progress_);
   observer_.KeepResponsive();
   lastShown_ = Clock::now();
@@ -322,29 +396,28 @@ void Resolver::Run(const TResolvePlan& plan) {
     }
   progress_.total = plan.MoveCount();
 
+  std::vector<Part> batch;
+  std::size_t moves = 0;
+  auto stopped = [&] {
+    if (!result_.stopped && stop_.load(std::memory_order_relaxed)) result_.stopped = true;
+    return result_.stopped || !result_.failure.empty();
+  };
   for (const TPlanGroup& group : plan.groups) {
-    bool anyToMove = false;
-    for (const TPlanMember& member : group.members) anyToMove = anyToMove || !member.keep;
-    if (!anyToMove) continue;
-    std::string whyNone;
-    const Keeper keeper = ChooseKeeper(group, whyNone);
-    for (const TPlanMember& member : group.members) {
-      if (member.keep) continue;
-      if (stop_.load(std::memory_order_relaxed)) {
-        result_.stopped = true;
-        Flush();
-        return;
-      }
-      if (!result_.failure.empty()) return;
-      Tick(member.path, keeper.member ? keeper.member->path : std::string());
-      if (keeper.member == nullptr)
-        Skip(member.path, member.status.size, whyNone);
-      else
-        Check(member, keeper);
-      ++progress_.done;
+    const auto toMove = static_cast<std::size_t>(
+        std::count_if(group.members.begin(), group.members.end(), [](const TPlanMember& m) { return !m.keep; }));
+    for (std::size_t begin = 0; begin < toMove;) {
+      const std::size_t end = std::min(toMove, begin + (kBatch - moves));
+      batch.push_back(Part{&group, begin, end});
+      moves += end - begin;
+      begin = end;
+      if (moves < kBatch) continue;
+      CheckAndMove(batch);
+      batch.clear();
+      moves = 0;
+      if (stopped()) return;
     }
   }
-  Flush();
+  if (!batch.empty()) CheckAndMove(batch);
 }
 
 }  // namespace

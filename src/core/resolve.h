@@ -53,10 +53,11 @@ struct TResolveResult {
   bool Complete() const { return !stopped && failure.empty() && SkippedCount() == 0; }
 };
 
-// Carries out the plan into the journal, which must be new. The observer,
-// when given, sees the status, the pair being checked and the progress;
-// `stop` is looked at before each member: then the moves made so far are
-// all in the journal, and the rest are not made (and not listed).
+// Carries out the plan into the journal, which must be new. The members are
+// checked a batch at a time, on every core, then the batch is journalled and
+// moved. The observer, when given, sees the status, the member in hand and
+// the progress; `stop` is looked at between the checks: then the moves made
+// so far are all in the journal, and the rest are not made (and not listed).
 TResolveResult Resolve(const TResolvePlan& plan, const TResolveTarget& target, const TResolveContext& context,
                        TJournalWriter& journal, SearchObserver* observer, const std::atomic<bool>& stop);
 
