@@ -10,43 +10,14 @@
 set -euo pipefail
 
 docs="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-program="${1:-$docs/../build-gui/src/gui/pchdupes-gui}"
-if [[ ! -x "$program" ]]; then
-  echo "screenshots.sh: $program is not an executable; build pchdupes-gui first or give its path" >&2
-  exit 1
-fi
+usage_name=screenshots.sh
+default_program="$docs/../build-gui/src/gui/pchdupes-gui"
+screen_size=1024x768
+source "$docs/screenshot-helpers.sh"
 
-if [[ -z "${PCHDUPES_SCREENSHOTS_IN_XVFB:-}" ]]; then
-  export PCHDUPES_SCREENSHOTS_IN_XVFB=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$0" "$program"
-fi
-
-export QT_QPA_PLATFORM=xcb
 "$program" &
 pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
-
-# Finds the program's window with the given title, waiting for it to map.
-window_of() {
-  local id=""
-  for _ in $(seq 1 100); do
-    id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
-    [[ -n "$id" ]] && break
-    sleep 0.1
-  done
-  [[ -n "$id" ]] || { echo "screenshots.sh: no window named '$1'" >&2; exit 1; }
-  echo "$id"
-}
-
-# Grabs a window's area from the screen: without a window manager there is
-# no frame, so this is the client area as a person sees it.
-shoot() {
-  local id="$1" out="$2"
-  sleep 0.5
-  eval "$(xdotool getwindowgeometry --shell "$id")"
-  import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
-  echo "wrote $out (${WIDTH}x${HEIGHT})"
-}
 
 main="$(window_of 'Search duplicate patches')"
 shoot "$main" "$docs/main-window.png"
