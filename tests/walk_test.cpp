@@ -36,7 +36,7 @@ TEST(Walk, SelectsNamesByTheTextAfterTheLastDot) {
   }
 }
 
-TEST(Walk, TrailingSeparatorAndJoining) {
+TEST(Walk, TrailingSeparatorJoiningAndTheParent) {
   const std::string separator(1, platform::kSeparator);
   EXPECT_EQ(StripTrailingSeparator("/a/b/"), "/a/b");
   EXPECT_EQ(StripTrailingSeparator("/a/b"), "/a/b");
@@ -45,7 +45,15 @@ TEST(Walk, TrailingSeparatorAndJoining) {
   EXPECT_EQ(JoinPath("/", "x.pch"), "/x.pch");
   EXPECT_EQ(JoinPath("/a", "x.pch"), "/a" + separator + "x.pch");
   EXPECT_EQ(JoinPath("/a/", "x.pch"), "/a/x.pch");
+  EXPECT_EQ(ParentFolder("/a/b.pch"), "/a");
+  EXPECT_EQ(ParentFolder("/b.pch"), "/");
+  EXPECT_EQ(ParentFolder("/"), "/");
+  EXPECT_EQ(ParentFolder("b.pch"), ".");
+  EXPECT_EQ(ParentFolder("x/y/b.pch"), "x/y");
 #ifdef _WIN32
+  EXPECT_EQ(ParentFolder("C:\\b.pch"), "C:\\");
+  EXPECT_EQ(ParentFolder("C:\\a\\b.pch"), "C:\\a");
+  EXPECT_EQ(ParentFolder("C:/a/b.pch"), "C:/a");
   // Both separators are read; a drive's root keeps its own, since "C:"
   // alone is the current folder of drive C.
   EXPECT_EQ(StripTrailingSeparator("C:\\a\\"), "C:\\a");

@@ -21,12 +21,6 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Parent(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The name GIO gives the n-th entry of one name in a Trash: "a.pch",
 // "a.2.pch", "a.3.pch" ..., the number before the first dot.
 std::string NumberedName(const std::string& name, int n) {
@@ -41,9 +35,9 @@ std::vector<std::string> TrashFolders(const std::string& absolute, std::uint64_t
   std::vector<std::string> folders;
   folders.push_back(JoinPath(g_get_user_data_dir(), "Trash"));
   // The top of the mount that holds the entry.
-  std::string top = Parent(absolute);
+  std::string top = ParentFolder(absolute);
   for (;;) {
-    const std::string up = Parent(top);
+    const std::string up = ParentFolder(top);
     struct stat st;
     if (up == top || ::stat(up.c_str(), &st) != 0 || static_cast<std::uint64_t>(st.st_dev) != device) break;
     top = up;

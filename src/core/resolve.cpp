@@ -28,12 +28,6 @@ constexpr auto kPairRefresh = std::chrono::milliseconds(500);
 
 using Identity = std::pair<std::uint64_t, std::uint64_t>;
 
-std::string Parent(const std::string& path) {
-  const std::size_t cut = path.rfind(platform::kSeparator);
-  if (cut == std::string::npos) return ".";
-  return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
-}
-
 // What a kept patch needs, by identity: the path of the kept patch that
 // needs it, and whether it is that patch's own entry.
 struct Need {
@@ -56,7 +50,7 @@ void AddChain(const std::string& keeper, std::map<Identity, Need>& needed) {
     } catch (const EInOutError&) {
       return;
     }
-    path = platform::IsAbsolutePath(target) ? target : JoinPath(Parent(path), target);
+    path = platform::IsAbsolutePath(target) ? target : JoinPath(ParentFolder(path), target);
   }
 }
 
@@ -341,7 +335,7 @@ void Resolver::Flush() {
           outcome.to = trashed.path;
           outcome.trashInfo = trashed.infoPath;
         } else {
-          const std::string folder = Parent(pending.move.to);
+          const std::string folder = ParentFolder(pending.move.to);
           if (!made_.contains(folder)) {
             platform::MakeDirectories(folder);
             made_.insert(folder);

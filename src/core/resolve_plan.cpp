@@ -144,10 +144,6 @@ void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std:
   for (TPlanGroup& group : plan.groups) MarkGroup(group, rules, folders, here);
 }
 
-std::string AbsolutePath(const std::string& path) {
-  return platform::IsAbsolutePath(path) ? path : JoinPath(platform::CurrentDirectory(), path);
-}
-
 std::string AbsoluteNormalPath(std::string_view path, std::string_view base) {
   constexpr char kSep = platform::kSeparator;
   std::string whole;

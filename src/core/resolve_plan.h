@@ -57,9 +57,6 @@ TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups
 // from the working folder.
 void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders);
 
-// `path` made absolute against the working folder, as it stands otherwise.
-std::string AbsolutePath(const std::string& path);
-
 // `path` made absolute against `base` and lexically normal: no "." or empty
 // components, ".." taken back where it can be, no trailing separator.
 std::string AbsoluteNormalPath(std::string_view path, std::string_view base);

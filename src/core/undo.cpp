@@ -6,18 +6,13 @@
 #include "errors.h"
 #include "journal.h"
 #include "platform.h"
+#include "walk.h"
 
 namespace pchdupes {
 
 namespace {
 
 using Outcome = TUndoEntryResult::Outcome;
-
-std::string Parent(const std::string& path) {
-  const std::size_t cut = path.rfind(platform::kSeparator);
-  if (cut == std::string::npos) return ".";
-  return cut == 0 ? path.substr(0, 1) : path.substr(0, cut);
-}
 
 // Whether the entry at `path` is the one the journal says was moved: the
 // same kind and the same bytes, or for a link the same text.
@@ -63,7 +58,7 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry) {
     return result;
   }
   try {
-    platform::MakeDirectories(Parent(move.from));
+    platform::MakeDirectories(ParentFolder(move.from));
     const bool back = move.trash ? platform::RestoreFromTrash(trashed, move.from)
                                  : platform::MoveEntry(trashed.path, move.from);
     if (back)

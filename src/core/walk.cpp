@@ -20,6 +20,16 @@ std::string StripTrailingSeparator(std::string path) {
   return path;
 }
 
+std::string ParentFolder(std::string_view path) {
+  std::size_t cut = path.size();
+  while (cut > 0 && !platform::IsSeparator(path[cut - 1])) --cut;
+  if (cut == 0) return ".";
+  // "/a" is in "/", and "C:\a" in "C:\".
+  const std::string_view parent = path.substr(0, cut - 1);
+  if (parent.empty() || platform::IsDriveRoot(path.substr(0, cut))) return std::string(path.substr(0, cut));
+  return std::string(parent);
+}
+
 std::string JoinPath(std::string_view directory, std::string_view name) {
   std::string path;
   path.reserve(directory.size() + 1 + name.size());

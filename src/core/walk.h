@@ -19,6 +19,10 @@ bool IsPatchFileName(std::string_view name);
 // stay as they are).
 std::string StripTrailingSeparator(std::string path);
 
+// The folder that holds `path`: everything before its last separator, the
+// root of the file system for an entry in it, or "." for a bare name.
+std::string ParentFolder(std::string_view path);
+
 // `directory` + separator + `name`, without doubling a separator the
 // directory already ends in.
 std::string JoinPath(std::string_view directory, std::string_view name);

@@ -13,6 +13,7 @@
 #include "desktop_paths.h"
 #include "journal.h"
 #include "mark_rules_dialog.h"
+#include "platform.h"
 #include "resolve_run.h"
 #include "section_words.h"
 
@@ -143,9 +144,9 @@ void ResolveActions::Move(bool trash) {
   QDir().mkpath(journals);
   TResolvePlan plan = groups_->Plan();
   for (TPlanGroup& group : plan.groups)
-    for (TPlanMember& member : group.members) member.path = AbsolutePath(member.path);
+    for (TPlanMember& member : group.members) member.path = platform::AbsolutePath(member.path);
   const ResultSnapshot& result = groups_->Result();
-  TResolveContext context{AbsolutePath(result.Root.toStdString()), result.Sections};
+  TResolveContext context{platform::AbsolutePath(result.Root.toStdString()), result.Sections};
   TJournalHeader header;
   header.trash = trash;
   header.folder = folder;
