@@ -44,9 +44,11 @@ TReadReport ReadReport(const std::string& path) {
   TReadReport result;
   const std::optional<std::string> directory = ReadJsonPath(report, "directory");
   const std::optional<std::string> root = ReadJsonPath(report, "root");
-  if (!directory || !platform::IsAbsolutePath(*directory)) Bad(path, "the working folder of the search is missing");
   if (!root || root->empty()) Bad(path, "the root of the search is missing");
-  result.directory = *directory;
+  // Relative paths are the working folder's; without it they name nothing.
+  if (!platform::IsAbsolutePath(*root) && (!directory || !platform::IsAbsolutePath(*directory)))
+    Bad(path, "the working folder of the search is missing");
+  result.directory = directory.value_or("");
   auto absolute = [&](const std::string& p) { return platform::IsAbsolutePath(p) ? p : JoinPath(result.directory, p); };
   result.root = absolute(*root);
 
