@@ -82,7 +82,7 @@ int ResolveMain(int argc, const char* const* argv) {
       ->option_text("RULE[,RULE...]");
   app.add_option("--protect", protect, "Keep every patch under DIR and never touch it (may be repeated)")
       ->option_text("DIR");
-  auto* trashOption = app.add_flag("--trash", trash, "Move the other patches to " + trashName);
+  auto* trashOption = app.add_flag("--trash", trash, "Move the other patches to the desktop Trash");
   app.add_option("--move-to", moveTo, "Move the other patches into DIR, each at its path below the search's root")
       ->option_text("DIR")
       ->excludes(trashOption);

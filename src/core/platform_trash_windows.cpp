@@ -235,7 +235,10 @@ TrashedEntry MoveToTrash(const std::string& path, const FileStatus& before) {
     }
   }).join();
   if (failure) std::rethrow_exception(failure);
-  if (!entry.path.empty() && IsTheEntry(entry.path, before.device, before.inode)) return entry;
+  // Where the shell says it put the file. (On a FAT drive a file's index
+  // changes with its place, so it is not asked to be the same file; undo
+  // checks its bytes before it puts it back.)
+  if (!entry.path.empty() && LinkStatus(entry.path).exists) return entry;
   return FindInTrash(path, before.device, before.inode).value_or(TrashedEntry{});
 }
 
