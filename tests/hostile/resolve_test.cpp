@@ -457,6 +457,48 @@ TEST_F(ResolveTrap, TheRecycleBinTakesFilesOrRefusesThemWhole) {
 }
 #endif
 
+// A new folder on another file system than the temporary folder's: below
+// /dev/shm, a tmpfs, which Wine reaches as Z:\dev\shm; "" where there is
+// none.
+std::string FolderOnAnotherFileSystem() {
+#ifdef _WIN32
+  if (!testing::RunningUnderWine() || !platform::IsDirectory("Z:\\dev\\shm")) return "";
+  const std::string folder = "Z:\\dev\\shm\\pchdupes-test-" + std::to_string(std::random_device()());
+  return fs::create_directory(NativePath(folder)) ? folder : "";
+#else
+  char pattern[] = "/dev/shm/pchdupes-test-XXXXXX";
+  return ::mkdtemp(pattern) != nullptr ? pattern : "";
+#endif
+}
+
+// Moves to another file system are copies, written to the disk under a
+// name of their own, then put in place; only then does the original go,
+// read-only or not. Undo comes back the same way.
+TEST_F(ResolveTrap, MovesToAnotherFileSystemAndBack) {
+  const std::string other = FolderOnAnotherFileSystem();
+  if (other.empty()) GTEST_SKIP() << "no other file system here (no /dev/shm)";
+  tree.Write("a.pch", kSound);
+  tree.Write("Sub/b.pch", kSound);
+  const std::string c = tree.Write("c.pch", kSound);
+  fs::permissions(NativePath(c), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Find();
+  const auto before = Snapshot(tree.path());
+  const testing::ChildResult run = Resolve({"--move-to", other});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_FALSE(Exists(tree / "Sub/b.pch"));
+  EXPECT_FALSE(Exists(c));
+  const auto moved = Snapshot(NativePath(other));
+  EXPECT_EQ(moved.size(), 3u);  // Sub, Sub/b.pch, c.pch: no copy left under a name of its own
+  for (const auto& [path, content] : moved) EXPECT_TRUE(content == "folder" || content == "file:" + kSound) << path;
+  const testing::ChildResult undo = Undo();
+  EXPECT_EQ(undo.exitCode, 0) << Describe(undo);
+  EXPECT_EQ(Snapshot(tree.path()), before);
+  EXPECT_EQ(Snapshot(NativePath(other)).size(), 1u);  // Sub, empty
+  fs::permissions(NativePath(c), fs::perms::owner_write, fs::perm_options::add);
+  fs::remove_all(NativePath(other));
+}
+
 TEST_F(ResolveTrap, AFolderThatCannotBeWrittenKeepsItsFiles) {
   fs::create_directory(tree / "ro");
   TmpfsMount mount(tree / "ro", "size=1m");
