@@ -149,7 +149,9 @@ bool IsAbsolutePath(std::string_view path);
 
 // `path` made absolute against the absolute folder `base`, lexically: an
 // absolute path as it is, any other below `base`; on Windows a path from
-// the root of the current drive ("\\x", "/x") from the root of `base`'s.
+// the root of the current drive ("\x", "/x") from the root of `base`'s,
+// and one on a drive's current folder ("C:x") below `base` when that is on
+// the drive, else from the drive's root.
 std::string AbsoluteFrom(std::string_view base, std::string_view path);
 
 // How much of a path is its root, which names no folder of its own: "/" on
