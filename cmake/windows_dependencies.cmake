@@ -13,8 +13,8 @@ set(PCHDUPES_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (
 set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
 file(MAKE_DIRECTORY ${host_headers})
 # xxHash (used inline), CLI11, nlohmann-json and dtl; ICU's headers only for
-# the inline UTF-8 macros of src/cli/json_report.cpp, since there is no ICU
-# library for Windows.
+# the inline UTF-8 macro (U8_NEXT) of src/cli/terminal_line.cpp, since there
+# is no ICU library for Windows.
 foreach(header xxhash.h CLI nlohmann dtl unicode)
   if(NOT EXISTS ${PCHDUPES_HOST_INCLUDE}/${header})
     message(FATAL_ERROR "${PCHDUPES_HOST_INCLUDE}/${header} is missing: run scripts/install-deps.sh")
@@ -22,6 +22,8 @@ foreach(header xxhash.h CLI nlohmann dtl unicode)
   file(CREATE_LINK ${PCHDUPES_HOST_INCLUDE}/${header} ${host_headers}/${header} SYMBOLIC)
 endforeach()
 include_directories(SYSTEM ${host_headers})
+# Where src/core looks for dtl.
+set(DTL_INCLUDE_DIR ${host_headers})
 
 add_library(PkgConfig::XXHASH INTERFACE IMPORTED)
 set_target_properties(PkgConfig::XXHASH PROPERTIES INTERFACE_COMPILE_DEFINITIONS XXH_INLINE_ALL)

@@ -192,6 +192,16 @@ private:
   HANDLE handle_;
 };
 
+// The child's output as text: written in text mode, as Windows programs
+// write, each line ends with CR LF, which the tests read as LF.
+std::string AsText(std::string written) {
+  std::string text;
+  text.reserve(written.size());
+  for (std::size_t i = 0; i < written.size(); ++i)
+    if (written[i] != '\r' || i + 1 == written.size() || written[i + 1] != '\n') text.push_back(written[i]);
+  return text;
+}
+
 // Removes what is below a folder given in the \\?\ form, which no path
 // length limits.
 void RemoveBelow(const std::wstring& folder) {
@@ -257,8 +267,8 @@ ChildResult RunPchdupes(const std::vector<std::string>& arguments, std::chrono::
   }
   DWORD exitCode = 0;
   if (::GetExitCodeProcess(child.get(), &exitCode)) result.exitCode = static_cast<int>(exitCode);
-  result.out = Slurp(outPath);
-  result.err = Slurp(errPath);
+  result.out = AsText(Slurp(outPath));
+  result.err = AsText(Slurp(errPath));
   std::error_code ignored;
   std::filesystem::remove(outPath, ignored);
   std::filesystem::remove(errPath, ignored);

@@ -165,6 +165,23 @@ TEST(CommandLineOptions, ArgumentsBeginningWithASlashAreNoOptions) {
   EXPECT_EQ(options.outputFolder, "/reports");
 }
 
+// Every command's parser: "/x" is a path to read, never an option.
+TEST(CommandLineOptions, EveryCommandTakesASlashForAPath) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  for (const Case& c : {Case{{"diff", "/no-such-a.pch", "/no-such-b.pch"}, 2, "no-such-a.pch: "},
+                        Case{{"resolve", "/no-such-report.json"}, 1, "no-such-report.json: cannot be read"},
+                        Case{{"undo", "/no-such-journal.jsonl"}, 1, "no-such-journal.jsonl: "}}) {
+    const Outcome run = RunPchdupes(c.args);
+    EXPECT_EQ(run.exitCode, c.status) << ::testing::PrintToString(c.args) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("not expected"), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(CommandLine, HelpAndVersion) {
   const Outcome help = RunPchdupes({"--help"});
   EXPECT_EQ(help.exitCode, 0);

@@ -109,7 +109,7 @@ TEST_F(DiffCommand, TroubleIsStatusTwoWithTheFileAndTheReason) {
     std::vector<std::string> errors;
   };
   const Case cases[] = {
-      {{"diff", a, dir / "gone.pch"}, {"pchdupes diff: Cannot read " + (dir / "gone.pch") + ": No such file or directory\n"}},
+      {{"diff", a, dir / "gone.pch"}, {"pchdupes diff: Cannot read " + (dir / "gone.pch") + ": " + testing::MissingFileReason() + "\n"}},
       {{"diff", info, dir.str()},
        {"pchdupes diff: Rejected " + info + ": its header's first line begins with \"Info\"\n",
         "pchdupes diff: Cannot read " + dir.str() + ": Is a directory\n"}},

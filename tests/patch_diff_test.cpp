@@ -382,7 +382,7 @@ TEST(LoadPatch, NamesTheFileAndTheReason) {
     std::string path, error;
   };
   for (const Case& c : {Case{info, "Rejected " + info + ": its header's first line begins with \"Info\""},
-                        Case{dir / "missing.pch", "Cannot read " + (dir / "missing.pch") + ": No such file or directory"},
+                        Case{dir / "missing.pch", "Cannot read " + (dir / "missing.pch") + ": " + testing::MissingFileReason()},
                         Case{dir.str(), "Cannot read " + dir.str() + ": Is a directory"}}) {
     const LoadedPatch loaded = LoadPatch(c.path);
     EXPECT_FALSE(loaded.patch);

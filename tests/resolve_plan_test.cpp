@@ -81,6 +81,29 @@ TEST(PathForms, AbsoluteNormalAndBelow) {
   struct Case {
     std::string path, base, normal;
   };
+#ifdef _WIN32
+  // Both separators are read, '\\' is written; a drive or a share is the
+  // root, whatever ".." says; names are the same in any case.
+  for (const Case& c : {Case{"a/b", "C:\\home\\u", "C:\\home\\u\\a\\b"},
+                        Case{"D:/x//y/./z/", "C:\\ignored", "D:\\x\\y\\z"},
+                        Case{"..\\c", "C:\\home\\u", "C:\\home\\c"}, Case{"C:\\..", "C:\\", "C:\\"},
+                        Case{".", "C:\\", "C:\\"}, Case{"p/../../..", "C:\\a", "C:\\"},
+                        Case{"\\\\server\\share\\a\\..\\..\\b", "C:\\", "\\\\server\\share\\b"},
+                        Case{"//server/share/", "C:\\", "\\\\server\\share\\"},
+                        // From the root of the base's drive or share; from a drive's own folder.
+                        Case{"/tmp/x", "Z:\\work", "Z:\\tmp\\x"},
+                        Case{"\\x", "\\\\server\\share\\y", "\\\\server\\share\\x"},
+                        Case{"c:x", "C:\\a", "C:\\a\\x"}, Case{"D:x", "C:\\a", "D:\\x"}}) {
+    EXPECT_EQ(AbsoluteNormalPath(c.path, c.base), c.normal) << c.path;
+  }
+  EXPECT_TRUE(IsUnderFolder("C:\\a\\b\\c.pch", "C:\\a\\b"));
+  EXPECT_TRUE(IsUnderFolder("C:\\a\\b", "c:\\A\\B\\"));
+  EXPECT_TRUE(IsUnderFolder("C:\\K\xc3\xa4se\\c", "C:\\K\xc3\x84SE"));
+  EXPECT_TRUE(IsUnderFolder("C:\\a\\b\\c", "C:\\"));
+  EXPECT_FALSE(IsUnderFolder("C:\\a\\bc\\d", "C:\\a\\b"));
+  EXPECT_FALSE(IsUnderFolder("C:\\a", "C:\\a\\b"));
+  EXPECT_FALSE(IsUnderFolder("D:\\a\\b", "C:\\a"));
+#else
   for (const Case& c : {Case{"a/b", "/home/u", "/home/u/a/b"}, Case{"/x//y/./z/", "/ignored", "/x/y/z"},
                         Case{"../c", "/home/u", "/home/c"}, Case{"/..", "/", "/"}, Case{".", "/", "/"},
                         Case{"p/../../..", "/a", "/"}}) {
@@ -91,6 +114,8 @@ TEST(PathForms, AbsoluteNormalAndBelow) {
   EXPECT_TRUE(IsUnderFolder("/a/b/c", "/"));
   EXPECT_FALSE(IsUnderFolder("/a/bc/d", "/a/b"));
   EXPECT_FALSE(IsUnderFolder("/a", "/a/b"));
+  EXPECT_FALSE(IsUnderFolder("/a/B", "/a/b"));
+#endif
 }
 
 }  // namespace

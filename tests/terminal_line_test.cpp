@@ -92,19 +92,29 @@ std::string Contents(std::FILE* file) {
   return text;
 }
 
-// Forwards to the progress line and raises Ctrl-C as the pass starts.
+// Forwards to the progress line and raises Ctrl-C as the pass starts. On
+// Windows Ctrl-C comes from the console, on a thread of its own, and a
+// raised SIGINT would end the program: there the search is stopped as the
+// handler stops it.
 class InterruptedProgress : public SearchObserver {
 public:
   explicit InterruptedProgress(TerminalProgress& progress) : progress_(progress) {}
   void Status(std::string_view line) override {
     progress_.Status(line);
-    if (line == kComparingStatus) std::raise(SIGINT);
+    if (line != kComparingStatus) return;
+#ifdef _WIN32
+    if (search_ != nullptr) search_->Abort();
+#else
+    std::raise(SIGINT);
+#endif
   }
   void Pair(std::string_view a, std::string_view b) override { progress_.Pair(a, b); }
   void Progress(const SearchProgress& p) override { progress_.Progress(p); }
+  void Stops(TSearch& search) { search_ = &search; }
 
 private:
   TerminalProgress& progress_;
+  TSearch* search_ = nullptr;
 };
 
 TEST(TerminalLine, EveryDrawFitsAndTheStoppedMessageStartsALineOfItsOwn) {
@@ -126,6 +136,7 @@ TEST(TerminalLine, EveryDrawFitsAndTheStoppedMessageStartsALineOfItsOwn) {
   options.outputFolder = reports.str();
   options.sections = TSectionSet(0xFFFF);
   TSearch search(&observer);
+  observer.Stops(search);
   int status = -1;
   {
     InterruptGuard guard(search);

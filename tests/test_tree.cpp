@@ -9,6 +9,10 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include "platform.h"
+#endif
+
 namespace pchdupes::testing {
 
 #ifdef _WIN32
@@ -72,11 +76,48 @@ std::string SystemReason(DWORD error) {
 }  // namespace
 
 std::string MissingFolderReason() { return SystemReason(ERROR_PATH_NOT_FOUND); }
+std::string MissingFileReason() { return SystemReason(ERROR_FILE_NOT_FOUND); }
 std::string FileInTheWayReason() { return SystemReason(ERROR_PATH_NOT_FOUND); }
 std::string InvalidNameReason() { return SystemReason(ERROR_INVALID_NAME); }
 #else
 std::string MissingFolderReason() { return "No such file or directory"; }
+std::string MissingFileReason() { return "No such file or directory"; }
 std::string FileInTheWayReason() { return "Not a directory"; }
+#endif
+
+#ifdef _WIN32
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  const std::wstring at = NativePath(link).wstring();
+  if (!::CreateSymbolicLinkW(at.c_str(), NativePath(target).wstring().c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE))
+    return false;
+  if (IsSymlink(link)) return true;
+  ::DeleteFileW(at.c_str());
+  return false;
+}
+
+bool IsSymlink(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesW(NativePath(path).wstring().c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string SymlinkText(const std::string& path) { return platform::ReadLink(path); }
+
+bool RunningUnderWine() {
+  const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#else
+bool MakeSymlink(const std::string& target, const std::string& link) {
+  std::filesystem::create_symlink(target, link);
+  return true;
+}
+
+bool IsSymlink(const std::string& path) { return std::filesystem::is_symlink(std::filesystem::symlink_status(path)); }
+
+std::string SymlinkText(const std::string& path) { return std::filesystem::read_symlink(path).string(); }
+
+bool RunningUnderWine() { return false; }
 #endif
 
 std::string ReadFile(const std::string& path) {

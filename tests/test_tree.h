@@ -36,13 +36,29 @@ private:
 };
 
 // The system's words for failures the tests bring about, as the program's
-// messages give them: a folder that is not there, a file where a folder
-// should be, and (on Windows) a name the system cannot take.
+// messages give them: a folder that is not there, a file that is not there,
+// a file where a folder should be, and (on Windows) a name the system cannot take.
 std::string MissingFolderReason();
+std::string MissingFileReason();
 std::string FileInTheWayReason();
 #ifdef _WIN32
 std::string InvalidNameReason();
 #endif
+
+// A symbolic link at `link` to `target`, both UTF-8. Throws where links can
+// be made and this one cannot; false where the system makes none (Windows
+// without the right to, and Wine, which says yes and makes nothing).
+bool MakeSymlink(const std::string& target, const std::string& link);
+// Whether `path` is a symbolic link, and its text, as std::filesystem tells
+// on POSIX systems; on Windows, where the standard library of mingw-w64
+// knows no links, as the system does.
+bool IsSymlink(const std::string& path);
+std::string SymlinkText(const std::string& path);
+
+// Whether the tests run under Wine rather than Windows itself (never on
+// POSIX systems): Wine's shell cannot recycle a file without the risk of
+// deleting it, so the program refuses the Recycle Bin there.
+bool RunningUnderWine();
 
 std::string ReadFile(const std::string& path);
 std::vector<std::string> ReadLines(const std::string& path);  // split at CR LF

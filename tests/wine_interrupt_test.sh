@@ -3,7 +3,9 @@
 # that runs the program becomes the console's Ctrl-C event. The first asks
 # the search to stop, so the lists are written whole and out.txt ends with
 # the ABORTED line; a second one ends the program at once, before any
-# report. Both runs exit with 130. The Windows build's ctest runs this as
+# report. Both runs exit with 130. One Ctrl-C half-way through a resolve
+# stops it with every move made in its journal (130 too), and undo then puts
+# every file back. The Windows build's ctest runs this as
 #   wine_interrupt_test.sh PCHDUPES_EXE WINE_COMMAND...
 set -euo pipefail
 exe=$1
@@ -58,4 +60,29 @@ run 2 "$work/twice"
 [[ $status -eq 130 ]] || fail "two Ctrl-C: exit status $status, not 130"
 [[ ! -e "$work/twice/dump.txt" ]] || fail "two Ctrl-C: the run went on to write dump.txt"
 
-echo "one Ctrl-C stops the search, two end pchdupes at once"
+# Half-way through a resolve: once its journal holds a few batches of moves.
+mkdir -p "$work/found"
+"${wine[@]}" "$exe" -q -o "$work/found" --json "$work/found/report.json" "$work/tree" >"$work/out" 2>"$work/err" ||
+  fail "the search for the resolve failed"
+contents() { (cd "$work/tree" && find . -type f -exec md5sum {} + | sort); }
+before=$(contents)
+journal="$work/found/journal.jsonl"
+"${wine[@]}" "$exe" resolve -q --move-to "$work/moved" --journal "$journal" "$work/found/report.json" \
+  >"$work/out" 2>"$work/err" &
+pid=$! deadline=$((SECONDS + 120))
+until [[ $(stat -c %s "$journal" 2>/dev/null || echo 0) -gt 200000 ]]; do
+  kill -0 "$pid" 2>/dev/null || fail "the resolve ended before its journal grew"
+  ((SECONDS < deadline)) || fail "the resolve did not get going"
+  sleep 0.01
+done
+kill -INT "$pid"
+status=0
+wait "$pid" || status=$?
+[[ $status -eq 130 ]] || fail "Ctrl-C in a resolve: exit status $status, not 130"
+grep -q "stopped; the journal holds every move made" "$work/err" || fail "Ctrl-C in a resolve: no word of the stop"
+left=$(find "$work/tree" -type f | wc -l)
+((left < files && left > 1)) || fail "Ctrl-C in a resolve: $left of $files files left, not some"
+"${wine[@]}" "$exe" undo -q "$journal" >"$work/out" 2>"$work/err" || fail "the undo after Ctrl-C failed"
+[[ $(contents) == "$before" ]] || fail "the undo after Ctrl-C did not put every file back"
+
+echo "one Ctrl-C stops the search, two end pchdupes at once; one stops a resolve, and undo puts it all back"

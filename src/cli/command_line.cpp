@@ -69,13 +69,18 @@ void OnInterrupt() {
 
 }  // namespace
 
+std::unique_ptr<CLI::App> MakeApp(const std::string& description, const std::string& name) {
+  auto app = std::make_unique<CLI::App>(description, name);
+  app->allow_windows_style_options(false);
+  return app;
+}
+
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
-  CLI::App app{"Finds the patch files (*.pch) under ROOT that duplicate one another on the chosen sections,\n"
-               "and writes dump.txt, errors.txt and out.txt.",
-               "pchdupes"};
+  const auto made = MakeApp("Finds the patch files (*.pch) under ROOT that duplicate one another on the chosen "
+                            "sections,\nand writes dump.txt, errors.txt and out.txt.",
+                            "pchdupes");
+  CLI::App& app = *made;
   app.set_version_flag("--version", std::string("pchdupes ") + PCHDUPES_VERSION);
-  // On Windows CLI11 would take "/x" for an option, and a root such as /tmp/x would vanish.
-  app.allow_windows_style_options(false);
   bool noRecursive = false;
   std::string sections;
   // ROOT is checked below, not by CLI11, which would report a missing ROOT
@@ -133,8 +138,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     options.sections = *parsed;
   }
   if (!options.jsonPath.empty() && options.jsonPath != "-") {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(options.jsonPath, ignored))
+    if (platform::IsDirectory(options.jsonPath))
       return usageError("--json " + ReportForm(options.jsonPath) + ": a folder; name a file");
     for (std::string_view report : {kDumpFileName, kErrorsFileName, kOutFileName})
       if (SameFile(options.jsonPath, ReportPath(options.outputFolder, report)))
@@ -158,9 +162,8 @@ int FindMain(int argc, const char* const* argv) {
 int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err,
               TerminalProgress* progress) {
   const long long started = NowMs();
-  std::error_code missing;
   if (!platform::IsDirectory(options.root)) {
-    const bool exists = !options.root.empty() && std::filesystem::exists(options.root, missing);
+    const bool exists = !options.root.empty() && platform::Status(options.root).exists;
     err << "pchdupes: " << (options.root.empty() ? std::string("(empty)") : ReportForm(options.root))
         << (exists ? ": not a directory\n" : ": does not exist\n");
     return kExitFailed;

@@ -3,12 +3,23 @@
 
 #include <atomic>
 #include <iosfwd>
+#include <memory>
 #include <string>
 
 #include "search.h"
 #include "section_set.h"
 
+namespace CLI {
+class App;
+}
+
 namespace pchdupes::cli {
+
+// A command's parser with the settings every command of pchdupes shares:
+// options only in the "-x" and "--name" forms, on Windows too, where CLI11
+// would otherwise take "/x" for an option and a path such as /tmp/x would
+// vanish.
+std::unique_ptr<CLI::App> MakeApp(const std::string& description, const std::string& name);
 
 enum ExitStatus : int {
   kExitDone = 0,

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "command_line.h"
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
@@ -113,9 +114,11 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
 }
 
 int DiffMain(int argc, const char* const* argv) {
-  CLI::App app{"Compares two patch files section by section: which sections are the same, which differ and how.\n"
-               "Exit status: 0 when A and B are duplicates on the chosen sections, 1 when not, 2 for trouble.",
-               "pchdupes diff"};
+  const auto made = MakeApp("Compares two patch files section by section: which sections are the same, which differ "
+                            "and how.\nExit status: 0 when A and B are duplicates on the chosen sections, 1 when not, "
+                            "2 for trouble.",
+                            "pchdupes diff");
+  CLI::App& app = *made;
   std::string aPath, bPath, sections, colour = "auto";
   app.add_option("A", aPath, "The first patch file")->required();
   app.add_option("B", bPath, "The second patch file")->required();

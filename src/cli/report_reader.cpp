@@ -2,16 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
+#include "errors.h"
 #include "json_report.h"
 #include "json_text.h"
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
-#include "walk.h"
 
 namespace pchdupes::cli {
 
@@ -24,11 +20,19 @@ namespace {
 }  // namespace
 
 TReadReport ReadReport(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) Bad(path, "cannot be read: " + platform::ErrorText(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  const nlohmann::json report = nlohmann::json::parse(text.str(), nullptr, false);
+  // Through the platform unit, which takes every name (a stream would read
+  // one in the ANSI code page on Windows) and never waits on a FIFO.
+  platform::FileContents text;
+  try {
+    text = platform::ReadWholeFile(path);
+  } catch (const EInOutError& e) {
+    std::string why = e.what();
+    const std::string named = "Cannot read " + path + ": ";
+    if (why.starts_with(named)) why.erase(0, named.size());
+    Bad(path, "cannot be read: " + why);
+  }
+  const nlohmann::json report =
+      nlohmann::json::parse(std::string_view(text.data.get(), text.size), nullptr, false);
   if (report.is_discarded() || !report.is_object()) Bad(path, "not a JSON report of pchdupes (it is not valid JSON)");
   if (report.value("format", std::string()) != "pchdupes report") {
     if (report.contains("groups") && report.contains("sections"))
@@ -49,7 +53,7 @@ TReadReport ReadReport(const std::string& path) {
   if (!platform::IsAbsolutePath(*root) && (!directory || !platform::IsAbsolutePath(*directory)))
     Bad(path, "the working folder of the search is missing");
   result.directory = directory.value_or("");
-  auto absolute = [&](const std::string& p) { return platform::IsAbsolutePath(p) ? p : JoinPath(result.directory, p); };
+  auto absolute = [&](const std::string& p) { return platform::AbsoluteFrom(result.directory, p); };
   result.root = absolute(*root);
 
   const auto sections = report.find("sections");

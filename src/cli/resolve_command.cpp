@@ -64,11 +64,14 @@ void PrintPlan(const TResolvePlan& plan, std::ostream& out) {
 }  // namespace
 
 int ResolveMain(int argc, const char* const* argv) {
-  CLI::App app{"Acts on the duplicates of a JSON report (pchdupes ROOT --json REPORT.json): keeps one patch of each "
-               "group and moves the others to the Trash or into a folder. Without --trash or --move-to it only "
-               "prints the plan. Every move is checked right before it is made and written to a journal first; "
-               "pchdupes undo JOURNAL puts everything back.",
-               "pchdupes resolve"};
+  const std::string trashName(platform::kTrashName);
+  const auto made = MakeApp("Acts on the duplicates of a JSON report (pchdupes ROOT --json REPORT.json): keeps one "
+                            "patch of each group and moves the others to " + trashName + " or into a folder. "
+                            "Without --trash or --move-to it only prints the plan. Every move is checked right "
+                            "before it is made and written to a journal first; pchdupes undo JOURNAL puts "
+                            "everything back.",
+                            "pchdupes resolve");
+  CLI::App& app = *made;
   std::string reportPath, keep = "first", moveTo, journalPath;
   std::vector<std::string> protect;
   bool trash = false, quiet = false;
@@ -159,7 +162,7 @@ int ResolveMain(int argc, const char* const* argv) {
   if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << ReportForm(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
   std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << Bytes(result.MovedBytes())
-            << ") to " << (trash ? std::string("the Trash") : ReportForm(moveTo)) << "; "
+            << ") to " << (trash ? trashName : ReportForm(moveTo)) << "; "
             << result.SkippedCount() << " skipped.\n"
             << "Journal: " << ReportForm(journalPath) << "\n"
             << "To put them back: pchdupes undo " << ReportForm(journalPath) << "\n";
@@ -168,9 +171,11 @@ int ResolveMain(int argc, const char* const* argv) {
 }
 
 int UndoMain(int argc, const char* const* argv) {
-  CLI::App app{"Puts back, the last first, what pchdupes resolve moved, as its journal records it. Nothing is put "
-               "over a file that has since appeared in its place. It can run again after an undo that was cut short.",
-               "pchdupes undo"};
+  const auto made = MakeApp("Puts back, the last first, what pchdupes resolve moved, as its journal records it. "
+                            "Nothing is put over a file that has since appeared in its place. It can run again "
+                            "after an undo that was cut short.",
+                            "pchdupes undo");
+  CLI::App& app = *made;
   std::string journalPath;
   bool quiet = false;
   app.add_option("JOURNAL", journalPath, "The journal a resolve wrote")->required();

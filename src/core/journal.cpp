@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <fstream>
 #include <stdexcept>
 
 #include "errors.h"
@@ -148,16 +147,21 @@ void TJournalWriter::Undone(const std::vector<std::uint64_t>& numbers) {
 }
 
 TJournalContents ReadJournal(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw EInOutError("Cannot read " + path + ": " + platform::ErrorText(errno));
+  // Through the platform unit, which takes every name (a stream would read
+  // one in the ANSI code page on Windows) and never waits on a FIFO.
+  const platform::FileContents text = platform::ReadWholeFile(path);
+  std::string_view rest(text.data.get(), text.size);
   TJournalContents contents;
-  std::string line;
+  std::string_view line;
   std::size_t lineNumber = 0;
   std::vector<std::size_t> indexOf;  // entry index by number
   auto entryFor = [&](std::uint64_t number) -> TJournalEntry* {
     return number < indexOf.size() && indexOf[number] != 0 ? &contents.entries[indexOf[number] - 1] : nullptr;
   };
-  while (std::getline(in, line)) {
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
     ++lineNumber;
     if (line.empty()) continue;
     nlohmann::json object = nlohmann::json::parse(line, nullptr, false);

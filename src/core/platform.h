@@ -147,6 +147,23 @@ std::string CurrentDirectory();
 // Whether a path is absolute on this system.
 bool IsAbsolutePath(std::string_view path);
 
+// `path` made absolute against the absolute folder `base`, lexically: an
+// absolute path as it is, any other below `base`; on Windows a path from
+// the root of the current drive ("\x", "/x") from the root of `base`'s,
+// and one on a drive's current folder ("C:x") below `base` when that is on
+// the drive, else from the drive's root.
+std::string AbsoluteFrom(std::string_view base, std::string_view path);
+
+// How much of a path is its root, which names no folder of its own: "/" on
+// POSIX systems; on Windows "C:\", "C:", "\", "\\server\share\" and the
+// \\?\ forms. 0 for a relative path.
+std::size_t RootLength(std::string_view path);
+
+// Whether two names of entries, or two paths, are the same to the file
+// system as far as their text tells: byte for byte on POSIX systems, and on
+// Windows, whose file systems ignore case, without regard to case.
+bool SameEntryName(std::string_view a, std::string_view b);
+
 // What a path is at one moment.
 struct FileStatus {
   bool exists = false;
@@ -187,8 +204,17 @@ void MakeDirectories(const std::string& path);
 // nothing lost: `from` stays until its copy is whole.
 bool MoveEntry(const std::string& from, const std::string& to);
 
+// What the desktop calls its Trash, for messages: "the Trash", and on
+// Windows, where the Trash is the Recycle Bin, "the Recycle Bin".
+#ifdef _WIN32
+inline constexpr std::string_view kTrashName = "the Recycle Bin";
+#else
+inline constexpr std::string_view kTrashName = "the Trash";
+#endif
+
 // An entry in the desktop Trash: where it lies and the file that tells the
-// file manager where it came from (empty where the system keeps no such file).
+// file manager where it came from (empty where the system keeps no such file;
+// on Windows the Recycle Bin's $I file beside its $R file).
 struct TrashedEntry {
   std::string path;
   std::string infoPath;

@@ -278,6 +278,17 @@ std::string CurrentDirectory() {
 
 bool IsAbsolutePath(std::string_view path) { return !path.empty() && path.front() == '/'; }
 
+std::size_t RootLength(std::string_view path) { return IsAbsolutePath(path) ? 1 : 0; }
+
+std::string AbsoluteFrom(std::string_view base, std::string_view path) {
+  if (IsAbsolutePath(path)) return std::string(path);
+  std::string whole(base);
+  if (whole.empty() || whole.back() != '/') whole.push_back('/');
+  return whole.append(path);
+}
+
+bool SameEntryName(std::string_view a, std::string_view b) { return a == b; }
+
 namespace {
 
 FileStatus StatusFrom(const struct stat& st) {

@@ -50,7 +50,7 @@ void AddChain(const std::string& keeper, std::map<Identity, Need>& needed) {
     } catch (const EInOutError&) {
       return;
     }
-    path = platform::IsAbsolutePath(target) ? target : JoinPath(ParentFolder(path), target);
+    path = platform::AbsoluteFrom(ParentFolder(path), target);
   }
 }
 
@@ -352,7 +352,7 @@ void Resolver::Flush() {
     }
     if (outcome.moved) {
       member.outcome = TMemberResult::Outcome::Moved;
-      member.destination = outcome.to.empty() ? std::string("the Trash") : outcome.to;
+      member.destination = outcome.to.empty() ? std::string(platform::kTrashName) : outcome.to;
     } else {
       member.reason = outcome.reason;
     }
@@ -435,7 +435,7 @@ TResolveResult Resolve(const TResolvePlan& plan, const TResolveTarget& target, c
                        TJournalWriter& journal, SearchObserver* observer, const std::atomic<bool>& stop) {
   SearchObserver silent;
   SearchObserver& watcher = observer ? *observer : silent;
-  watcher.Status(target.trash ? "Moving duplicates to the Trash ..." : "Moving duplicates to " + target.folder + " ...");
+  watcher.Status("Moving duplicates to " + (target.trash ? std::string(platform::kTrashName) : target.folder) + " ...");
   TResolveResult result;
   Resolver(target, context, journal, watcher, stop, result).Run(plan);
   watcher.Pair("", "");

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "walk.h"
+#include "platform.h"
 
 namespace pchdupes {
 
@@ -146,23 +146,22 @@ void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std:
 
 std::string AbsoluteNormalPath(std::string_view path, std::string_view base) {
   constexpr char kSep = platform::kSeparator;
-  std::string whole;
-  if (!platform::IsAbsolutePath(path)) {
-    whole.assign(base);
-    whole.push_back(kSep);
-  }
-  whole.append(path);
+  const std::string whole = platform::AbsoluteFrom(base, path);
+  // The root (a drive or a share on some systems) stays as it is, but for
+  // its separators, and the rest is taken apart at every separator the
+  // system reads.
+  const std::size_t rootLength = platform::RootLength(whole);
+  std::string prefix = whole.substr(0, rootLength);
+  while (!prefix.empty() && platform::IsSeparator(prefix.back())) prefix.pop_back();
+  for (char& c : prefix)
+    if (platform::IsSeparator(c)) c = kSep;
   std::vector<std::string_view> parts;
-  std::string_view rest = whole;
-  // Whatever comes before the first separator of an absolute path (a drive
-  // on some systems) stays as it is.
-  const std::size_t first = rest.find(kSep);
-  const std::string prefix(rest.substr(0, first == std::string_view::npos ? rest.size() : first));
-  rest.remove_prefix(prefix.size());
+  std::string_view rest = std::string_view(whole).substr(rootLength);
   while (!rest.empty()) {
-    const std::size_t cut = rest.find(kSep);
+    std::size_t cut = 0;
+    while (cut < rest.size() && !platform::IsSeparator(rest[cut])) ++cut;
     const std::string_view part = rest.substr(0, cut);
-    rest.remove_prefix(cut == std::string_view::npos ? rest.size() : cut + 1);
+    rest.remove_prefix(cut == rest.size() ? rest.size() : cut + 1);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       if (!parts.empty()) parts.pop_back();
@@ -180,9 +179,17 @@ std::string AbsoluteNormalPath(std::string_view path, std::string_view base) {
 }
 
 bool IsUnderFolder(std::string_view path, std::string_view folder) {
-  if (!folder.empty() && folder.back() == platform::kSeparator) folder.remove_suffix(1);
-  if (!path.starts_with(folder)) return false;
-  return path.size() == folder.size() || path[folder.size()] == platform::kSeparator;
+  constexpr char kSep = platform::kSeparator;
+  if (!folder.empty() && folder.back() == kSep) folder.remove_suffix(1);
+  // Component by component, as the file system compares names.
+  for (;;) {
+    const std::size_t folderCut = folder.find(kSep), pathCut = path.find(kSep);
+    if (!platform::SameEntryName(folder.substr(0, folderCut), path.substr(0, pathCut))) return false;
+    if (folderCut == std::string_view::npos) return true;
+    if (pathCut == std::string_view::npos) return false;
+    folder.remove_prefix(folderCut + 1);
+    path.remove_prefix(pathCut + 1);
+  }
 }
 
 }  // namespace pchdupes

@@ -47,6 +47,11 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry) {
       result.outcome = Outcome::AlreadyBack;
     } else if (!trashed.path.empty() && platform::LinkStatus(trashed.path).exists) {
       result.reason = trashed.path + " is no longer the file that was moved there; it was left as it is";
+    } else if (move.trash && trashed.path.empty()) {
+      // Nothing was deleted: it went to the Trash, only not where it can be
+      // told apart from everything else there.
+      result.reason = "it cannot be found in " + std::string(platform::kTrashName) +
+                      ", where it went (it was not deleted): put it back from there";
     } else {
       result.reason = "it is neither where it was moved to" +
                       (trashed.path.empty() ? std::string() : " (" + trashed.path + ")") + " nor back in its place";

@@ -3,21 +3,29 @@
 // undo puts back every path and byte; and the traps, each a small tree: links
 // and hard links, files changed or gone since the report, a taken target, a
 // folder that cannot be written, a full disk under the journal, Ctrl-C, and
-// names that are not text.
+// names that are not text. On Windows the Trash is the Recycle Bin, which
+// Wine cannot use safely: there the program refuses it, and the tests check
+// that refusal instead.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#include <sddl.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "child_process.h"
 #include "journal.h"
+#include "platform.h"
 #include "resolve.h"
 #include "search.h"
 #include "test_tree.h"
@@ -29,11 +37,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Describe;
+using testing::NativePath;
 using testing::ReadFile;
 using testing::RunPchdupes;
 using testing::TempDir;
 using testing::TmpfsMount;
+using testing::Utf8;
 
+#ifndef _WIN32
 // The desktop's data folder, which holds its Trash: one for this whole test
 // program, set before anything asks for it (GLib reads it once).
 const TempDir& TrashHome() {
@@ -41,6 +52,28 @@ const TempDir& TrashHome() {
   static const bool set = ::setenv("XDG_DATA_HOME", home.str().c_str(), 1) == 0;
   EXPECT_TRUE(set);
   return home;
+}
+#endif
+
+// The Trash of these tests: a Trash of their own on POSIX systems; on
+// Windows the user's own Recycle Bin, which no setting moves.
+void UseTestTrash() {
+#ifndef _WIN32
+  TrashHome();
+#endif
+}
+
+// Whether the Trash takes files here: everywhere but under Wine.
+bool TrashTakesFiles() { return !testing::RunningUnderWine(); }
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(NativePath(path), error));
+}
+
+// A file's bytes, or a link's text.
+std::string EntryText(const std::string& path) {
+  return testing::IsSymlink(path) ? "link:" + testing::SymlinkText(path) : "file:" + ReadFile(path);
 }
 
 const std::string kSound = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
@@ -51,13 +84,11 @@ const std::string kOtherSound = testing::PatchText("1 4 0 0 \n", "0 1 0 0 2 0 1 
 std::map<std::string, std::string> Snapshot(const fs::path& root) {
   std::map<std::string, std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const fs::path& path = it->path();
-    if (fs::is_symlink(it->symlink_status()))
-      entries[path.string()] = "link:" + fs::read_symlink(path).string();
-    else if (fs::is_regular_file(it->symlink_status()))
-      entries[path.string()] = "file:" + ReadFile(path.string());
+    const std::string path = Utf8(it->path());
+    if (testing::IsSymlink(path) || fs::is_regular_file(it->symlink_status()))
+      entries[path] = EntryText(path);
     else if (fs::is_directory(it->symlink_status()))
-      entries[path.string()] = "folder";
+      entries[path] = "folder";
   }
   return entries;
 }
@@ -74,26 +105,34 @@ std::vector<std::vector<std::string>> GroupsOf(const TSearch& search) {
 
 // A random collection: a few sounds in several copies, some with other
 // notes (still duplicates), in nested folders, with links and hard links
-// among them and names that are not text.
+// among them and names that are not text. Windows takes only names of
+// UTF-16 text without control characters: there the names go beyond ASCII
+// and beyond the Basic Multilingual Plane instead, and a link that cannot
+// be made is a hard link.
 void MakeRandomTree(const TempDir& tree, std::mt19937& random) {
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+#ifdef _WIN32
+  const std::vector<std::string> folders = {"", "Bank A/", "Bank A/Old/", "b/", "caf\xc3\xa9/"};
+  const std::vector<std::string> names = {"Pad",        "Lead", "\xe9\x9f\xb3\xe8\x89\xb2", "\xf0\x9f\x8e\xb9",
+                                          "K\xc3\xa4se", "Bass (old)", "a.b"};
+#else
   const std::vector<std::string> folders = {"", "Bank A/", "Bank A/Old/", "b/", "caf\xe9/"};
   const std::vector<std::string> names = {"Pad", "Lead", "new\nline", "x\x01y", "K\xe4se", "Bass (old)", "a.b"};
+#endif
   std::vector<std::string> files;
   for (int n = pick(25) + 8; n > 0; --n) {
     const std::string path = tree / (folders[pick(5)] + names[pick(7)] + std::to_string(n) + ".pch");
     switch (pick(8)) {
       case 0:
         if (!files.empty()) {
-          fs::create_directories(fs::path(path).parent_path());
-          fs::create_symlink(files[pick(static_cast<int>(files.size()))], path);
-          break;
+          fs::create_directories(NativePath(path).parent_path());
+          if (testing::MakeSymlink(files[pick(static_cast<int>(files.size()))], path)) break;
         }
         [[fallthrough]];
       case 1:
         if (!files.empty()) {
-          fs::create_directories(fs::path(path).parent_path());
-          fs::create_hard_link(files[pick(static_cast<int>(files.size()))], path);
+          fs::create_directories(NativePath(path).parent_path());
+          fs::create_hard_link(NativePath(files[pick(static_cast<int>(files.size()))]), NativePath(path));
           break;
         }
         [[fallthrough]];
@@ -101,14 +140,14 @@ void MakeRandomTree(const TempDir& tree, std::mt19937& random) {
         const int sound = pick(4);
         const std::string text = testing::PatchText("1 " + std::to_string(sound) + " 0 0 \n", "0 1 \n", "1 3 \n",
                                                     "1 Osc\n", pick(2) ? "take " + std::to_string(n) + "\n" : "");
-        files.push_back(tree.Write(fs::relative(path, tree.path()).string(), text));
+        files.push_back(tree.Write(Utf8(fs::relative(NativePath(path), tree.path())), text));
       }
     }
   }
 }
 
 TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
-  TrashHome();
+  UseTestTrash();
   std::size_t moved = 0, skipped = 0;
   for (unsigned seed = 1; seed <= 24; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
@@ -130,7 +169,7 @@ TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
     const std::vector<std::string> protect = seed % 4 == 0 ? std::vector<std::string>{tree / "Bank A"}
                                                            : std::vector<std::string>{};
     const TResolvePlan plan = MakeResolvePlan(groups, rules, protect);
-    const bool trash = seed % 2 == 0;
+    const bool trash = seed % 2 == 0 && TrashTakesFiles();
     const std::string journalPath = reports / "journal.jsonl";
     TResolveResult result;
     {
@@ -152,7 +191,7 @@ TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
     for (const std::vector<std::string>& group : groups) {
       const bool kept = std::any_of(group.begin(), group.end(), [&](const std::string& path) {
         std::error_code error;
-        return fs::exists(path, error) && ReadFile(path) == before.at(path).substr(5);
+        return fs::exists(NativePath(path), error) && ReadFile(path) == before.at(path).substr(5);
       });
       EXPECT_TRUE(kept) << group.front();
     }
@@ -169,11 +208,7 @@ TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
       if (after.contains(path)) continue;
       ++gone;
       ASSERT_TRUE(movedTo.contains(path)) << path << " left its place without a journal line";
-      const std::string& to = movedTo[path];
-      EXPECT_EQ(fs::is_symlink(fs::symlink_status(to)) ? "link:" + fs::read_symlink(to).string()
-                                                       : "file:" + ReadFile(to),
-                content)
-          << path;
+      EXPECT_EQ(EntryText(movedTo[path]), content) << path;
     }
     EXPECT_EQ(gone, result.MovedCount());
     EXPECT_EQ(movedTo.size(), result.MovedCount());
@@ -195,7 +230,7 @@ TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
 // A tree, its JSON report, and the pchdupes commands run on them.
 class ResolveTrap : public ::testing::Test {
 protected:
-  ResolveTrap() { TrashHome(); }
+  ResolveTrap() { UseTestTrash(); }
 
   // Searches the tree into report.json.
   void Find() {
@@ -210,10 +245,6 @@ protected:
     return RunPchdupes(options);
   }
   testing::ChildResult Undo() { return RunPchdupes({"undo", "-q", Journal()}); }
-  bool Exists(const std::string& path) const {
-    std::error_code error;
-    return fs::exists(fs::symlink_status(path, error));
-  }
 
   TempDir tree, reports, target;
 };
@@ -223,9 +254,10 @@ TEST_F(ResolveTrap, LinksAndHardLinksKeepWhatTheKeeperNeeds) {
   // link of the kept a2.pch: it is that file, and stays. d, a plain copy,
   // goes; z-link leads to the kept file and goes as a link.
   tree.Write("b.pch", kSound);
-  fs::create_symlink("b.pch", tree / "a-link.pch");
+  if (!testing::MakeSymlink("b.pch", tree / "a-link.pch"))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
   tree.Write("d.pch", kSound);
-  fs::create_symlink(tree / "Other/a2.pch", tree / "z-link.pch");
+  testing::MakeSymlink(tree / "Other/a2.pch", tree / "z-link.pch");
   tree.Write("Other/a2.pch", kOtherSound);
   fs::create_hard_link(tree / "Other/a2.pch", tree / "Other/c.pch");
   Find();
@@ -242,12 +274,33 @@ TEST_F(ResolveTrap, LinksAndHardLinksKeepWhatTheKeeperNeeds) {
   EXPECT_TRUE(Exists(tree / "Other/c.pch"));
   EXPECT_EQ(ReadFile(tree / "a-link.pch"), kSound);
   EXPECT_EQ(ReadFile(target / "d.pch"), kSound);
-  EXPECT_TRUE(fs::is_symlink(target / "z-link.pch"));
-  EXPECT_EQ(fs::read_symlink(target / "z-link.pch"), tree / "Other/a2.pch");
+  EXPECT_TRUE(testing::IsSymlink(target / "z-link.pch"));
+  EXPECT_EQ(testing::SymlinkText(target / "z-link.pch"), tree / "Other/a2.pch");
   EXPECT_EQ(Undo().exitCode, 0);
-  EXPECT_TRUE(fs::is_symlink(tree / "z-link.pch"));
+  EXPECT_TRUE(testing::IsSymlink(tree / "z-link.pch"));
   EXPECT_EQ(ReadFile(tree / "d.pch"), kSound);
 }
+
+#ifdef _WIN32
+// Where the test above cannot make its links (under Wine, say), the hard
+// links alone: a second name of the kept file stays, a copy goes.
+TEST_F(ResolveTrap, AHardLinkOfTheKeeperStays) {
+  tree.Write("a.pch", kSound);
+  fs::create_hard_link(NativePath(tree / "a.pch"), NativePath(tree / "b.pch"));
+  tree.Write("c.pch", kSound);
+  Find();
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("skipped " + (tree / "b.pch") + ": it is the kept patch " + (tree / "a.pch") +
+                         " under another name (a hard link)"),
+            std::string::npos)
+      << run.err;
+  EXPECT_EQ(ReadFile(tree / "b.pch"), kSound);
+  EXPECT_EQ(ReadFile(target / "c.pch"), kSound);
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_EQ(ReadFile(tree / "c.pch"), kSound);
+}
+#endif
 
 TEST_F(ResolveTrap, MembersChangedGoneOrTakenAreSkippedAndTheRestGoesOn) {
   tree.Write("a.pch", kSound);
@@ -259,7 +312,7 @@ TEST_F(ResolveTrap, MembersChangedGoneOrTakenAreSkippedAndTheRestGoesOn) {
   Find();
   tree.Write("changed.pch", kOtherSound);
   tree.Write("notes-only.pch", kSound + "[Notes]\nedited since\n[/Notes]\n");  // still the same sound
-  fs::remove(tree / "gone.pch");
+  fs::remove(NativePath(tree / "gone.pch"));
   target.Write("taken.pch", "already here");
 
   const testing::ChildResult run = Resolve({"--move-to", target.str()});
@@ -283,7 +336,7 @@ TEST_F(ResolveTrap, MembersChangedGoneOrTakenAreSkippedAndTheRestGoesOn) {
 TEST_F(ResolveTrap, TheKeeperGoneLeavesItsGroupAlone) {
   const std::string a = tree.Write("a.pch", kSound), b = tree.Write("b.pch", kSound);
   const TResolvePlan plan = MakeResolvePlan({{a, b}}, std::vector<KeepRule>{KeepRule::First}, {});
-  fs::remove(a);
+  fs::remove(NativePath(a));
   TJournalWriter journal = TJournalWriter::Create(Journal(), TJournalHeader{});
   std::atomic<bool> stop{false};
   const TResolveResult result =
@@ -296,7 +349,15 @@ TEST_F(ResolveTrap, TheKeeperGoneLeavesItsGroupAlone) {
 }
 
 TEST_F(ResolveTrap, NamesThatAreNotTextAreActedOnExactly) {
+#ifdef _WIN32
+  // Windows takes no control characters in names, and only UTF-16 text:
+  // there, names of two bytes, three and four in UTF-8 (one of them two
+  // UTF-16 units), and of characters the command line treats specially.
+  const std::vector<std::string> names = {"a.pch", "caf\xc3\xa9.pch", "\xe9\x9f\xb3\xe8\x89\xb2.pch",
+                                          "\xf0\x9f\x8e\xb9.pch", "percent 100% & ^(x)!.pch"};
+#else
   const std::vector<std::string> names = {"a.pch", "caf\xe9.pch", "new\nline.pch", "ctrl\x01.pch", "ctrl\\x01.pch"};
+#endif
   for (const std::string& name : names) tree.Write("Bank/" + name, kSound);
   Find();
   const auto before = Snapshot(tree.path());
@@ -306,13 +367,20 @@ TEST_F(ResolveTrap, NamesThatAreNotTextAreActedOnExactly) {
     EXPECT_FALSE(Exists(tree / ("Bank/" + names[i]))) << names[i];
     EXPECT_EQ(ReadFile(target / ("Bank/" + names[i])), kSound) << names[i];
   }
+#ifdef _WIN32
+  // Shown as they are.
+  for (std::size_t i = 1; i < names.size(); ++i)
+    EXPECT_NE(run.out.find("moved " + (tree / ("Bank/" + names[i]))), std::string::npos) << run.out;
+#else
   // Shown for reading, never raw, on the terminal.
   EXPECT_NE(run.out.find("new\\nline.pch"), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find('\x01'), std::string::npos);
+#endif
   EXPECT_EQ(Undo().exitCode, 0);
   EXPECT_EQ(Snapshot(tree.path()), before);
 }
 
+#ifndef _WIN32
 TEST_F(ResolveTrap, TheTrashTakesFilesAndTheFileManagerCanSeeThem) {
   tree.Write("a.pch", kSound);
   tree.Write("Sub/b.pch", kSound);
@@ -352,6 +420,84 @@ TEST_F(ResolveTrap, AMountWithoutATrashRefusesAndNothingIsDeleted) {
   EXPECT_TRUE(Exists(shm + "/b.pch"));
   fs::remove_all(shm);
 }
+#else
+// The Recycle Bin takes the file, as $R... beside the $I... file that names
+// where it came from, and undo puts it back and removes the $I file. Under
+// Wine, whose shell cannot recycle a file without the risk of deleting it,
+// each file is refused and stays where it is. (A drive without a Recycle
+// Bin, a network share, cannot be made here.)
+TEST_F(ResolveTrap, TheRecycleBinTakesFilesOrRefusesThemWhole) {
+  tree.Write("a.pch", kSound);
+  const std::string b = tree.Write("Sub/b.pch", kSound);
+  Find();
+  const testing::ChildResult run = Resolve({"--trash"});
+  const TJournalContents journal = ReadJournal(Journal());
+  ASSERT_EQ(journal.entries.size(), 1u);
+  const TJournalEntry& entry = journal.entries[0];
+  if (!TrashTakesFiles()) {
+    EXPECT_EQ(run.exitCode, 1) << Describe(run);
+    EXPECT_NE(run.err.find("skipped " + b + ": Cannot move " + b + " to the Recycle Bin: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("Moved 0 patches"), std::string::npos) << run.out;
+    EXPECT_EQ(entry.state, TJournalEntry::State::NotMoved);
+    EXPECT_EQ(ReadFile(b), kSound);
+    EXPECT_EQ(Undo().exitCode, 0);
+    EXPECT_EQ(ReadFile(b), kSound);
+    return;
+  }
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_FALSE(Exists(b));
+  EXPECT_EQ(ReadFile(entry.move.to), kSound);
+  EXPECT_NE(entry.move.to.find("\\$Recycle.Bin\\"), std::string::npos) << entry.move.to;
+  EXPECT_NE(entry.move.to.find("\\$R"), std::string::npos) << entry.move.to;
+  EXPECT_TRUE(Exists(entry.trashInfo)) << entry.trashInfo;
+  EXPECT_EQ(Undo().exitCode, 0);
+  EXPECT_EQ(ReadFile(b), kSound);
+  EXPECT_FALSE(Exists(entry.trashInfo));
+}
+#endif
+
+// A new folder on another file system than the temporary folder's: below
+// /dev/shm, a tmpfs, which Wine reaches as Z:\dev\shm; "" where there is
+// none.
+std::string FolderOnAnotherFileSystem() {
+#ifdef _WIN32
+  if (!testing::RunningUnderWine() || !platform::IsDirectory("Z:\\dev\\shm")) return "";
+  const std::string folder = "Z:\\dev\\shm\\pchdupes-test-" + std::to_string(std::random_device()());
+  return fs::create_directory(NativePath(folder)) ? folder : "";
+#else
+  char pattern[] = "/dev/shm/pchdupes-test-XXXXXX";
+  return ::mkdtemp(pattern) != nullptr ? pattern : "";
+#endif
+}
+
+// Moves to another file system are copies, written to the disk under a
+// name of their own, then put in place; only then does the original go,
+// read-only or not. Undo comes back the same way.
+TEST_F(ResolveTrap, MovesToAnotherFileSystemAndBack) {
+  const std::string other = FolderOnAnotherFileSystem();
+  if (other.empty()) GTEST_SKIP() << "no other file system here (no /dev/shm)";
+  tree.Write("a.pch", kSound);
+  tree.Write("Sub/b.pch", kSound);
+  const std::string c = tree.Write("c.pch", kSound);
+  fs::permissions(NativePath(c), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  Find();
+  const auto before = Snapshot(tree.path());
+  const testing::ChildResult run = Resolve({"--move-to", other});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_FALSE(Exists(tree / "Sub/b.pch"));
+  EXPECT_FALSE(Exists(c));
+  const auto moved = Snapshot(NativePath(other));
+  EXPECT_EQ(moved.size(), 3u);  // Sub, Sub/b.pch, c.pch: no copy left under a name of its own
+  for (const auto& [path, content] : moved) EXPECT_TRUE(content == "folder" || content == "file:" + kSound) << path;
+  const testing::ChildResult undo = Undo();
+  EXPECT_EQ(undo.exitCode, 0) << Describe(undo);
+  EXPECT_EQ(Snapshot(tree.path()), before);
+  EXPECT_EQ(Snapshot(NativePath(other)).size(), 1u);  // Sub, empty
+  fs::permissions(NativePath(c), fs::perms::owner_write, fs::perm_options::add);
+  fs::remove_all(NativePath(other));
+}
 
 TEST_F(ResolveTrap, AFolderThatCannotBeWrittenKeepsItsFiles) {
   fs::create_directory(tree / "ro");
@@ -374,6 +520,7 @@ TEST_F(ResolveTrap, AFolderThatCannotBeWrittenKeepsItsFiles) {
 }
 
 TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
+  if (const std::string why = TmpfsMount::Unsupported(); !why.empty()) GTEST_SKIP() << why;
   for (int i = 0; i < 3000; ++i) tree.Write("bank" + std::to_string(i % 7) + "/p" + std::to_string(i) + ".pch", kSound);
   Find();
   // A disk with room for about half of the whole journal.
@@ -399,8 +546,7 @@ TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
   for (const TJournalEntry& entry : journal.entries) journalled.insert(entry.move.from);
   std::size_t gone = 0;
   for (const auto& [path, content] : before) {
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(path, error))) continue;
+    if (Exists(path)) continue;
     ++gone;
     EXPECT_TRUE(journalled.contains(path)) << path << " moved without its journal line";
   }
@@ -411,13 +557,17 @@ TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
 }
 
 TEST_F(ResolveTrap, CtrlCHalfWayThenUndoPutsEverythingBack) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a child without a console of its own cannot be sent Ctrl-C; tests/wine_interrupt_test.sh sends it "
+                  "to the program under Wine";
+#endif
   for (int i = 0; i < 3000; ++i) tree.Write("bank" + std::to_string(i % 9) + "/p" + std::to_string(i) + ".pch", kSound);
   Find();
   const auto before = Snapshot(tree.path());
   // Once a few batches have moved.
   auto halfWay = [&] {
     std::error_code error;
-    return fs::file_size(Journal(), error) > 200000 && !error;
+    return fs::file_size(NativePath(Journal()), error) > 200000 && !error;
   };
   const testing::ChildResult run =
       RunPchdupes({"resolve", "-q", "--move-to", target.str(), "--journal", Journal(), Json()},
@@ -440,8 +590,9 @@ TEST_F(ResolveTrap, UndoNeedsOnlyTheLineBeforeEachMove) {
   Find();
   const auto before = Snapshot(tree.path());
   for (const bool trash : {true, false}) {
+    if (trash && !TrashTakesFiles()) continue;
     SCOPED_TRACE(trash ? "Trash" : "folder");
-    fs::remove(Journal());
+    fs::remove(NativePath(Journal()));
     const testing::ChildResult run = trash ? Resolve({"--trash"}) : Resolve({"--move-to", target.str()});
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
     // Only the first line and the "move" lines survive.
@@ -454,14 +605,130 @@ TEST_F(ResolveTrap, UndoNeedsOnlyTheLineBeforeEachMove) {
       at = end + 1;
     }
     ASSERT_LT(cut.size(), journal.size());
-    std::FILE* file = std::fopen(Journal().c_str(), "wb");
-    std::fwrite(cut.data(), 1, cut.size(), file);
-    std::fclose(file);
+    std::ofstream(NativePath(Journal()), std::ios::binary) << cut;
     const testing::ChildResult undo = Undo();
     EXPECT_EQ(undo.exitCode, 0) << Describe(undo);
     EXPECT_EQ(Snapshot(tree.path()), before);
   }
 }
+
+// A move to the Trash that the journal records, but whose file is neither
+// there nor back: undo says so, and that nothing was deleted.
+TEST_F(ResolveTrap, UndoTellsOfATrashedFileItCannotFind) {
+  TJournalMove move;
+  move.number = 1;
+  move.from = tree / "gone.pch";
+  move.trash = true;
+  move.size = kSound.size();
+  move.contentHash = ContentHash(kSound);
+  {
+    TJournalHeader header;
+    header.trash = true;
+    header.root = tree.str();
+    TJournalWriter journal = TJournalWriter::Create(Journal(), header);
+    journal.Intend({move});
+    journal.Record({TJournalWriter::Outcome{1, true, "", "", ""}});
+  }
+  std::atomic<bool> stop{false};
+  const TUndoResult undone = pchdupes::Undo(Journal(), nullptr, stop);
+  ASSERT_EQ(undone.entries.size(), 1u);
+  EXPECT_EQ(undone.entries[0].outcome, TUndoEntryResult::Outcome::Refused);
+  EXPECT_EQ(undone.entries[0].reason, "it cannot be found in " + std::string(platform::kTrashName) +
+                                          ", where it went (it was not deleted): put it back from there");
+  EXPECT_FALSE(undone.Complete());
+}
+
+#ifdef _WIN32
+// The Recycle Bin of the drive that holds `path`, as Windows lays it out.
+std::string RecycleBinOf(const std::string& path) {
+  std::wstring volume(MAX_PATH + 1, L'\0');
+  EXPECT_TRUE(::GetVolumePathNameW(NativePath(path).wstring().c_str(), volume.data(), MAX_PATH));
+  volume.resize(std::wcslen(volume.c_str()));
+  HANDLE token = nullptr;
+  EXPECT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+  DWORD size = 0;
+  ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  std::vector<char> user(size);
+  EXPECT_TRUE(::GetTokenInformation(token, TokenUser, user.data(), size, &size));
+  ::CloseHandle(token);
+  wchar_t* sid = nullptr;
+  EXPECT_TRUE(::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid));
+  const std::string bin = Utf8(fs::path(volume + L"$Recycle.Bin\\" + sid + L"\\"));
+  ::LocalFree(sid);
+  return bin;
+}
+
+// The $I file the Recycle Bin writes beside a file it holds: version 2
+// (Windows 10 and later) counts the characters of the path, version 1
+// (Vista to 8.1) gives it 260.
+std::string RecycleRecord(int version, const std::string& original, std::uint64_t size) {
+  const std::wstring path = NativePath(original).wstring();
+  std::string record(24, '\0');
+  const std::uint64_t number = static_cast<std::uint64_t>(version);
+  std::memcpy(record.data(), &number, 8);
+  std::memcpy(record.data() + 8, &size, 8);
+  const std::size_t characters = version == 2 ? path.size() + 1 : MAX_PATH;
+  if (version == 2) {
+    const auto count = static_cast<std::uint32_t>(characters);
+    record.append(reinterpret_cast<const char*>(&count), 4);
+  }
+  std::wstring text = path;
+  text.resize(characters, L'\0');
+  record.append(reinterpret_cast<const char*>(text.data()), characters * sizeof(wchar_t));
+  return record;
+}
+
+// A resolve cut off after its "move" lines, whose files went to the Recycle
+// Bin: undo finds each by the bin's own records alone, in either version,
+// passes over a record of the same place whose file is another, and puts
+// them back. The bin is made by hand, as Windows keeps it (Wine has none).
+TEST_F(ResolveTrap, UndoFindsRecycledFilesByTheRecycleBinsRecords) {
+  const std::string b = tree.Write("Sub/b.pch", kSound), c = tree.Write("c.pch", kSound);
+  const std::string bin = RecycleBinOf(b);
+  platform::MakeDirectories(bin);
+  const std::string tag = "PCH" + std::to_string(std::random_device()() % 1000000);
+  std::vector<TJournalMove> moves;
+  std::vector<std::string> made;
+  for (const auto& [path, version] : {std::pair{b, 2}, std::pair{c, 1}}) {
+    const platform::FileStatus status = platform::LinkStatus(path);
+    TJournalMove move;
+    move.number = moves.size() + 1;
+    move.from = path;
+    move.trash = true;
+    move.size = status.size;
+    move.contentHash = ContentHash(kSound);
+    move.device = status.device;
+    move.inode = status.inode;
+    moves.push_back(move);
+    const std::string name = tag + std::to_string(version) + ".pch";
+    ASSERT_TRUE(platform::MoveEntry(path, bin + "$R" + name));
+    std::ofstream(NativePath(bin + "$I" + name), std::ios::binary) << RecycleRecord(version, path, status.size);
+    made.insert(made.end(), {bin + "$R" + name, bin + "$I" + name});
+  }
+  // Another file recycled from the same place, earlier.
+  const std::string other = tag + "0.pch";
+  std::ofstream(NativePath(bin + "$R" + other), std::ios::binary) << kSound;
+  std::ofstream(NativePath(bin + "$I" + other), std::ios::binary) << RecycleRecord(2, b, kSound.size());
+  {
+    TJournalHeader header;
+    header.trash = true;
+    header.root = tree.str();
+    TJournalWriter journal = TJournalWriter::Create(Journal(), header);
+    journal.Intend(moves);
+  }
+  std::atomic<bool> stop{false};
+  const TUndoResult undone = pchdupes::Undo(Journal(), nullptr, stop);
+  EXPECT_TRUE(undone.Complete());
+  EXPECT_EQ(undone.Count(TUndoEntryResult::Outcome::Restored), 2u);
+  EXPECT_EQ(ReadFile(b), kSound);
+  EXPECT_EQ(ReadFile(c), kSound);
+  for (const std::string& path : made) EXPECT_FALSE(Exists(path)) << path;
+  EXPECT_TRUE(Exists(bin + "$R" + other));
+  EXPECT_TRUE(Exists(bin + "$I" + other));
+  platform::RemoveFile(bin + "$R" + other);
+  platform::RemoveFile(bin + "$I" + other);
+}
+#endif
 
 TEST_F(ResolveTrap, UndoNeverReplacesAFileThatCameBack) {
   tree.Write("a.pch", kSound);
@@ -480,7 +747,7 @@ TEST_F(ResolveTrap, UndoNeverReplacesAFileThatCameBack) {
   EXPECT_EQ(ReadFile(target / "b.pch"), kSound);
   EXPECT_EQ(ReadFile(tree / "c.pch"), kSound);
   // Once the way is clear, the same undo finishes the work.
-  fs::remove(tree / "b.pch");
+  fs::remove(NativePath(tree / "b.pch"));
   EXPECT_EQ(Undo().exitCode, 0);
   EXPECT_EQ(ReadFile(tree / "b.pch"), kSound);
 }

@@ -18,12 +18,21 @@ public:
   TmpfsMount(const std::string& where, const std::string& options) : where_(where) {
 #ifdef _WIN32
     (void)options;
-    error_ = "Windows has no tmpfs to mount";
+    error_ = Unsupported();
 #else
     if (::mount("pchdupes-test", where.c_str(), "tmpfs", 0, options.c_str()) == 0)
       mounted_ = true;
     else
       error_ = std::strerror(errno);
+#endif
+  }
+  // Why no tmpfs can be mounted on this system at all, or "" where one may
+  // be, so that a test can skip before it does its work.
+  static std::string Unsupported() {
+#ifdef _WIN32
+    return "Windows has no tmpfs to mount";
+#else
+    return "";
 #endif
   }
   TmpfsMount(const TmpfsMount&) = delete;
