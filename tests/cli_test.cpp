@@ -115,6 +115,19 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
   EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
 }
 
+#ifdef _WIN32
+// Windows names ignore letter case, and a folder beyond ASCII is found only
+// when its name is read as the UTF-8 it is.
+TEST_F(CommandLine, JsonOnAReportIsRefusedUnderAnotherSpellingOfItsName) {
+  reports.Write("K\xc3\xa4se/dump.txt", "an earlier report\n");
+  const std::string folder = reports / "K\xc3\xa4se";
+  const Outcome run = RunPchdupes({"-q", "-o", folder, "--json", folder + "\\DUMP.TXT", tree.str()});
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_NE(run.err.find("the report dump.txt is written there"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile(folder + "\\dump.txt"), "an earlier report\n");
+}
+#endif
+
 // A folder that cannot be listed, as a user without the permission meets it.
 TEST_F(CommandLine, FoldersThatCannotBeReadAreNamedCountedAndAnUnreadableRootFails) {
   tree.Write("Locked/d.pch", kSound);

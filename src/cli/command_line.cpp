@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -41,8 +42,26 @@ std::string Shown(const std::string& folder, std::string_view file) {
   return ReportForm(platform::AbsolutePath(ReportPath(folder, file)));
 }
 
+// Our strings are UTF-8; std::filesystem on Windows would read a plain string
+// in the ANSI code page instead.
+std::filesystem::path FileSystemPath(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#else
+  return std::filesystem::path(utf8);
+#endif
+}
+
 // Whether two paths name the same file, whether or not it exists yet.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+bool SameFile(const std::string& first, const std::string& second) {
+  std::filesystem::path a;
+  std::filesystem::path b;
+  try {
+    a = FileSystemPath(first);
+    b = FileSystemPath(second);
+  } catch (const std::exception&) {
+    return first == second;  // not convertible, so compared as they are spelt
+  }
   std::error_code error;
   if (std::filesystem::equivalent(a, b, error)) return true;
   const std::filesystem::path canonicalA = std::filesystem::weakly_canonical(std::filesystem::absolute(a, error), error);
