@@ -1,8 +1,8 @@
 #include "desktop_paths.h"
 
 #include <QFile>
-#include <filesystem>
-#include <system_error>
+
+#include "platform.h"
 
 namespace pchdupes::results {
 
@@ -31,9 +31,6 @@ QByteArray ContainingFolder(const QByteArray& path) {
   return path.left(slash);
 }
 
-bool PathExists(const QByteArray& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::path(path.toStdString()), error);
-}
+bool PathExists(const QByteArray& path) { return platform::Status(path.toStdString()).exists; }
 
 }  // namespace pchdupes::results
