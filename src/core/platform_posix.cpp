@@ -16,15 +16,14 @@
 #include <utility>
 
 #include "errors.h"
+#include "file_contents.h"
 #include "platform.h"
 
 namespace pchdupes::platform {
 
-namespace {
+using detail::ThrowIo;
 
-[[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int error) {
-  throw EInOutError(what + " " + path + ": " + ErrorText(error));
-}
+namespace {
 
 class FileDescriptor {
 public:
@@ -126,49 +125,29 @@ bool IsDirectory(const std::string& path) {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-constexpr std::size_t kBlockSize = 2 * kHugePage;
-// Larger contents get memory of their own, so a block is not left mostly
-// empty by one big file.
-constexpr std::size_t kLargestFromBlock = kBlockSize / 8;
+static_assert(detail::kTextBlockSize % kHugePage == 0);
+
+}  // namespace
 
 // A block aligned to a huge page, so that the system can back it with huge
 // pages; where it cannot, the block works all the same.
-std::shared_ptr<char> MapBlock() {
-  const std::size_t span = kBlockSize + kHugePage;
+std::shared_ptr<char> detail::NewTextBlock() {
+  const std::size_t span = kTextBlockSize + kHugePage;
   void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();
   const auto start = reinterpret_cast<std::uintptr_t>(mapped);
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t end = aligned + kBlockSize;
+  const std::uintptr_t end = aligned + kTextBlockSize;
   if (aligned > start) ::munmap(mapped, aligned - start);
   if (start + span > end) ::munmap(reinterpret_cast<void*>(end), start + span - end);
   char* block = reinterpret_cast<char*>(aligned);
-  ::madvise(block, kBlockSize, MADV_HUGEPAGE);
+  ::madvise(block, kTextBlockSize, MADV_HUGEPAGE);
 #ifdef MADV_POPULATE_WRITE
   // Faulting the block in at once is far cheaper than page by page; an older
   // kernel refuses, and the pages then come one at a time as usual.
-  ::madvise(block, kBlockSize, MADV_POPULATE_WRITE);
+  ::madvise(block, kTextBlockSize, MADV_POPULATE_WRITE);
 #endif
-  return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kBlockSize); });
-}
-
-std::shared_ptr<char> HeapBuffer(std::size_t size) {
-  std::shared_ptr<char[]> buffer(new char[size]);
-  return std::shared_ptr<char>(buffer, buffer.get());
-}
-
-}  // namespace
-
-std::shared_ptr<char> TextBlocks::Allocate(std::size_t size) {
-  if (size > kLargestFromBlock) return HeapBuffer(size);
-  if (!block_ || capacity_ - used_ < size) {
-    block_ = MapBlock();
-    used_ = 0;
-    capacity_ = kBlockSize;
-  }
-  std::shared_ptr<char> piece(block_, block_.get() + used_);
-  used_ += (size + 7) & ~std::size_t{7};
-  return piece;
+  return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kTextBlockSize); });
 }
 
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
@@ -188,42 +167,13 @@ FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlo
 
   if (static_cast<std::uintmax_t>(st.st_size) > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
 
-  // One read of the size the file has, plus one byte that tells whether it
-  // has grown meanwhile; the extra byte is also the room the caller needs.
-  const auto expected = static_cast<std::size_t>(st.st_size);
-  std::size_t capacity = expected + 1;
-  FileContents contents;
-  try {
-    contents.data = blocks != nullptr ? blocks->Allocate(capacity) : HeapBuffer(capacity);
-  } catch (const std::bad_alloc&) {
-    ThrowIo("Cannot read", path, ENOMEM);
-  }
-  for (;;) {
-    const std::size_t wanted = capacity - contents.size;
-    const ssize_t got = ::read(fd.get(), contents.data.get() + contents.size, wanted);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Cannot read", path, errno);
+  return detail::ReadToEnd(path, static_cast<std::size_t>(st.st_size), blocks, [&](char* buffer, std::size_t wanted) {
+    for (;;) {
+      const ssize_t got = ::read(fd.get(), buffer, wanted);
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) ThrowIo("Cannot read", path, errno);
     }
-    if (got == 0) break;
-    contents.size += static_cast<std::size_t>(got);
-    // A regular file that gives less than asked for is at its end.
-    if (static_cast<std::size_t>(got) < wanted && contents.size == expected) break;
-    if (contents.size == capacity) {
-      if (contents.size > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
-      const std::size_t larger = capacity * 2;
-      std::shared_ptr<char> grown;
-      try {
-        grown = HeapBuffer(larger);
-      } catch (const std::bad_alloc&) {
-        ThrowIo("Cannot read", path, ENOMEM);
-      }
-      std::memcpy(grown.get(), contents.data.get(), contents.size);
-      contents.data = std::move(grown);
-      capacity = larger;
-    }
-  }
-  return contents;
+  });
 }
 
 std::string ExecutablePath() {

@@ -23,10 +23,13 @@
 #include <vector>
 
 #include "errors.h"
+#include "file_contents.h"
 #include "platform.h"
 #include "platform_windows.h"
 
 namespace pchdupes::platform {
+
+using detail::ThrowIo;
 
 namespace windows {
 
@@ -90,10 +93,6 @@ using namespace windows;
 namespace {
 
 // For what the program finds wrong itself, in the C library's words.
-[[noreturn]] void ThrowIo(const std::string& what, const std::string& path, int error) {
-  throw EInOutError(what + " " + path + ": " + ErrorText(error));
-}
-
 EntryKind KindOf(const WIN32_FIND_DATAW& data) {
   const DWORD attributes = data.dwFileAttributes;
   // Symbolic links, junctions and mount points stand for another entry, and
@@ -165,31 +164,8 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-namespace {
-
-constexpr std::size_t kBlockSize = std::size_t{4} << 20;
-// Larger contents get memory of their own, so a block is not left mostly
-// empty by one big file.
-constexpr std::size_t kLargestFromBlock = kBlockSize / 8;
-
-std::shared_ptr<char> HeapBuffer(std::size_t size) {
-  std::shared_ptr<char[]> buffer(new char[size]);
-  return std::shared_ptr<char>(buffer, buffer.get());
-}
-
-}  // namespace
-
-std::shared_ptr<char> TextBlocks::Allocate(std::size_t size) {
-  if (size > kLargestFromBlock) return HeapBuffer(size);
-  if (!block_ || capacity_ - used_ < size) {
-    block_ = HeapBuffer(kBlockSize);
-    used_ = 0;
-    capacity_ = kBlockSize;
-  }
-  std::shared_ptr<char> piece(block_, block_.get() + used_);
-  used_ += (size + 7) & ~std::size_t{7};
-  return piece;
-}
+// Windows has no huge pages for an ordinary program: the heap will do.
+std::shared_ptr<char> detail::NewTextBlock() { return HeapBuffer(kTextBlockSize); }
 
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
   const std::wstring systemPath = SystemPath(path);
@@ -214,40 +190,12 @@ FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlo
   const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   if (fileSize > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
 
-  // One read of the size the file has, plus one byte that tells whether it
-  // has grown meanwhile; the extra byte is also the room the caller needs.
-  const auto expected = static_cast<std::size_t>(fileSize);
-  std::size_t capacity = expected + 1;
-  FileContents contents;
-  try {
-    contents.data = blocks != nullptr ? blocks->Allocate(capacity) : HeapBuffer(capacity);
-  } catch (const std::bad_alloc&) {
-    ThrowIo("Cannot read", path, ENOMEM);
-  }
-  for (;;) {
-    const std::size_t wanted = capacity - contents.size;
+  return detail::ReadToEnd(path, static_cast<std::size_t>(fileSize), blocks, [&](char* buffer, std::size_t wanted) {
     DWORD got = 0;
-    if (!::ReadFile(file.get(), contents.data.get() + contents.size, static_cast<DWORD>(wanted), &got, nullptr))
+    if (!::ReadFile(file.get(), buffer, static_cast<DWORD>(wanted), &got, nullptr))
       ThrowSystem("Cannot read", path, ::GetLastError());
-    if (got == 0) break;
-    contents.size += got;
-    // A file that gives less than asked for is at its end.
-    if (got < wanted && contents.size == expected) break;
-    if (contents.size == capacity) {
-      if (contents.size > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
-      const std::size_t larger = capacity * 2;
-      std::shared_ptr<char> grown;
-      try {
-        grown = HeapBuffer(larger);
-      } catch (const std::bad_alloc&) {
-        ThrowIo("Cannot read", path, ENOMEM);
-      }
-      std::memcpy(grown.get(), contents.data.get(), contents.size);
-      contents.data = std::move(grown);
-      capacity = larger;
-    }
-  }
-  return contents;
+    return static_cast<std::size_t>(got);
+  });
 }
 
 std::string ExecutablePath() {
