@@ -1,7 +1,7 @@
 #include "child_process.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform_windows.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -149,15 +149,10 @@ void RemoveDeepTree(const std::string& path) {
 
 #else  // _WIN32
 
-namespace {
+using platform::windows::Handle;
+using platform::windows::Wide;
 
-std::wstring Wide(std::string_view text) {
-  if (text.empty()) return std::wstring();
-  const int size = static_cast<int>(text.size());
-  std::wstring wide(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0)), L'\0');
-  ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return wide;
-}
+namespace {
 
 // An argument quoted as the child reads its command line back: backslashes
 // are plain unless they come before a quote.
@@ -177,20 +172,6 @@ std::wstring Quoted(const std::wstring& argument) {
   quoted.push_back(L'"');
   return quoted;
 }
-
-class Handle {
-public:
-  explicit Handle(HANDLE handle) : handle_(handle) {}
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  ~Handle() {
-    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) ::CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
-private:
-  HANDLE handle_;
-};
 
 // The child's output as text: written in text mode, as Windows programs
 // write, each line ends with CR LF, which the tests read as LF.

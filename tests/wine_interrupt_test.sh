@@ -30,6 +30,22 @@ fail() {
   exit 1
 }
 
+# Waits for the program started as `pid` and leaves its exit status in
+# `status`; one that has not ended after `seconds` is a failure of its own,
+# named, rather than the whole test's time running out.
+finish() {
+  local pid=$1 seconds=$2 what=$3 deadline=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null; do
+    if ((SECONDS >= deadline)); then
+      kill -KILL "$pid" 2>/dev/null || true
+      fail "$what: pchdupes had not ended $seconds s after its Ctrl-C"
+    fi
+    sleep 0.05
+  done
+  status=0
+  wait "$pid" || status=$?
+}
+
 # Runs pchdupes, sends it `interrupts` Ctrl-C once it reads the tree (its
 # handler is set by then), and leaves its exit status in `status`.
 run() {
@@ -45,8 +61,7 @@ run() {
     kill -INT "$pid"
     sleep 0.05
   done
-  status=0
-  wait "$pid" || status=$?
+  finish "$pid" 30 "$interrupts Ctrl-C"
 }
 
 run 1 "$work/once"
@@ -76,8 +91,7 @@ until [[ $(stat -c %s "$journal" 2>/dev/null || echo 0) -gt 200000 ]]; do
   sleep 0.01
 done
 kill -INT "$pid"
-status=0
-wait "$pid" || status=$?
+finish "$pid" 30 "Ctrl-C in a resolve"
 [[ $status -eq 130 ]] || fail "Ctrl-C in a resolve: exit status $status, not 130"
 grep -q "stopped; the journal holds every move made" "$work/err" || fail "Ctrl-C in a resolve: no word of the stop"
 left=$(find "$work/tree" -type f | wc -l)

@@ -1,6 +1,6 @@
 // What the files of the Windows platform unit share: paths and messages
 // between the program's UTF-8 and the system's UTF-16, and a handle that
-// closes itself. Only those files include it.
+// closes itself. Only those files, and the tests' own Windows code, include it.
 #pragma once
 
 #include <windows.h>
