@@ -94,6 +94,15 @@ std::unique_ptr<CLI::App> MakeApp(const std::string& description, const std::str
   return app;
 }
 
+int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, out, err) == 0 ? kExitDone : kExitUsage;
+  }
+  return -1;
+}
+
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
   const auto made = MakeApp("Finds the patch files (*.pch) under ROOT that duplicate one another on the chosen "
                             "sections,\nand writes dump.txt, errors.txt and out.txt.",
@@ -121,12 +130,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                                      "then goes to standard error)")
                           ->option_text("FILE");
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, out, err);
-    return code == 0 ? kExitDone : kExitUsage;
-  }
+  if (const int status = ParseArguments(app, argc, argv, out, err); status >= 0) return status;
   auto usageError = [&](const std::string& message) {
     err << "pchdupes: " << message << "\nRun with --help for more information.\n";
     return kExitUsage;

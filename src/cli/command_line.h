@@ -21,6 +21,11 @@ namespace pchdupes::cli {
 // vanish.
 std::unique_ptr<CLI::App> MakeApp(const std::string& description, const std::string& name);
 
+// Parses a command's arguments. Returns the status to end with (0 after
+// --help or --version, 2 for a usage error, with CLI11's message written),
+// or -1 to go on.
+int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
 enum ExitStatus : int {
   kExitDone = 0,
   kExitFailed = 1,

@@ -129,12 +129,9 @@ int DiffMain(int argc, const char* const* argv) {
   app.add_option("--color", colour, "Colour the output: auto (on a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("WHEN");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e, std::cout, std::cerr);
-    return code == 0 ? kDiffDuplicates : kDiffTrouble;
-  }
+  static_assert(int{kExitDone} == int{kDiffDuplicates} && int{kExitUsage} == int{kDiffTrouble},
+                "after --help and for a usage error, diff ends as every command does");
+  if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
   TSectionSet chosen = DefaultSections();
   if (!sections.empty()) {

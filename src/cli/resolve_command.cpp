@@ -37,16 +37,6 @@ std::string Count(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// Parses with CLI11; a status to end with, or -1 to go on.
-int Parse(CLI::App& app, int argc, const char* const* argv) {
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e, std::cout, std::cerr) == 0 ? kExitDone : kExitUsage;
-  }
-  return -1;
-}
-
 int Usage(const std::string& message) {
   std::cerr << "pchdupes resolve: " << ReportForm(message) << "\n";
   return kExitUsage;
@@ -89,7 +79,7 @@ int ResolveMain(int argc, const char* const* argv) {
   app.add_option("--journal", journalPath, "Write the journal to FILE, which must not exist (default: beside the report)")
       ->option_text("FILE");
   app.add_flag("-q,--quiet", quiet, "No progress");
-  if (const int status = Parse(app, argc, argv); status >= 0) return status;
+  if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
   std::string unknown;
   const std::optional<std::vector<KeepRule>> rules = ParseKeepRules(keep, unknown);
@@ -180,7 +170,7 @@ int UndoMain(int argc, const char* const* argv) {
   bool quiet = false;
   app.add_option("JOURNAL", journalPath, "The journal a resolve wrote")->required();
   app.add_flag("-q,--quiet", quiet, "No progress");
-  if (const int status = Parse(app, argc, argv); status >= 0) return status;
+  if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
   std::atomic<bool> stop{false};
   TUndoResult result;
