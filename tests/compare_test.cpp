@@ -66,5 +66,16 @@ TEST(SameAs, UsesOnlyThisPatchsFilterAndRejectsMissingOther) {
   EXPECT_FALSE(SameStrings(*a->SlotSection(5), nullptr));
 }
 
+TEST(LacksEverySlot, OnlyWhenNoChosenSlotHoldsASection) {
+  auto notesOnly = TPatch::FromText("n", "[Notes]\nx\n");
+  auto empty = TPatch::FromText("e", "");
+  auto emptyNotes = TPatch::FromText("en", "[Notes]\n[/Notes]\n");
+  EXPECT_TRUE(LacksEverySlot(*notesOnly, Slots({6, 8})));
+  EXPECT_FALSE(LacksEverySlot(*notesOnly, Slots({5, 6})));
+  EXPECT_TRUE(LacksEverySlot(*empty, Slots({5})));
+  EXPECT_FALSE(LacksEverySlot(*emptyNotes, Slots({5})));  // an empty section is still there
+  EXPECT_TRUE(LacksEverySlot(*notesOnly, TSectionSet()));
+}
+
 }  // namespace
 }  // namespace pchdupes

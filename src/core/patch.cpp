@@ -224,4 +224,10 @@ bool SameStrings(const TSection& A, const TSection* B) {
   return B != nullptr && A.Count == B->Count && A.Text() == B->Text();
 }
 
+bool LacksEverySlot(const TPatch& patch, TSectionSet sections) {
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (sections.Contains(slot) && patch.SlotSection(slot) != nullptr) return false;
+  return true;
+}
+
 }  // namespace pchdupes

@@ -177,4 +177,9 @@ private:
 // Whether B exists and holds exactly the lines of A, byte for byte.
 bool SameStrings(const TSection& A, const TSection* B);
 
+// Whether the patch has a section in none of the slots of `sections`. Two
+// such patches are duplicates on those slots only because there is nothing to
+// compare, which acting on a group must not take for sameness.
+bool LacksEverySlot(const TPatch& patch, TSectionSet sections);
+
 }  // namespace pchdupes
