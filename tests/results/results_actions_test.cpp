@@ -327,7 +327,8 @@ void ResultsActionsTest::cancellingTheConfirmationMovesNothing() {
 void ResultsActionsTest::stopEndsTheMovesAndUndoPutsThemBack() {
   Search(true);
   Window();
-  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {}));
+  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {},
+                                                     Model()->Result().Sections));
   const qsizetype marked = Model()->MarkedCount();
   QVERIFY(marked > 3000);
   OnNextDialog("MessageConfirmMove", [&](QWidget* box) {

@@ -85,7 +85,7 @@ void DuplicateTreeModel::ClearMarks() {
 }
 
 TResolvePlan DuplicateTreeModel::Plan() const {
-  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {});
+  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, result_.Sections);
   std::size_t member = 0;
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& planned : group.members) {

@@ -109,7 +109,7 @@ void ResolveActions::MarkByRule() {
   if (dialog.exec() != QDialog::Accepted) return;
   rules_ = dialog.Rules();
   protectedFolders_ = dialog.ProtectedFolders();
-  groups_->ApplyPlan(MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_));
+  groups_->ApplyPlan(MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_, groups_->Result().Sections));
   emit Said(tr("Marked %1 patches to be moved (%2); one or more in each group stay.")
                 .arg(groups_->MarkedCount())
                 .arg(Size(groups_->MarkedBytes())));
