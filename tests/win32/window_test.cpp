@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -163,19 +164,23 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_EQ(program.ItemText(IDC_EXIT), "E&xit");
   EXPECT_FALSE(program.Enabled(IDC_RESULTS));
 
-  // At 96 DPI every control is at its pixel place: the edit at 24, 32,
-  // 593 x 21; the Poly column's None inside the group at 251, 144.
+  // Every control is at its pixel place at 96 DPI, scaled to the display's
+  // DPI: the edit at 24, 32, 593 x 21; the Poly column's None inside the
+  // group at 251, 144.
+  const char* dpiSetting = std::getenv("PCHDUPES_TEST_DPI");
+  const int dpi = dpiSetting != nullptr ? std::atoi(dpiSetting) : 96;
+  const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
   RECT edit, none, client;
   ::GetWindowRect(program.Item(IDC_EDIT_START_PATH), &edit);
   ::GetWindowRect(program.Item(IDC_NONE_BASE + app::kPolyColumn), &none);
   ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&edit), 2);
   ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&none), 2);
-  EXPECT_EQ(edit.left, 24);
-  EXPECT_EQ(edit.top, 32);
-  EXPECT_EQ(edit.right - edit.left, 593);
-  EXPECT_EQ(edit.bottom - edit.top, 21);
-  EXPECT_EQ(none.left, 37 + 251);
-  EXPECT_EQ(none.top, 100 + 144);
+  EXPECT_EQ(edit.left, scaled(24));
+  EXPECT_EQ(edit.top, scaled(32));
+  EXPECT_EQ(edit.right - edit.left, scaled(593));
+  EXPECT_EQ(edit.bottom - edit.top, scaled(21));
+  EXPECT_EQ(none.left, scaled(37 + 251));
+  EXPECT_EQ(none.top, scaled(100 + 144));
   // Nothing clipped: Exit lies inside the client area.
   ::GetClientRect(program.Window(), &client);
   RECT exit;
