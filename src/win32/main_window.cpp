@@ -103,11 +103,6 @@ std::wstring SectionCaption(int id) {
   return {};
 }
 
-bool IsSectionControl(int id) {
-  return (id >= IDC_SECTION_BASE && id < IDC_SECTION_BASE + kSlotCount) ||
-         (id > IDC_ALL_BASE && id <= IDC_ALL_BASE + 3) || (id > IDC_NONE_BASE && id <= IDC_NONE_BASE + 3);
-}
-
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, AboutBox& about)
@@ -383,10 +378,9 @@ void MainWindow::ShowProgress(const SearchProgress& progress) {
 }
 
 void MainWindow::ShowRunning(bool running) {
+  // "Do It !" and the group box with all it holds.
   for (const Control& control : Controls()) {
-    if (control.id == IDC_DO_IT || control.id == IDC_GROUP_FILTER || IsSectionControl(control.id))
-      ::EnableWindow(Item(control.id), running ? FALSE : TRUE);
-    if (control.id == IDC_HEADING_BASE + 1 || control.id == IDC_HEADING_BASE + 2 || control.id == IDC_HEADING_BASE + 3)
+    if (control.inGroup || control.id == IDC_GROUP_FILTER || control.id == IDC_DO_IT)
       ::EnableWindow(Item(control.id), running ? FALSE : TRUE);
   }
   HWND bar = Item(IDC_PROGRESS);
