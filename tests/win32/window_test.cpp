@@ -303,6 +303,32 @@ TEST(WindowTest, NoSectionTickedAsksAndAFailureSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kDumpFileName))));
 }
 
+// The open-file dialog picks a folder: a name in it confirmed, the preset
+// one or any other, makes that folder the root.
+TEST(WindowTest, BrowseMakesTheChosenNamesFolderTheRoot) {
+  TempDir tree;
+  tree.Write("bank\\a.pch", kTwin);
+  WindowProgram program;
+  for (const std::string& folder : {tree / "bank", tree.str()}) {
+    program.ClickLater(IDC_BROWSE);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = program.MessageBoxShown()) != nullptr; }));
+    // The name field: a combo box in the dialogs of Windows 2000 and later,
+    // an edit in older ones.
+    HWND name = ::GetDlgItem(dialog, 0x47c);
+    if (name == nullptr) name = ::GetDlgItem(dialog, 0x480);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Text(name), "Just select a map, no file");
+    const std::wstring chosen = Wide(folder + "\\Just select a map, no file");
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr; }));
+    EXPECT_EQ(program.ItemText(IDC_EDIT_START_PATH), folder + "\\");
+  }
+  ASSERT_TRUE(program.RunToTheEnd());
+  EXPECT_EQ(ReadLines(program.Report(kDumpFileName)).size(), 1u);
+}
+
 TEST(WindowTest, ExitDuringThePassWritesTheAbortedLine) {
   TempDir tree;
   // Enough alike patches that the pass lasts for seconds: every one lists
