@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "main_window_model.h"
+#include "platform.h"
 #include "report.h"
 #include "test_tree.h"
 
@@ -272,6 +275,50 @@ TEST(BrowseTest, TheChosenFilesFolderBecomesTheRoot) {
             "x" + sep + "patches" + sep);
   EXPECT_EQ(model.BrowseInitialFolder(), "x" + sep + "patches" + sep);
   EXPECT_EQ(FolderOfChosenFile("/a/b.pch"), "/a/");
+}
+
+}  // namespace
+
+namespace {
+
+// Where the reports go when the program's folder cannot be written, unless
+// a window says otherwise.
+TEST(UserDataFolderTest, FallbackIsThePerUserDataFolder) {
+  PostQueue queue;
+  RecordingView view;
+  const MainWindowModel model(view, queue.Poster());
+  EXPECT_EQ(model.FallbackReportFolder(), platform::UserDataFolder("pchdupes-gui"));
+#ifdef _WIN32
+  // %LOCALAPPDATA%\pchdupes-gui
+  const std::string folder = platform::UserDataFolder("pchdupes-gui");
+  EXPECT_TRUE(platform::IsAbsolutePath(folder)) << folder;
+  EXPECT_TRUE(folder.ends_with("\\pchdupes-gui")) << folder;
+#else
+  struct Variable {
+    const char* name;
+    std::optional<std::string> old;
+    explicit Variable(const char* n) : name(n) {
+      if (const char* value = std::getenv(n)) old = value;
+    }
+    ~Variable() {
+      if (old) {
+        ::setenv(name, old->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  } data("XDG_DATA_HOME"), home("HOME");
+  ::setenv("HOME", "/home/someone", 1);
+  ::setenv("XDG_DATA_HOME", "/data/", 1);
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "/data/pchdupes-gui");
+  // A relative one is to be ignored.
+  ::setenv("XDG_DATA_HOME", "data", 1);
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "/home/someone/.local/share/pchdupes-gui");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "/home/someone/.local/share/pchdupes-gui");
+  ::unsetenv("HOME");
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "");
+#endif
 }
 
 }  // namespace
