@@ -181,6 +181,18 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_EQ(edit.bottom - edit.top, scaled(21));
   EXPECT_EQ(none.left, scaled(37 + 251));
   EXPECT_EQ(none.top, scaled(100 + 144));
+  // The window at 17, 117, 644 x 413 pixels; larger only where the
+  // system's frame would leave its controls too little room.
+  RECT outer;
+  ::GetWindowRect(program.Window(), &outer);
+  EXPECT_EQ(outer.left, scaled(17));
+  EXPECT_EQ(outer.top, scaled(117));
+  EXPECT_GE(outer.right - outer.left, scaled(644));
+  EXPECT_GE(outer.bottom - outer.top, scaled(413));
+  if (dpi == 96) {
+    EXPECT_EQ(outer.right - outer.left, 644);
+    EXPECT_EQ(outer.bottom - outer.top, 413);
+  }
   // Nothing clipped: Exit lies inside the client area.
   ::GetClientRect(program.Window(), &client);
   RECT exit;
