@@ -164,6 +164,26 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_EQ(program.ItemText(IDC_EXIT), "E&xit");
   EXPECT_FALSE(program.Enabled(IDC_RESULTS));
 
+  // Tab goes as the window is laid out: the root, Browse, the options, down
+  // each column of sections with its All and None, then the buttons below
+  // (Results, disabled before a run, is passed over).
+  std::vector<int> expectedOrder = {IDC_EDIT_START_PATH, IDC_BROWSE, IDC_RECURSIVE, IDC_FAST};
+  for (int column : {app::kCommonColumn, app::kPolyColumn, app::kMonoColumn}) {
+    for (const app::SectionBox& box : app::kSectionBoxes)
+      if (box.column == column) expectedOrder.push_back(IDC_SECTION_BASE + box.slot);
+    expectedOrder.push_back(IDC_ALL_BASE + column);
+    expectedOrder.push_back(IDC_NONE_BASE + column);
+  }
+  expectedOrder.insert(expectedOrder.end(), {IDC_DO_IT, IDC_ABOUT, IDC_EXIT});
+  std::vector<int> order;
+  HWND stop = program.Item(IDC_EDIT_START_PATH);
+  HWND at = stop;
+  do {
+    order.push_back(::GetDlgCtrlID(at));
+    at = ::GetNextDlgTabItem(program.Window(), at, FALSE);
+  } while (at != nullptr && at != stop && order.size() < 100);
+  EXPECT_EQ(order, expectedOrder);
+
   // Every control is at its pixel place at 96 DPI, scaled to the display's
   // DPI: the edit at 24, 32, 593 x 21; the Poly column's None inside the
   // group at 251, 144.
