@@ -393,7 +393,7 @@ void MainWindow::ShowRunning(bool running) {
   } else {
     ::ShowWindow(bar, SW_HIDE);
     // Back where the next run starts; a message box returns the focus here.
-    ::SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_DO_IT)), TRUE);
+    ::SetFocus(Item(IDC_DO_IT));
   }
 }
 

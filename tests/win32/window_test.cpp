@@ -335,6 +335,26 @@ TEST(WindowTest, NoSectionTickedAsksAndAFailureSaysWhy) {
   EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kDumpFileName))));
 }
 
+// Enter in the root field runs the search, as "Do It !" is the default
+// button, and the focus then rests on "Do It !".
+TEST(WindowTest, EnterRunsAndTheFocusComesBackToDoIt) {
+  TempDir tree;
+  tree.Write("a.pch", kTwin);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  HWND edit = program.Item(IDC_EDIT_START_PATH);
+  ::PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+  ::PostMessageW(edit, WM_KEYUP, VK_RETURN, 0xC0000001);
+  ASSERT_TRUE(WaitFor([&] { return program.ItemText(IDC_LABEL_STATUS).starts_with("Done, processed 1 patches"); }))
+      << program.ItemText(IDC_LABEL_STATUS);
+  GUITHREADINFO focus{};
+  focus.cbSize = sizeof focus;
+  ASSERT_TRUE(WaitFor([&] {
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(program.Window(), nullptr), &focus) &&
+           focus.hwndFocus == program.Item(IDC_DO_IT);
+  }));
+}
+
 // The open-file dialog picks a folder: a name in it confirmed, the preset
 // one or any other, makes that folder the root.
 TEST(WindowTest, BrowseMakesTheChosenNamesFolderTheRoot) {
