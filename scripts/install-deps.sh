@@ -17,8 +17,9 @@ for option in "$@"; do
     # For screenshots and the benchmark comparison, not for building.
     --extras) packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time) ;;
     # For the Windows build: the cross compiler, GoogleTest's sources, the
-    # header-only libraries it takes from the host, and Wine for its tests.
-    --windows) packages+=(g++-mingw-w64-x86-64-posix googletest libdtl-dev wine wine64) ;;
+    # header-only libraries it takes from the host, and Wine for its tests,
+    # with a virtual display for the window's.
+    --windows) packages+=(g++-mingw-w64-x86-64-posix googletest libdtl-dev wine wine64 xvfb xauth) ;;
     *) echo "unknown option: $option (--extras, --windows)" >&2; exit 2 ;;
   esac
 done

@@ -141,6 +141,12 @@ void RestoreInterrupts();
 // The message the system gives for an error number.
 std::string ErrorText(int error);
 
+// The per-user folder where a program keeps its data, with `program`'s own
+// folder below it (not made here): on Linux $XDG_DATA_HOME, or else
+// ~/.local/share; on Windows %LOCALAPPDATA%. Empty when the system does not
+// tell.
+std::string UserDataFolder(std::string_view program);
+
 // The working folder, or an empty string when the system does not tell.
 std::string CurrentDirectory();
 

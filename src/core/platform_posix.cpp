@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -213,6 +214,20 @@ void ReplaceFile(const std::string& tempPath, const std::string& target) {
 }
 
 void RemoveFile(const std::string& path) noexcept { ::unlink(path.c_str()); }
+
+std::string UserDataFolder(std::string_view program) {
+  std::string base;
+  // The freedesktop.org rule: a relative $XDG_DATA_HOME is to be ignored.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/') {
+    base = data;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    base = std::string(home) + "/.local/share";
+  } else {
+    return {};
+  }
+  if (base.back() != '/') base += '/';
+  return base + std::string(program);
+}
 
 std::string CurrentDirectory() {
   std::string path(256, '\0');

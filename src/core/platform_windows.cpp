@@ -2,6 +2,8 @@
 // UTF-16 at every system call; long ones are given in the \\?\ form.
 #include <windows.h>
 #include <shellapi.h>
+#include <shlobj.h>
+#include <knownfolders.h>
 // windows.h makes ReplaceFile a macro for ReplaceFileW, which would rename
 // ours and break the link.
 #undef ReplaceFile
@@ -330,6 +332,17 @@ void RestoreInterrupts() {
   if (consoleHandlerSet) ::SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   consoleHandlerSet = false;
   interruptHandler.store(nullptr);
+}
+
+std::string UserDataFolder(std::string_view program) {
+  PWSTR folder = nullptr;
+  const HRESULT hr = ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &folder);
+  std::string path;
+  if (SUCCEEDED(hr) && folder != nullptr) path = Utf8(folder);
+  ::CoTaskMemFree(folder);
+  if (path.empty()) return {};
+  if (path.back() != '\\') path += '\\';
+  return path + std::string(program);
 }
 
 std::string CurrentDirectory() {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-#include "errors.h"
+#include "failure_text.h"
 
 namespace pchdupes {
 
@@ -35,18 +35,8 @@ void ShowFailureMessage(const QString& message) noexcept {
 }
 
 QString FailureText(std::exception_ptr failure) noexcept {
-  if (!failure) return {};
-  try {
-    std::rethrow_exception(failure);
-  } catch (const EAbort&) {
-    // The silent abort: a stop request or a rejected patch.
-    return {};
-  } catch (const std::exception& e) {
-    // The core's messages are UTF-8 text and paths.
-    return QString::fromUtf8(e.what());
-  } catch (...) {
-    return QStringLiteral("An unexpected failure ended the operation.");
-  }
+  // The core's messages are UTF-8 text and paths.
+  return QString::fromStdString(app::FailureText(failure));
 }
 
 void HandleFailure(std::exception_ptr failure) noexcept {

@@ -7,14 +7,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStandardPaths>
-#include <QTemporaryFile>
-
-#include <array>
-#include <string_view>
+#include <QMetaObject>
 
 #include "confirmation.h"
-#include "errors.h"
 #include "failure_handler.h"
 #include "form_about.h"
 #include "globals.h"
@@ -29,32 +24,6 @@ namespace pchdupes {
 
 namespace {
 
-// What ties each section box to its slot. The Common boxes take the six
-// slots of their own names; a section name with two slots has its poly
-// area's section first in a patch file and the mono area's second.
-struct SectionBox {
-  std::string_view name;
-  int slot;
-};
-constexpr std::array<SectionBox, kSlotCount> kSectionBoxes = {{
-    {"CheckBoxCommonHeader", 0},
-    {"CheckBoxCommonCurrentNoteDump", 1},
-    {"CheckBoxCommonMorphMapDump", 2},
-    {"CheckBoxCommonKeyboardAssignment", 3},
-    {"CheckBoxCommonControlMapDump", 4},
-    {"CheckBoxCommonNotes", 5},
-    {"CheckBoxPolyModuleDump", 6},
-    {"CheckBoxMonoModuleDump", 7},
-    {"CheckBoxPolyCableDump", 8},
-    {"CheckBoxMonoCableDump", 9},
-    {"CheckBoxPolyParameterDump", 10},
-    {"CheckBoxMonoParameterDump", 11},
-    {"CheckBoxPolyCustomDump", 12},
-    {"CheckBoxMonoCustomDump", 13},
-    {"CheckBoxPolyNameDump", 14},
-    {"CheckBoxMonoNameDump", 15},
-}};
-
 constexpr const char* kTagProperty = "Tag";
 constexpr const char* kBrowsePreset = "Just select a map, no file";
 
@@ -63,29 +32,17 @@ int TagOf(const QObject* object) { return object->property(kTagProperty).toInt()
 // A label that sizes itself to its text keeps its place and height.
 void FitWidthToText(QLabel* label) { label->resize(label->sizeHint().width(), label->height()); }
 
-QString FromPath(const std::string& path) { return QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())); }
-
-// Whether a file can be made in the folder: the one test that holds for
-// permissions, read-only mounts and access lists alike.
-bool CanWriteInto(const QString& folder) {
-  if (folder.isEmpty()) return false;
-  QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".pchdupes-probe-XXXXXX")));
-  return probe.open();
-}
-
-QString WithSeparator(QString folder) {
-  if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-  return folder;
-}
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
 
 TFormMain::TFormMain(QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::FormMain>()),
-      FReportFolder(FromPath(AppPath())),
-      FFallbackReportFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
-      FRun(FSearch) {
+      FModel(*this, [this](std::function<void()> call) {
+        // Dropped when this window is gone by then.
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+      }) {
   ui->setupUi(this);
   // The controls have fixed places: a smaller window would hide some.
   setMinimumSize(size());
@@ -119,130 +76,78 @@ TFormMain::TFormMain(QWidget* parent)
   for (QCheckBox* box : ui->GroupBoxFilter->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
     connect(box, &QCheckBox::toggled, this, [this, box] { GuardHandler([&] { CheckBoxFilterClick(box); }); });
   }
-  connect(ui->CheckBoxFast, &QCheckBox::toggled, this, [this](bool fast) { FRun.SetFast(fast); });
-  FRun.SetFast(ui->CheckBoxFast->isChecked());
-
-  connect(&FRun, &SearchRun::StatusChanged, this, &TFormMain::ShowStatus, Qt::QueuedConnection);
-  connect(&FRun, &SearchRun::PairChanged, this, &TFormMain::ShowPair, Qt::QueuedConnection);
-  connect(&FRun, &SearchRun::ProgressChanged, this, &TFormMain::ShowProgress, Qt::QueuedConnection);
-  connect(&FRun, &SearchRun::Finished, this, [this] { GuardHandler([this] { RunEnded(); }); });
+  connect(ui->CheckBoxFast, &QCheckBox::toggled, this, [this](bool fast) { FModel.SetFast(fast); });
+  FModel.SetFast(ui->CheckBoxFast->isChecked());
+  connect(ui->CheckBoxRecursive, &QCheckBox::toggled, this, [this](bool recursive) { FModel.SetRecursive(recursive); });
+  FModel.SetRecursive(ui->CheckBoxRecursive->isChecked());
 
   GuardHandler([this] { FormCreate(); });
 }
 
 TFormMain::~TFormMain() { GuardHandler([this] { FormDestroy(); }); }
 
-int TFormMain::SlotOf(const QString& boxName) {
-  for (const SectionBox& box : kSectionBoxes) {
-    if (boxName == QLatin1String(box.name.data(), static_cast<qsizetype>(box.name.size()))) return box.slot;
-  }
-  return -1;
-}
+int TFormMain::SlotOf(const QString& boxName) { return app::SlotOfBox(boxName.toStdString()); }
 
 void TFormMain::FormCreate() {
-  ui->EditStartPath->setText(FromPath(AppPath()));
-  ShowStatus(QString());
-  ShowPair(QString(), QString());
-  ClearFilter();
+  ui->EditStartPath->setText(FromUtf8(AppPath()));
+  ShowStatus({});
+  ShowPair({}, {});
+  // The boxes as the model starts them.
   for (QCheckBox* box : ui->GroupBoxFilter->findChildren<QCheckBox*>(Qt::FindDirectChildrenOnly)) {
-    if (box->isChecked()) IncludeFilter(SlotOf(box->objectName()));
+    const int slot = SlotOf(box->objectName());
+    if (slot >= 0) box->setChecked(FModel.Sections().Checked(slot));
   }
 }
 
 void TFormMain::FormDestroy() {
   // A run still going (the window was closed without Exit) ends first.
-  FRun.Wait();
-  FSearch.Clear();
+  FModel.Wait();
+  FModel.Search().Clear();
 }
 
-void TFormMain::EditStartPathChange() { FStartPath = ui->EditStartPath->text(); }
+void TFormMain::EditStartPathChange() { FModel.SetStartPath(ui->EditStartPath->text().toStdString()); }
 
 void TFormMain::BitBtnBrowseClick() {
-  if (FBrowseInitialDir.isEmpty()) FBrowseInitialDir = ui->EditStartPath->text();
-  OpenDialog->setDirectory(FBrowseInitialDir);
+  OpenDialog->setDirectory(FromUtf8(FModel.BrowseInitialFolder()));
   // After setDirectory, which may empty the name field.
   OpenDialog->selectFile(QString::fromLatin1(kBrowsePreset));
   if (OpenDialog->exec() != QDialog::Accepted) return;
   const QStringList chosen = OpenDialog->selectedFiles();
   if (chosen.isEmpty()) return;
-  const QString& name = chosen.first();
-  const QString folder = name.left(name.lastIndexOf(QLatin1Char('/')) + 1);
-  ui->EditStartPath->setText(folder);
-  FBrowseInitialDir = folder;
+  ui->EditStartPath->setText(FromUtf8(FModel.BrowseChose(chosen.first().toStdString())));
 }
 
-void TFormMain::BitBtnDoItClick() {
-  if (FRun.Running()) return;
-  if (FFilter.Empty() &&
-      !AskToGoAhead(tr("No section is ticked, so every patch counts as a duplicate of every other one: in normal "
-                       "mode out.txt lists every patch under every other, which for a large collection is a huge "
-                       "file.\n\nRun all the same?")))
-    return;
-  ui->BitBtnDoIt->setEnabled(false);
-  ui->GroupBoxFilter->setEnabled(false);
-  // The results window reads the lists the run is about to clear.
-  ui->BitBtnResults->setEnabled(false);
-  if (FResults) FResults->hide();
-  try {
-    FUsedReportFolder = ChooseReportFolder();
-    FSearch.SetFilter(FFilter);
-    FSearch.SetReportFolder(FUsedReportFolder.toStdString());
-    ShowPair(QString(), QString());
+void TFormMain::BitBtnDoItClick() { FModel.Start(); }
+
+void TFormMain::ShowRunning(bool running) {
+  ui->BitBtnDoIt->setEnabled(!running);
+  ui->GroupBoxFilter->setEnabled(!running);
+  if (running) {
+    // The results window reads the lists the run is about to clear.
+    ui->BitBtnResults->setEnabled(false);
+    if (FResults) FResults->hide();
     ui->ProgressBarRun->setRange(0, 0);
     ui->ProgressBarRun->setFormat(QString());
     ui->ProgressBarRun->show();
-    FRun.Start(FStartPath.toStdString(), ui->CheckBoxRecursive->isChecked());
-  } catch (...) {
-    EnableRunControls();
-    throw;
+  } else {
+    ui->ProgressBarRun->hide();
+    // Back where the next run starts; a message box returns the focus here.
+    ui->BitBtnDoIt->setFocus();
   }
 }
 
-QString TFormMain::ChooseReportFolder() const {
-  if (CanWriteInto(FReportFolder)) return FReportFolder;
-  // An installed program's folder is usually not the user's to write.
-  if (!FFallbackReportFolder.isEmpty() && QDir().mkpath(FFallbackReportFolder) && CanWriteInto(FFallbackReportFolder))
-    return WithSeparator(FFallbackReportFolder);
-  // Neither: the run fails on the first choice and says why.
-  return FReportFolder;
-}
+bool TFormMain::AskToGoAhead(const std::string& question) { return pchdupes::AskToGoAhead(FromUtf8(question)); }
+
+void TFormMain::ShowFailure(const std::string& message) { ShowFailureMessage(FromUtf8(message)); }
 
 void TFormMain::RunEnded() {
-  EnableRunControls();
   FResultsStale = true;
-  const TSearchResult& result = FSearch.Result();
-  std::exception_ptr failure = FRun.TakeFailure();
-  const QString failureText = FailureText(failure);
-  const bool something = result.Groups.GroupCount() > 0 || !FSearch.ErrorList().Empty() ||
-                         !FSearch.UnreadableFolders().Empty();
-  ui->BitBtnResults->setEnabled(!failure && !result.Aborted && something);
-  if (!failureText.isEmpty()) {
-    // Nothing of an earlier run or of a step that has ended stays on show.
-    ShowStatus(tr("Failed: %1").arg(failureText.section(QLatin1Char('\n'), 0, 0)));
-    ShowPair(QString(), QString());
-  } else if (!failure) {
-    QString done = ui->Label2->text();
-    if (!FSearch.UnreadableFolders().Empty())
-      done += QLatin1Char(' ') + FromPath(UnreadableFoldersText(FSearch.UnreadableFolders().Count())) +
-              QLatin1Char('.');
-    ShowStatus(done);
-    if (FUsedReportFolder != FReportFolder)
-      ShowPair(tr("The program's folder cannot be written: the reports are in %1").arg(FUsedReportFolder), QString());
-  }
-  // Back where the next run starts; a message box returns the focus here.
-  ui->BitBtnDoIt->setFocus();
-  HandleFailure(failure);
+  ui->BitBtnResults->setEnabled(FModel.HasResults());
   emit RunFinished();
 }
 
-void TFormMain::EnableRunControls() {
-  ui->ProgressBarRun->hide();
-  ui->GroupBoxFilter->setEnabled(true);
-  ui->BitBtnDoIt->setEnabled(true);
-}
-
 void TFormMain::BitBtnExitClick() {
-  FSearch.Abort();
+  FModel.Stop();
   close();
 }
 
@@ -265,17 +170,23 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFormMain::CheckBoxFilterClick(QCheckBox* sender) {
-  const int slot = SlotOf(sender->objectName());
-  if (sender->isChecked()) {
-    IncludeFilter(slot);
-  } else {
-    ExcludeFilter(slot);
-  }
+  FModel.SetSectionChecked(SlotOf(sender->objectName()), sender->isChecked());
 }
 
-void TFormMain::BitBtnSectionAllClick(QPushButton* sender) { CheckGroup(TagOf(sender)); }
+void TFormMain::BitBtnSectionAllClick(QPushButton* sender) { SetColumnBoxes(TagOf(sender), true); }
 
-void TFormMain::BitBtnSectionNoneClick(QPushButton* sender) { UncheckGroup(TagOf(sender)); }
+void TFormMain::BitBtnSectionNoneClick(QPushButton* sender) { SetColumnBoxes(TagOf(sender), false); }
+
+void TFormMain::SetColumnBoxes(int groupTag, bool checked) {
+  FModel.SetColumn(groupTag, checked);
+  // Only the boxes whose state changes raise their toggled signal, which
+  // tells the model what it knows already.
+  for (QCheckBox* box : findChildren<QCheckBox*>()) {
+    if (TagOf(box) != groupTag) continue;
+    const int slot = SlotOf(box->objectName());
+    if (slot >= 0) box->setChecked(FModel.Sections().Checked(slot));
+  }
+}
 
 void TFormMain::BitBtnAboutClick() {
   if (FAbout) FAbout->exec();
@@ -284,17 +195,18 @@ void TFormMain::BitBtnAboutClick() {
 void TFormMain::BitBtnResultsClick() { ShowResults(); }
 
 void TFormMain::ShowResults() {
-  if (FRun.Running()) return;
+  if (FModel.Running()) return;
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
   // The window is told its report folder once, so a new folder needs a new
   // window.
-  if (FResults && FResults->property("ReportFolder").toString() != FUsedReportFolder) {
+  const QString usedFolder = UsedReportFolder();
+  if (FResults && FResults->property("ReportFolder").toString() != usedFolder) {
     delete FResults;
     FResults = nullptr;
   }
   if (!FResults) {
-    auto* results = new ResultsWindow(FSearch, FUsedReportFolder, this);
-    results->setProperty("ReportFolder", FUsedReportFolder);
+    auto* results = new ResultsWindow(FModel.Search(), usedFolder, this);
+    results->setProperty("ReportFolder", usedFolder);
     results->setWindowFlag(Qt::Window);
     FResults = results;
     FResultsStale = false;
@@ -309,36 +221,14 @@ void TFormMain::ShowResults() {
   emit ResultsRequested();
 }
 
-void TFormMain::ClearFilter() { FFilter.Clear(); }
-
-void TFormMain::IncludeFilter(int slot) {
-  if (slot >= 0 && slot < kSlotCount) FFilter.Include(slot);
-}
-
-void TFormMain::ExcludeFilter(int slot) {
-  if (slot >= 0 && slot < kSlotCount) FFilter.Exclude(slot);
-}
-
-void TFormMain::CheckGroup(int groupTag) {
-  for (QCheckBox* box : findChildren<QCheckBox*>()) {
-    if (TagOf(box) == groupTag) box->setChecked(true);
-  }
-}
-
-void TFormMain::UncheckGroup(int groupTag) {
-  for (QCheckBox* box : findChildren<QCheckBox*>()) {
-    if (TagOf(box) == groupTag) box->setChecked(false);
-  }
-}
-
-void TFormMain::ShowStatus(const QString& line) {
-  ui->Label2->setText(line);
+void TFormMain::ShowStatus(const std::string& line) {
+  ui->Label2->setText(FromUtf8(line));
   FitWidthToText(ui->Label2);
 }
 
-void TFormMain::ShowPair(const QString& first, const QString& second) {
-  ui->Label3->setText(first);
-  ui->Label4->setText(second);
+void TFormMain::ShowPair(const std::string& first, const std::string& second) {
+  ui->Label3->setText(FromUtf8(first));
+  ui->Label4->setText(FromUtf8(second));
 }
 
 void TFormMain::ShowProgress(const SearchProgress& progress) {

@@ -1,5 +1,6 @@
 // The program's working window: the root folder, the options, the sections
-// to compare, a run with its progress, and the way to the About box.
+// to compare, a run with its progress, and the way to the About box. What it
+// decides is in app::MainWindowModel; this class shows it with Qt widgets.
 #pragma once
 
 #include <QString>
@@ -7,8 +8,8 @@
 
 #include <memory>
 
+#include "main_window_model.h"
 #include "search.h"
-#include "search_run.h"
 #include "section_set.h"
 
 class QCheckBox;
@@ -25,7 +26,7 @@ namespace pchdupes {
 
 class TFormAbout;
 
-class TFormMain : public QWidget {
+class TFormMain : public QWidget, private app::MainWindowView {
   Q_OBJECT
 
 public:
@@ -38,23 +39,23 @@ public:
   // Where a run writes its reports: the first choice (AppPath unless set)
   // when it can be written, else the fallback (the per-user data folder
   // unless set), made when needed.
-  void SetReportFolder(const QString& folder) { FReportFolder = folder; }
-  QString ReportFolder() const { return FReportFolder; }
-  void SetFallbackReportFolder(const QString& folder) { FFallbackReportFolder = folder; }
+  void SetReportFolder(const QString& folder) { FModel.SetReportFolder(folder.toStdString()); }
+  QString ReportFolder() const { return QString::fromStdString(FModel.ReportFolder()); }
+  void SetFallbackReportFolder(const QString& folder) { FModel.SetFallbackReportFolder(folder.toStdString()); }
   // Where the last run wrote, or tried to write, its reports.
-  QString UsedReportFolder() const { return FUsedReportFolder; }
+  QString UsedReportFolder() const { return QString::fromStdString(FModel.UsedReportFolder()); }
 
   // The section slot a section check box stands for, by its object name;
   // -1 for any other name.
   static int SlotOf(const QString& boxName);
 
-  TSectionSet Filter() const { return FFilter; }
-  QString StartPath() const { return FStartPath; }
+  TSectionSet Filter() const { return FModel.Filter(); }
+  QString StartPath() const { return QString::fromStdString(FModel.StartPath()); }
   // Not to be read while Running(): the run owns it then.
-  const TSearch& Search() const { return FSearch; }
-  bool Running() const { return FRun.Running(); }
-  // See SearchRun::SetStatusHook.
-  void SetRunStatusHook(SearchRun::StatusHook hook) { FRun.SetStatusHook(std::move(hook)); }
+  const TSearch& Search() const { return FModel.Search(); }
+  bool Running() const { return FModel.Running(); }
+  // See app::MainWindowModel::SetStatusHook.
+  void SetRunStatusHook(app::MainWindowModel::StatusHook hook) { FModel.SetStatusHook(std::move(hook)); }
 
 signals:
   // A run has ended and its controls are enabled again.
@@ -81,38 +82,28 @@ private:
   void BitBtnAboutClick();
   void BitBtnResultsClick();
 
-  void ClearFilter();
-  void IncludeFilter(int slot);
-  void ExcludeFilter(int slot);
-  void CheckGroup(int groupTag);
-  void UncheckGroup(int groupTag);
+  // Sets the boxes of a column as "All" or "None" left them in the model.
+  void SetColumnBoxes(int groupTag, bool checked);
 
-  void RunEnded();
-  void EnableRunControls();
-  void ShowStatus(const QString& line);
-  void ShowPair(const QString& first, const QString& second);
-  void ShowProgress(const SearchProgress& progress);
+  // What the model shows.
+  void ShowStatus(const std::string& line) override;
+  void ShowPair(const std::string& first, const std::string& second) override;
+  void ShowProgress(const SearchProgress& progress) override;
+  void ShowRunning(bool running) override;
+  bool AskToGoAhead(const std::string& question) override;
+  void ShowFailure(const std::string& message) override;
+  void RunEnded() override;
+
   void ShowResults();
-  QString ChooseReportFolder() const;
 
   std::unique_ptr<Ui::FormMain> ui;
   QFileDialog* OpenDialog;
   TFormAbout* FAbout = nullptr;
   QWidget* FResults = nullptr;
 
-  // The folder Browse opens in: the root at first, then the last choice.
-  QString FBrowseInitialDir;
-
-  QString FStartPath;
-  TSectionSet FFilter;
-  QString FReportFolder;
-  QString FFallbackReportFolder;
-  QString FUsedReportFolder;
   // A run has ended since the results window last took its result.
   bool FResultsStale = true;
-  // The search state; FRun must go first, as it waits for a run on FSearch.
-  TSearch FSearch;
-  SearchRun FRun;
+  app::MainWindowModel FModel;
 };
 
 }  // namespace pchdupes

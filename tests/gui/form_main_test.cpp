@@ -663,7 +663,7 @@ void FormMainTest::foldersThatCannotBeReadAreReported() {
   QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
   const QString status = Control<QLabel>("Label2")->text();
   QVERIFY2(status.startsWith(QStringLiteral("Done, processed 1 patches in ")), qPrintable(status));
-  QVERIFY2(status.endsWith(QStringLiteral(" ms. 1 folder could not be read.")), qPrintable(status));
+  QVERIFY2(status.endsWith(QStringLiteral(" ms: no patch has a duplicate. 1 folder could not be read.")), qPrintable(status));
   // Nothing was a duplicate, but the folder is there to see.
   QVERIFY(Control("BitBtnResults")->isEnabled());
   QCOMPARE(form->Search().UnreadableFolders().Count(), 1u);

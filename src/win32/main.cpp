@@ -1,0 +1,34 @@
+// pchdupes-gui.exe: finds the patch files under a folder that duplicate one
+// another on the sections the user picks, in a native Windows window.
+#include <windows.h>
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "about_box.h"
+#include "globals.h"
+#include "main_window.h"
+#include "version_info.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  // Both are fixed before any window exists.
+  pchdupes::AppPath();
+  pchdupes::win32::VersionInfoValues versionInfo = pchdupes::win32::ReadOwnVersionInfo();
+
+  // The logo is decoded through COM; the open-file dialog wants it too.
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  ::InitCommonControlsEx(&controls);
+  int status = 1;
+  if (pchdupes::win32::MainWindow::Register(instance) && pchdupes::win32::AboutBox::Register(instance)) {
+    pchdupes::win32::AboutBox about(instance, std::move(versionInfo));
+    pchdupes::win32::MainWindow main(instance, about);
+    // The main window first, which makes it the program's main window; then
+    // the About box, hidden. The main window shows once both are there.
+    if (main.Create() && about.Create()) {
+      main.Show(show);
+      status = main.Run();
+    }
+  }
+  if (SUCCEEDED(com)) ::CoUninitialize();
+  return status;
+}

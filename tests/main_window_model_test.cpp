@@ -1,0 +1,324 @@
+// The main window's decisions with no window at all: a view that records
+// what it is told and a queue that stands for the window's thread.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+#include "main_window_model.h"
+#include "platform.h"
+#include "report.h"
+#include "test_tree.h"
+
+using namespace pchdupes;
+using namespace pchdupes::app;
+using pchdupes::testing::PatchText;
+using pchdupes::testing::ReadLines;
+using pchdupes::testing::TempDir;
+
+namespace {
+
+// The window's thread: what the worker posts waits here until the test
+// runs it.
+class PostQueue {
+public:
+  PostToWindow Poster() {
+    return [this](std::function<void()> call) {
+      {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+      }
+      posted_.notify_all();
+    };
+  }
+  // Runs posted calls until `done` holds.
+  void RunUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::function<void()> call;
+      {
+        std::unique_lock lock(mutex_);
+        posted_.wait(lock, [this] { return !calls_.empty(); });
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      call();
+    }
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> calls_;
+};
+
+struct RecordingView : MainWindowView {
+  std::vector<std::string> statuses;
+  std::string first, second;
+  bool running = false;
+  int ended = 0;
+  int progressShown = 0;
+  std::vector<std::string> questions;
+  bool goAhead = false;
+  std::vector<std::string> failures;
+
+  void ShowStatus(const std::string& line) override { statuses.push_back(line); }
+  void ShowPair(const std::string& a, const std::string& b) override {
+    first = a;
+    second = b;
+  }
+  void ShowProgress(const SearchProgress&) override { ++progressShown; }
+  void ShowRunning(bool now) override { running = now; }
+  bool AskToGoAhead(const std::string& question) override {
+    questions.push_back(question);
+    return goAhead;
+  }
+  void ShowFailure(const std::string& message) override { failures.push_back(message); }
+  void RunEnded() override { ++ended; }
+};
+
+const std::string kTwin = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
+const std::string kOther = PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
+
+class MainWindowModelTest : public ::testing::Test {
+protected:
+  TempDir tree, reports, fallback;
+  PostQueue queue;
+  RecordingView view;
+  std::unique_ptr<MainWindowModel> model = std::make_unique<MainWindowModel>(view, queue.Poster());
+
+  void SetUp() override {
+    model->SetReportFolder(reports.str());
+    model->SetFallbackReportFolder(fallback / "data");
+    model->SetStartPath(tree.str());
+  }
+  void RunToTheEnd() {
+    const int before = view.ended;
+    ASSERT_TRUE(model->Start());
+    EXPECT_TRUE(view.running);
+    queue.RunUntil([&] { return view.ended > before; });
+    EXPECT_FALSE(view.running);
+    EXPECT_FALSE(model->Running());
+  }
+};
+
+TEST_F(MainWindowModelTest, BoxesStartAsTheWindowShowsThemAndColumnsChangeOnlyTheirOwn) {
+  TSectionSet starting;
+  for (int slot : {6, 7, 8, 9, 10, 11}) starting.Include(slot);
+  EXPECT_EQ(model->Filter(), starting);
+  EXPECT_EQ(model->StartPath(), tree.str());
+
+  // None in the Poly column clears its three ticked boxes, in layout order.
+  EXPECT_EQ(model->SetColumn(kPolyColumn, false), (std::vector<int>{6, 8, 10}));
+  EXPECT_EQ(model->SetColumn(kPolyColumn, false), std::vector<int>{});
+  EXPECT_EQ(model->SetColumn(kPolyColumn, true), (std::vector<int>{6, 8, 10, 12, 14}));
+  model->SetSectionChecked(5, true);
+  model->SetSectionChecked(7, false);
+  model->SetSectionChecked(-1, true);
+  model->SetSectionChecked(kSlotCount, true);
+  EXPECT_EQ(model->SetColumn(kCommonColumn, true), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(model->SetColumn(kMonoColumn, false), (std::vector<int>{9, 11}));
+  EXPECT_EQ(model->Filter().Bits(), 0b0101'0101'0111'1111);
+
+  // Every slot has one box, and every box name leads back to its slot.
+  TSectionSet all;
+  for (const SectionBox& box : kSectionBoxes) {
+    EXPECT_FALSE(all.Contains(box.slot)) << box.name;
+    all.Include(box.slot);
+    EXPECT_EQ(SlotOfBox(box.name), box.slot);
+  }
+  EXPECT_EQ(all.Bits(), 0xFFFF);
+  EXPECT_EQ(SlotOfBox("CheckBoxFast"), -1);
+}
+
+TEST_F(MainWindowModelTest, RunWritesTheReportsAndTheStatusKeepsTheDuplicateCount) {
+  const std::string a = tree.Write("a.pch", kTwin);
+  const std::string b = tree.Write("bank/b.pch", kTwin);
+  const std::string c = tree.Write("c.pch", kOther);
+  RunToTheEnd();
+
+  EXPECT_TRUE(view.failures.empty());
+  ASSERT_GE(view.statuses.size(), 3u);
+  EXPECT_EQ(view.statuses[0], kFindingStatus);
+  EXPECT_EQ(view.statuses[1], kComparingStatus);
+  const std::string& done = view.statuses.back();
+  EXPECT_EQ(done.rfind("Done, processed 3 patches in ", 0), 0u) << done;
+  EXPECT_TRUE(done.ends_with(" ms: 2 patches have a duplicate, in 1 group.")) << done;
+  EXPECT_EQ(view.first, "");
+  EXPECT_GT(view.progressShown, 0);
+  EXPECT_TRUE(model->HasResults());
+  EXPECT_EQ(model->UsedReportFolder(), reports.str());
+  EXPECT_EQ(ReadLines(reports / "dump.txt"), (std::vector<std::string>{a, b, c}));
+
+  // Not recursive, and nothing alike: no duplicate, nothing to show.
+  model->SetRecursive(false);
+  std::filesystem::remove(tree.path() / "a.pch");
+  RunToTheEnd();
+  EXPECT_TRUE(view.statuses.back().ends_with(" ms: no patch has a duplicate.")) << view.statuses.back();
+  EXPECT_FALSE(model->HasResults());
+  EXPECT_EQ(ReadLines(reports / "dump.txt"), std::vector<std::string>{c});
+}
+
+TEST_F(MainWindowModelTest, NoSectionTickedAsksAndANoStartsNothing) {
+  tree.Write("a.pch", kTwin);
+  for (int column : {kCommonColumn, kPolyColumn, kMonoColumn}) model->SetColumn(column, false);
+  EXPECT_FALSE(model->Start());
+  ASSERT_EQ(view.questions.size(), 1u);
+  EXPECT_EQ(view.questions[0].rfind("No section is ticked", 0), 0u);
+  EXPECT_FALSE(model->Running());
+  EXPECT_FALSE(std::filesystem::exists(reports.path() / "dump.txt"));
+
+  view.goAhead = true;
+  RunToTheEnd();
+  EXPECT_EQ(view.questions.size(), 2u);
+  EXPECT_TRUE(std::filesystem::exists(reports.path() / "dump.txt"));
+}
+
+TEST_F(MainWindowModelTest, FailuresAreShownWithTheirReasonAndTheStatusSaysFailed) {
+  struct Case {
+    std::string root;
+    std::string message;
+  };
+  const std::string missing = tree / "gone";
+  for (const Case& c : {Case{"", "No patch root directory given: type a folder or pick one with Browse."},
+                        Case{missing, "The patch root directory \"" + missing +
+                                          "\" does not exist or is not a folder."}}) {
+    view.failures.clear();
+    model->SetStartPath(c.root);
+    RunToTheEnd();
+    EXPECT_EQ(view.failures, std::vector<std::string>{c.message});
+    EXPECT_EQ(view.statuses.back(), "Failed: " + c.message);
+    EXPECT_EQ(view.first, "");
+    EXPECT_FALSE(model->HasResults());
+    EXPECT_FALSE(std::filesystem::exists(reports.path() / "dump.txt"));
+  }
+}
+
+TEST_F(MainWindowModelTest, UnwritableProgramFolderSendsTheReportsToTheDataFolder) {
+  tree.Write("a.pch", kTwin);
+  // A folder under a file cannot be written, also for a test run as root.
+  const std::string aFile = reports.Write("a file", "x");
+  model->SetReportFolder(aFile + "/program/");
+  RunToTheEnd();
+  const std::string data = (fallback / "data") + platform::kSeparator;
+  EXPECT_TRUE(view.failures.empty());
+  EXPECT_EQ(model->UsedReportFolder(), data);
+  EXPECT_EQ(view.first, "The program's folder cannot be written: the reports are in " + data);
+  EXPECT_EQ(ReadLines(data + "dump.txt").size(), 1u);
+
+  // Neither can be written: the run fails on the first choice.
+  model->SetFallbackReportFolder(aFile + "/data");
+  RunToTheEnd();
+  ASSERT_EQ(view.failures.size(), 1u);
+  EXPECT_NE(view.failures[0].find(aFile), std::string::npos) << view.failures[0];
+  EXPECT_EQ(view.statuses.back().rfind("Failed: Cannot write ", 0), 0u) << view.statuses.back();
+}
+
+TEST_F(MainWindowModelTest, StopDuringThePassEndsOutTxtWithTheAbortedLine) {
+  for (int i = 0; i < 3; ++i) tree.Write("p" + std::to_string(i) + ".pch", kTwin);
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool inThePass = false, stopped = false;
+  model->SetStatusHook([&](std::string_view line) {
+    if (line != kComparingStatus) return;
+    std::unique_lock lock(mutex);
+    inThePass = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return stopped; });
+  });
+  ASSERT_TRUE(model->Start());
+  {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return inThePass; });
+  }
+  EXPECT_TRUE(model->Running());
+  EXPECT_FALSE(model->Start());
+  model->Stop();
+  {
+    std::lock_guard lock(mutex);
+    stopped = true;
+  }
+  changed.notify_all();
+  queue.RunUntil([&] { return view.ended == 1; });
+
+  const std::vector<std::string> out = ReadLines(reports / "out.txt");
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), kAbortedLine);
+  // The stop is silent, and the status line says no more.
+  EXPECT_TRUE(view.failures.empty());
+  EXPECT_EQ(view.statuses.back(), kComparingStatus);
+  EXPECT_FALSE(model->HasResults());
+}
+
+TEST_F(MainWindowModelTest, ModelGoneBeforeItsPostsRunIgnoresThem) {
+  tree.Write("a.pch", kTwin);
+  ASSERT_TRUE(model->Start());
+  // Closing without Exit lets the run finish; what it posted then finds no
+  // model and does nothing.
+  model.reset();
+  queue.RunUntil([] { return true; });
+  EXPECT_EQ(view.ended, 0);
+  EXPECT_TRUE(std::filesystem::exists(reports.path() / "out.txt"));
+}
+
+TEST(BrowseTest, TheChosenFilesFolderBecomesTheRoot) {
+  PostQueue queue;
+  RecordingView view;
+  MainWindowModel model(view, queue.Poster());
+  model.SetStartPath("start");
+  EXPECT_EQ(model.BrowseInitialFolder(), "start");
+  const std::string sep(1, platform::kSeparator);
+  EXPECT_EQ(model.BrowseChose("x" + sep + "patches" + sep + "Just select a map, no file"),
+            "x" + sep + "patches" + sep);
+  EXPECT_EQ(model.BrowseInitialFolder(), "x" + sep + "patches" + sep);
+  EXPECT_EQ(FolderOfChosenFile("/a/b.pch"), "/a/");
+}
+
+}  // namespace
+
+namespace {
+
+// Where the reports go when the program's folder cannot be written, unless
+// a window says otherwise.
+TEST(UserDataFolderTest, FallbackIsThePerUserDataFolder) {
+  PostQueue queue;
+  RecordingView view;
+  const MainWindowModel model(view, queue.Poster());
+  EXPECT_EQ(model.FallbackReportFolder(), platform::UserDataFolder("pchdupes-gui"));
+#ifdef _WIN32
+  // %LOCALAPPDATA%\pchdupes-gui
+  const std::string folder = platform::UserDataFolder("pchdupes-gui");
+  EXPECT_TRUE(platform::IsAbsolutePath(folder)) << folder;
+  EXPECT_TRUE(folder.ends_with("\\pchdupes-gui")) << folder;
+#else
+  struct Variable {
+    const char* name;
+    std::optional<std::string> old;
+    explicit Variable(const char* n) : name(n) {
+      if (const char* value = std::getenv(n)) old = value;
+    }
+    ~Variable() {
+      if (old) {
+        ::setenv(name, old->c_str(), 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+  } data("XDG_DATA_HOME"), home("HOME");
+  ::setenv("HOME", "/home/someone", 1);
+  ::setenv("XDG_DATA_HOME", "/data/", 1);
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "/data/pchdupes-gui");
+  // A relative one is to be ignored.
+  ::setenv("XDG_DATA_HOME", "data", 1);
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "/home/someone/.local/share/pchdupes-gui");
+  ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "/home/someone/.local/share/pchdupes-gui");
+  ::unsetenv("HOME");
+  EXPECT_EQ(platform::UserDataFolder("pchdupes-gui"), "");
+#endif
+}
+
+}  // namespace

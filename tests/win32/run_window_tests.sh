@@ -1,0 +1,23 @@
+#!/bin/sh
+# Runs the window tests under Wine on a virtual display of their own (Xvfb),
+# in a Wine installation of their own, so that the other tests' Wine session,
+# which has no display, is never asked to show a window:
+#   run_window_tests.sh PREFIX DPI PROGRAM [ARGUMENTS...]
+# DPI is the display's (96 is 100%, 144 150%, 192 200%); the tests read it
+# from PCHDUPES_TEST_DPI.
+set -e
+prefix=$1
+export PCHDUPES_TEST_DPI=$2
+shift 2
+mkdir -p "$prefix"
+export WINEPREFIX="$prefix" WINEDEBUG=-all
+# The session ends with the display: the Wine server and its system
+# processes are stopped, whatever the tests did.
+exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+  wine wineboot </dev/null >/dev/null 2>&1
+  wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$PCHDUPES_TEST_DPI" /f \
+    </dev/null >/dev/null 2>&1
+  status=0
+  wine "$@" || status=$?
+  wineserver -k 2>/dev/null || true
+  exit $status' sh "$@"

@@ -1,0 +1,443 @@
+// pchdupes-gui.exe driven as a user drives it, through its controls: the
+// root typed into the edit, the boxes and buttons clicked with window
+// messages, the texts read back. Each test starts a copy of the program in a
+// folder of its own, where it writes its reports.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "child_process.h"
+#include "control_ids.h"
+#include "report.h"
+#include "search.h"
+#include "section_choice.h"
+#include "test_tree.h"
+#include "version_info.h"
+#include "window_helpers.h"
+
+using namespace pchdupes;
+using namespace pchdupes::testing;
+using pchdupes::win32::Wide;
+
+namespace {
+
+std::string Narrow(std::wstring_view text) { return win32::Utf8(text); }
+
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Waits until `done` holds; false when it did not within kPatience.
+bool WaitFor(const std::function<bool()>& done) {
+  const auto until = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The top-level windows of a process with a class name.
+std::vector<HWND> WindowsOf(DWORD process, const wchar_t* windowClass) {
+  struct Search {
+    DWORD process;
+    const wchar_t* windowClass;
+    std::vector<HWND> found;
+  } search{process, windowClass, {}};
+  ::EnumWindows(
+      [](HWND window, LPARAM context) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(context);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        ::GetClassNameW(window, name, 64);
+        if (owner == s.process && ::lstrcmpW(name, s.windowClass) == 0) s.found.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+std::string Text(HWND window) {
+  wchar_t text[4096] = {};
+  ::SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+  return Narrow(text);
+}
+
+const std::string kTwin = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
+const std::string kOtherPolyModules = PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
+
+// A copy of the program, started in a folder of its own.
+class WindowProgram {
+public:
+  WindowProgram() {
+    exe_ = folder_ / "pchdupes-gui.exe";
+    std::filesystem::copy_file(NativePath(PCHDUPES_GUI_EXECUTABLE), NativePath(exe_));
+    std::wstring commandLine = L"\"" + Wide(exe_) + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process_))
+      throw std::runtime_error("cannot start pchdupes-gui: error " + std::to_string(::GetLastError()));
+    // Shown once its controls are all there and set.
+    WaitFor([this] {
+      const std::vector<HWND> found = WindowsOf(process_.dwProcessId, PCHDUPES_MAIN_CLASS);
+      if (!found.empty() && ::IsWindowVisible(found.front())) window_ = found.front();
+      return window_ != nullptr;
+    });
+    if (window_ == nullptr) throw std::runtime_error("pchdupes-gui shows no window");
+  }
+  ~WindowProgram() {
+    if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      ::PostMessageW(window_, WM_CLOSE, 0, 0);
+      if (::WaitForSingleObject(process_.hProcess, 30000) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
+    }
+    ::CloseHandle(process_.hThread);
+    ::CloseHandle(process_.hProcess);
+  }
+
+  HWND Window() const { return window_; }
+  DWORD Id() const { return process_.dwProcessId; }
+  HWND Item(int id) const { return ::GetDlgItem(window_, id); }
+  std::string ItemText(int id) const { return Text(Item(id)); }
+  bool Checked(int id) const { return ::SendMessageW(Item(id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+  bool Enabled(int id) const { return ::IsWindowEnabled(Item(id)) != FALSE; }
+  void Click(int id) const { ::SendMessageW(Item(id), BM_CLICK, 0, 0); }
+  // For a click that opens a modal window, which would hold a sent message.
+  void ClickLater(int id) const { ::PostMessageW(Item(id), BM_CLICK, 0, 0); }
+  void SetRoot(const std::string& root) const {
+    const std::wstring text = Wide(root);
+    ::SendMessageW(Item(IDC_EDIT_START_PATH), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  void SetBox(int id, bool checked) const {
+    if (Checked(id) != checked) Click(id);
+  }
+  // Presses "Do It !" and waits for the run's summary.
+  bool RunToTheEnd() const {
+    Click(IDC_DO_IT);
+    return WaitFor([this] { return Enabled(IDC_DO_IT) && ItemText(IDC_LABEL_STATUS).starts_with("Done, processed"); });
+  }
+  bool Ended(DWORD milliseconds) const {
+    return ::WaitForSingleObject(process_.hProcess, milliseconds) == WAIT_OBJECT_0;
+  }
+  // The message box the program shows, if any.
+  HWND MessageBoxShown() const {
+    const std::vector<HWND> boxes = WindowsOf(process_.dwProcessId, L"#32770");
+    for (HWND box : boxes)
+      if (::IsWindowVisible(box)) return box;
+    return nullptr;
+  }
+
+  const TempDir& Folder() const { return folder_; }
+  std::string Report(std::string_view name) const { return folder_ / name; }
+  const std::string& Executable() const { return exe_; }
+
+private:
+  TempDir folder_;
+  std::string exe_;
+  PROCESS_INFORMATION process_{};
+  HWND window_ = nullptr;
+};
+
+TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
+  WindowProgram program;
+  EXPECT_EQ(Text(program.Window()), "Search duplicate patches - v3.0x format patches only");
+  std::string folder = program.Folder().str();
+  folder += '\\';
+  EXPECT_TRUE(platform::SameEntryName(program.ItemText(IDC_EDIT_START_PATH), folder))
+      << program.ItemText(IDC_EDIT_START_PATH);
+  EXPECT_EQ(program.ItemText(IDC_LABEL_STATUS), "");
+  EXPECT_TRUE(program.Checked(IDC_RECURSIVE));
+  EXPECT_FALSE(program.Checked(IDC_FAST));
+  for (const app::SectionBox& box : app::kSectionBoxes) {
+    EXPECT_EQ(program.Checked(IDC_SECTION_BASE + box.slot), box.startsChecked) << box.name;
+    EXPECT_EQ(program.ItemText(IDC_SECTION_BASE + box.slot), box.caption);
+  }
+  for (int id : {IDC_BROWSE, IDC_DO_IT, IDC_ABOUT, IDC_EXIT}) EXPECT_TRUE(program.Enabled(id)) << id;
+  EXPECT_EQ(program.ItemText(IDC_ABOUT), "&About ...");
+  EXPECT_EQ(program.ItemText(IDC_EXIT), "E&xit");
+  EXPECT_FALSE(program.Enabled(IDC_RESULTS));
+
+  // Tab goes as the window is laid out: the root, Browse, the options, down
+  // each column of sections with its All and None, then the buttons below
+  // (Results, disabled before a run, is passed over).
+  std::vector<int> expectedOrder = {IDC_EDIT_START_PATH, IDC_BROWSE, IDC_RECURSIVE, IDC_FAST};
+  for (int column : {app::kCommonColumn, app::kPolyColumn, app::kMonoColumn}) {
+    for (const app::SectionBox& box : app::kSectionBoxes)
+      if (box.column == column) expectedOrder.push_back(IDC_SECTION_BASE + box.slot);
+    expectedOrder.push_back(IDC_ALL_BASE + column);
+    expectedOrder.push_back(IDC_NONE_BASE + column);
+  }
+  expectedOrder.insert(expectedOrder.end(), {IDC_DO_IT, IDC_ABOUT, IDC_EXIT});
+  std::vector<int> order;
+  HWND stop = program.Item(IDC_EDIT_START_PATH);
+  HWND at = stop;
+  do {
+    order.push_back(::GetDlgCtrlID(at));
+    at = ::GetNextDlgTabItem(program.Window(), at, FALSE);
+  } while (at != nullptr && at != stop && order.size() < 100);
+  EXPECT_EQ(order, expectedOrder);
+
+  // Every control is at its pixel place at 96 DPI, scaled to the display's
+  // DPI: the edit at 24, 32, 593 x 21; the Poly column's None inside the
+  // group at 251, 144.
+  const char* dpiSetting = std::getenv("PCHDUPES_TEST_DPI");
+  const int dpi = dpiSetting != nullptr ? std::atoi(dpiSetting) : 96;
+  const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+  RECT edit, none, client;
+  ::GetWindowRect(program.Item(IDC_EDIT_START_PATH), &edit);
+  ::GetWindowRect(program.Item(IDC_NONE_BASE + app::kPolyColumn), &none);
+  ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&edit), 2);
+  ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&none), 2);
+  EXPECT_EQ(edit.left, scaled(24));
+  EXPECT_EQ(edit.top, scaled(32));
+  EXPECT_EQ(edit.right - edit.left, scaled(593));
+  EXPECT_EQ(edit.bottom - edit.top, scaled(21));
+  EXPECT_EQ(none.left, scaled(37 + 251));
+  EXPECT_EQ(none.top, scaled(100 + 144));
+  // The window at 17, 117, 644 x 413 pixels; larger only where the
+  // system's frame would leave its controls too little room.
+  RECT outer;
+  ::GetWindowRect(program.Window(), &outer);
+  EXPECT_EQ(outer.left, scaled(17));
+  EXPECT_EQ(outer.top, scaled(117));
+  EXPECT_GE(outer.right - outer.left, scaled(644));
+  EXPECT_GE(outer.bottom - outer.top, scaled(413));
+  if (dpi == 96) {
+    EXPECT_EQ(outer.right - outer.left, 644);
+    EXPECT_EQ(outer.bottom - outer.top, 413);
+  }
+  // Nothing clipped: Exit lies inside the client area.
+  ::GetClientRect(program.Window(), &client);
+  RECT exit;
+  ::GetWindowRect(program.Item(IDC_EXIT), &exit);
+  ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&exit), 2);
+  EXPECT_LE(exit.bottom, client.bottom);
+  EXPECT_LE(exit.right, client.right);
+}
+
+struct RunCase {
+  const char* name;
+  bool recursive;
+  bool fast;
+  bool commonAll;
+  std::vector<std::string> options;  // the same for pchdupes.exe
+};
+
+class WindowRunTest : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(WindowRunTest, ReportsEqualThoseOfTheCommandLine) {
+  const RunCase& run = GetParam();
+  TempDir tree;
+  tree.Write("a.pch", kTwin);
+  tree.Write("bank\\b.pch", kTwin);
+  tree.Write("bank\\c.pch", kOtherPolyModules);
+  tree.Write("d.pch", PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n", "1 Osc\n", "other notes\n"));
+  tree.Write("bank\\bad.pch", "[Header]\nInfo=from another editor\n[/Header]\n");
+  tree.Write("notes.txt", "not a patch");
+
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  program.SetBox(IDC_RECURSIVE, run.recursive);
+  program.SetBox(IDC_FAST, run.fast);
+  if (run.commonAll) program.Click(IDC_ALL_BASE + app::kCommonColumn);
+  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
+  EXPECT_TRUE(program.Enabled(IDC_RESULTS) || !run.recursive);
+
+  TempDir cli;
+  std::vector<std::string> arguments = run.options;
+  arguments.insert(arguments.end(), {"-q", "-o", cli.str(), tree.str()});
+  const ChildResult result = RunPchdupes(arguments);
+  ASSERT_EQ(result.exitCode, 0) << Describe(result);
+  for (std::string_view name : {kDumpFileName, kErrorsFileName, kOutFileName}) {
+    EXPECT_EQ(ReadFile(program.Report(name)), ReadFile(cli / name)) << name;
+  }
+  EXPECT_FALSE(ReadLines(program.Report(kDumpFileName)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, WindowRunTest,
+    ::testing::Values(RunCase{"Defaults", true, false, false, {}},
+                      RunCase{"FastTopFolderOnly", false, true, false, {"--fast", "--no-recursive"}},
+                      RunCase{"CommonToo", true, false, true, {"--sections", "common,poly-module-dump,poly-cable-dump,"
+                                                                             "poly-parameter-dump,mono-module-dump,"
+                                                                             "mono-cable-dump,mono-parameter-dump"}}),
+    [](const ::testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });
+
+TEST(WindowTest, AllAndNoneKeepTheFilterInStep) {
+  TempDir tree;
+  tree.Write("a.pch", kTwin);
+  tree.Write("b.pch", kOtherPolyModules);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+
+  // None in the Poly column clears its boxes and no other: the two patches,
+  // which differ only in their poly module dump, are then duplicates.
+  program.Click(IDC_NONE_BASE + app::kPolyColumn);
+  for (const app::SectionBox& box : app::kSectionBoxes) {
+    const bool expected = box.column == app::kPolyColumn ? false : box.startsChecked;
+    EXPECT_EQ(program.Checked(IDC_SECTION_BASE + box.slot), expected) << box.name;
+  }
+  ASSERT_TRUE(program.RunToTheEnd());
+  EXPECT_EQ(ReadLines(program.Report(kOutFileName)).size(), 6u);
+  EXPECT_TRUE(program.ItemText(IDC_LABEL_STATUS).ends_with("2 patches have a duplicate, in 1 group."))
+      << program.ItemText(IDC_LABEL_STATUS);
+
+  // All ticks the whole column again, and they differ again.
+  program.Click(IDC_ALL_BASE + app::kPolyColumn);
+  for (const app::SectionBox& box : app::kSectionBoxes) {
+    if (box.column == app::kPolyColumn) {
+      EXPECT_TRUE(program.Checked(IDC_SECTION_BASE + box.slot)) << box.name;
+    }
+  }
+  ASSERT_TRUE(program.RunToTheEnd());
+  EXPECT_TRUE(ReadLines(program.Report(kOutFileName)).empty());
+
+  // A single box counts as well: the poly module dump cleared by hand.
+  program.Click(IDC_SECTION_BASE + 6);
+  EXPECT_FALSE(program.Checked(IDC_SECTION_BASE + 6));
+  ASSERT_TRUE(program.RunToTheEnd());
+  EXPECT_EQ(ReadLines(program.Report(kOutFileName)).size(), 6u);
+}
+
+TEST(WindowTest, NoSectionTickedAsksAndAFailureSaysWhy) {
+  TempDir tree;
+  tree.Write("a.pch", kTwin);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  for (int column : {app::kCommonColumn, app::kPolyColumn, app::kMonoColumn}) program.Click(IDC_NONE_BASE + column);
+
+  program.ClickLater(IDC_DO_IT);
+  HWND question = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (question = program.MessageBoxShown()) != nullptr; }));
+  ::SendMessageW(question, WM_COMMAND, IDNO, 0);
+  ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr; }));
+  EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kDumpFileName))));
+  EXPECT_TRUE(program.Enabled(IDC_DO_IT));
+
+  // A root that is not there: a message, "Failed: ..." and no report.
+  program.Click(IDC_ALL_BASE + app::kPolyColumn);
+  const std::string missing = tree / "gone";
+  program.SetRoot(missing);
+  program.ClickLater(IDC_DO_IT);
+  HWND failure = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (failure = program.MessageBoxShown()) != nullptr; }));
+  const std::string message = "The patch root directory \"" + missing + "\" does not exist or is not a folder.";
+  EXPECT_EQ(program.ItemText(IDC_LABEL_STATUS), "Failed: " + message);
+  ::SendMessageW(failure, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr && program.Enabled(IDC_DO_IT); }));
+  EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kDumpFileName))));
+}
+
+// Enter in the root field runs the search, as "Do It !" is the default
+// button, and the focus then rests on "Do It !".
+TEST(WindowTest, EnterRunsAndTheFocusComesBackToDoIt) {
+  TempDir tree;
+  tree.Write("a.pch", kTwin);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  HWND edit = program.Item(IDC_EDIT_START_PATH);
+  ::PostMessageW(edit, WM_KEYDOWN, VK_RETURN, 1);
+  ::PostMessageW(edit, WM_KEYUP, VK_RETURN, 0xC0000001);
+  ASSERT_TRUE(WaitFor([&] { return program.ItemText(IDC_LABEL_STATUS).starts_with("Done, processed 1 patches"); }))
+      << program.ItemText(IDC_LABEL_STATUS);
+  GUITHREADINFO focus{};
+  focus.cbSize = sizeof focus;
+  ASSERT_TRUE(WaitFor([&] {
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(program.Window(), nullptr), &focus) &&
+           focus.hwndFocus == program.Item(IDC_DO_IT);
+  }));
+}
+
+// The open-file dialog picks a folder: a name in it confirmed, the preset
+// one or any other, makes that folder the root.
+TEST(WindowTest, BrowseMakesTheChosenNamesFolderTheRoot) {
+  TempDir tree;
+  tree.Write("bank\\a.pch", kTwin);
+  WindowProgram program;
+  for (const std::string& folder : {tree / "bank", tree.str()}) {
+    program.ClickLater(IDC_BROWSE);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (dialog = program.MessageBoxShown()) != nullptr; }));
+    // The name field: a combo box in the dialogs of Windows 2000 and later,
+    // an edit in older ones.
+    HWND name = ::GetDlgItem(dialog, 0x47c);
+    if (name == nullptr) name = ::GetDlgItem(dialog, 0x480);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(Text(name), "Just select a map, no file");
+    const std::wstring chosen = Wide(folder + "\\Just select a map, no file");
+    ::SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(chosen.c_str()));
+    ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr; }));
+    EXPECT_EQ(program.ItemText(IDC_EDIT_START_PATH), folder + "\\");
+  }
+  ASSERT_TRUE(program.RunToTheEnd());
+  EXPECT_EQ(ReadLines(program.Report(kDumpFileName)).size(), 1u);
+}
+
+TEST(WindowTest, ExitDuringThePassWritesTheAbortedLine) {
+  TempDir tree;
+  // Enough alike patches that the pass lasts for seconds: every one lists
+  // every other.
+  for (int i = 0; i < 1500; ++i) tree.Write("p" + std::to_string(i) + ".pch", kTwin);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  program.Click(IDC_DO_IT);
+  EXPECT_FALSE(program.Enabled(IDC_DO_IT));
+  EXPECT_FALSE(program.Enabled(IDC_SECTION_BASE + 6));
+  EXPECT_FALSE(program.Enabled(IDC_ALL_BASE + app::kMonoColumn));
+  EXPECT_TRUE(program.Enabled(IDC_EXIT));
+  ASSERT_TRUE(WaitFor([&] { return program.ItemText(IDC_LABEL_STATUS) == kComparingStatus; }))
+      << program.ItemText(IDC_LABEL_STATUS);
+  program.ClickLater(IDC_EXIT);
+  ASSERT_TRUE(program.Ended(60000));
+  const std::vector<std::string> out = ReadLines(program.Report(kOutFileName));
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), kAbortedLine);
+}
+
+TEST(WindowTest, AboutBoxShowsTheVersionResourceAndClosesOnEscape) {
+  WindowProgram program;
+  const win32::VersionInfoValues expected = win32::ReadVersionInfo(Wide(program.Executable()));
+  EXPECT_EQ(Narrow(expected[2]), PCHDUPES_PROJECT_VERSION);
+  EXPECT_EQ(Narrow(expected[8]), PCHDUPES_PROJECT_VERSION);
+  for (const std::wstring& value : expected) EXPECT_NE(value, L"Unknown");
+
+  for (int time = 0; time < 2; ++time) {
+    program.ClickLater(IDC_ABOUT);
+    HWND about = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      const std::vector<HWND> boxes = WindowsOf(program.Id(), PCHDUPES_ABOUT_CLASS);
+      about = boxes.empty() ? nullptr : boxes.front();
+      return about != nullptr && ::IsWindowVisible(about);
+    }));
+    EXPECT_EQ(Text(about), "FormAbout");
+    RECT client;
+    ::GetClientRect(about, &client);
+    EXPECT_EQ(client.right, 687);
+    EXPECT_EQ(client.bottom, 342);
+    EXPECT_EQ(::GetWindowLongPtrW(about, GWL_STYLE) & (WS_CAPTION | WS_BORDER | WS_THICKFRAME), 0);
+    for (int k = 0; k < win32::kVersionInfoCount; ++k) {
+      EXPECT_EQ(Text(::GetDlgItem(about, IDC_ABOUT_VALUE_BASE + k)), Narrow(expected[static_cast<std::size_t>(k)]))
+          << k;
+    }
+    EXPECT_EQ(Text(::GetDlgItem(about, IDC_ABOUT_CAPTION_BASE)), "Company");
+    EXPECT_FALSE(::IsWindowEnabled(program.Window()));
+    // Escape the first time, a click on a caption label the second.
+    if (time == 0) {
+      ::PostMessageW(about, WM_KEYDOWN, VK_ESCAPE, 0);
+    } else {
+      ::PostMessageW(::GetDlgItem(about, IDC_ABOUT_CAPTION_BASE + 3), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      ::PostMessageW(::GetDlgItem(about, IDC_ABOUT_CAPTION_BASE + 3), WM_LBUTTONUP, 0, 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(about) && ::IsWindowEnabled(program.Window()); }));
+  }
+}
+
+}  // namespace
