@@ -215,7 +215,7 @@ void TFormMain::RunEnded() {
   const QString failureText = FailureText(failure);
   const bool something = result.Groups.GroupCount() > 0 || !FSearch.ErrorList().Empty() ||
                          !FSearch.UnreadableFolders().Empty();
-  ui->BitBtnResults->setEnabled(!failure && !result.Aborted && something);
+  ui->BitBtnResults->setEnabled((!failure && !result.Aborted && something) || ResultsCanUndo());
   if (!failureText.isEmpty()) {
     // Nothing of an earlier run or of a step that has ended stays on show.
     ShowStatus(tr("Failed: %1").arg(failureText.section(QLatin1Char('\n'), 0, 0)));
@@ -286,15 +286,10 @@ void TFormMain::BitBtnResultsClick() { ShowResults(); }
 void TFormMain::ShowResults() {
   if (FRun.Running()) return;
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
-  // The window is told its report folder once, so a new folder needs a new
-  // window.
-  if (FResults && FResults->property("ReportFolder").toString() != FUsedReportFolder) {
-    delete FResults;
-    FResults = nullptr;
-  }
+  // The same window for every run, so that its Undo outlives the runs.
+  if (FResults) static_cast<ResultsWindow*>(FResults)->SetReportFolder(FUsedReportFolder);
   if (!FResults) {
     auto* results = new ResultsWindow(FSearch, FUsedReportFolder, this);
-    results->setProperty("ReportFolder", FUsedReportFolder);
     results->setWindowFlag(Qt::Window);
     FResults = results;
     FResultsStale = false;
@@ -307,6 +302,15 @@ void TFormMain::ShowResults() {
   FResults->activateWindow();
 #endif
   emit ResultsRequested();
+}
+
+bool TFormMain::ResultsCanUndo() const {
+#ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+  // A move made there stays undoable whatever a later search finds.
+  return FResults && static_cast<const ResultsWindow*>(FResults)->CanUndo();
+#else
+  return false;
+#endif
 }
 
 void TFormMain::ClearFilter() { FFilter.Clear(); }

@@ -93,6 +93,8 @@ private:
   void ShowPair(const QString& first, const QString& second);
   void ShowProgress(const SearchProgress& progress);
   void ShowResults();
+  // Whether the results window has a move that Undo would put back.
+  bool ResultsCanUndo() const;
   QString ChooseReportFolder() const;
 
   std::unique_ptr<Ui::FormMain> ui;

@@ -120,7 +120,7 @@ void MarkRulesDialog::AddProtectedFolder(const QString& folder) { AddFolderBytes
 void MarkRulesDialog::AddFolderBytes(const QByteArray& folder) {
   for (int row = 0; row < protected_->count(); ++row)
     if (protected_->item(row)->data(kPathRole).toByteArray() == folder) return;
-  auto* item = new QListWidgetItem(DisplayPath(folder), protected_);
+  auto* item = new QListWidgetItem(ShownPath(folder), protected_);
   item->setData(kPathRole, folder);
 }
 

@@ -214,8 +214,8 @@ PatchComparePane::~PatchComparePane() = default;
 
 void PatchComparePane::Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections) {
   Clear();
-  labelA_->setText(tr("A  %1").arg(DisplayPath(a)));
-  labelB_->setText(tr("B  %1").arg(DisplayPath(b)));
+  labelA_->setText(tr("A  %1").arg(ShownPath(a)));
+  labelB_->setText(tr("B  %1").arg(ShownPath(b)));
   verdict_->setText(tr("Comparing ..."));
   comparing_ = true;
   const quint64 request = generation_;

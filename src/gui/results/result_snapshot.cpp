@@ -26,7 +26,11 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   snapshot.Root = Bytes(search.Root());
   snapshot.Sections = search.Filter();
 
-  for (const std::string& path : search.ErrorList()) snapshot.Errors.append(Bytes(path));
+  for (const std::string& path : search.ErrorList()) {
+    snapshot.Errors.append(Bytes(path));
+    const std::string_view reason = search.ErrorReason(path);
+    snapshot.ErrorReasons.append(QByteArray(reason.data(), static_cast<qsizetype>(reason.size())));
+  }
   for (const std::string& path : search.UnreadableFolders()) snapshot.UnreadableFolders.append(Bytes(path));
 
   const DuplicateGroups& groups = result.Groups;

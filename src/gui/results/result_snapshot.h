@@ -34,6 +34,7 @@ struct ResultSnapshot {
   QList<QByteArray> Members;
   QList<qsizetype> Starts{0};
   QList<QByteArray> Errors;  // the files that failed to load, in list order
+  QList<QByteArray> ErrorReasons;  // why each of them failed, a message naming it
   QList<QByteArray> UnreadableFolders;  // the folders that could not be listed, in list order
 
   qsizetype GroupCount() const { return Starts.size() - 1; }
