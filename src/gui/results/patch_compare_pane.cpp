@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -193,14 +194,22 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   lowerLayout->addWidget(sectionLabel_);
   lowerLayout->addWidget(view_, 1);
 
-  auto* splitter = new QSplitter(Qt::Vertical, this);
+  // The sections beside their lines, so that both have the pane's whole
+  // height, however little of it the window can give.
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("SplitterSectionLines");
   splitter->addWidget(table_);
   splitter->addWidget(lower);
+  splitter->setChildrenCollapsible(false);
   splitter->setStretchFactor(1, 1);
-  // Room for all sixteen rows at first, the rest for the lines.
-  const int tableHeight = table_->horizontalHeader()->sizeHint().height() +
-                          kSlotCount * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth();
-  splitter->setSizes({tableHeight, 2 * tableHeight});
+  int tableWidth = 2 * table_->frameWidth() + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int column = 0; column < kColumns; ++column)
+    tableWidth += table_->horizontalHeader()->sectionSizeHint(column);
+  tableWidth += table_->fontMetrics().horizontalAdvance(QStringLiteral("mono-parameter-dump only in A"));
+  splitter->setSizes({tableWidth, 2 * tableWidth});
+  // A few rows of each are enough to start with; the rest scrolls.
+  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table_), static_cast<QAbstractItemView*>(view_)})
+    view->setMinimumHeight(3 * view->fontMetrics().height());
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(labelA_);

@@ -60,12 +60,6 @@ ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBo
   row->addWidget(progress_);
   stop_ = button(tr("&Stop"), "ButtonStopResolve", tr("Stop after the patch in hand; what moved stays in the journal"));
   stop_->hide();
-  // Their room stays while they are hidden, so the buttons keep their place.
-  for (QWidget* shownWhileRunning : {static_cast<QWidget*>(progress_), static_cast<QWidget*>(stop_)}) {
-    QSizePolicy policy = shownWhileRunning->sizePolicy();
-    policy.setRetainSizeWhenHidden(true);
-    shownWhileRunning->setSizePolicy(policy);
-  }
 
   connect(markByRule_, &QPushButton::clicked, this, &ResolveActions::MarkByRule);
   connect(clearMarks_, &QPushButton::clicked, this, [this] {

@@ -21,6 +21,7 @@
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -192,6 +193,7 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   tree_->setTextElideMode(Qt::ElideRight);
   tree_->setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(tree_));
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tree_->setMinimumHeight(6 * tree_->fontMetrics().height());
   tree_->header()->setStretchLastSection(true);
   const auto columnWidth = [this](const char* sample) {
     return tree_->fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
@@ -221,8 +223,8 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   // user's own division is kept from one session to the next.
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
-  splitter->setSizes({600, 400});
-  splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
+  splitterPlaced_ =
+      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
   layout->addWidget(splitter, 1);
 
   actionOpen_ = MakeAction(tr("&Open"), tr("Open the patch with the desktop's program for it"), "ActionOpen", tree_);
@@ -566,6 +568,18 @@ bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   return QWidget::eventFilter(watched, event);
+}
+
+void ResultsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (splitterPlaced_) return;
+  splitterPlaced_ = true;
+  // Once the window has its size on this screen: two thirds for the list.
+  QTimer::singleShot(0, this, [this] {
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    splitter_->setSizes({total * 2 / 3, total - total * 2 / 3});
+  });
 }
 
 void ResultsWindow::hideEvent(QHideEvent* event) {

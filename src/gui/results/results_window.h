@@ -13,6 +13,7 @@
 
 class QAction;
 class QHideEvent;
+class QShowEvent;
 class QSplitter;
 class QLabel;
 class QLineEdit;
@@ -57,7 +58,9 @@ public:
 protected:
   // Ctrl+C on the list copies the member's whole path, not the cell's text.
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // Keeps the splitter's place for the next window.
+  // The splitter's place: two thirds for the list at first, then where the
+  // user left it, in this window and the next.
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
 private:
@@ -123,4 +126,5 @@ private:
   // The user's last choice of Expand all or Collapse all, kept through the
   // filter's steps.
   bool allExpanded_ = false;
+  bool splitterPlaced_ = false;
 };
