@@ -2,6 +2,7 @@
 // the path forms they compare.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "resolve_plan.h"
@@ -49,21 +50,23 @@ TEST(KeepRules, ChooseOneKeeperPerGroupByTieBreaks) {
                         Case{{KeepRule::ShortestPath}, a},
                         Case{{KeepRule::LongestPath}, longer},
                         Case{{KeepRule::Newest, KeepRule::Oldest}, b}}) {
-    const TResolvePlan plan = MakeResolvePlan({group}, c.rules, {});
+    const TResolvePlan plan = MakeResolvePlan({group}, c.rules, {}, TSectionSet());
     std::vector<std::string> kept;
     for (const TPlanMember& member : plan.groups[0].members)
       if (member.keep) kept.push_back(member.path);
     EXPECT_EQ(kept, std::vector<std::string>{c.keeper}) << KeepRuleWord(c.rules.front());
-    EXPECT_EQ(plan.MoveCount(), 4u);
+    EXPECT_EQ(plan.MoveCount(), 3u);  // the one that is gone moves nothing
   }
 }
 
 TEST(KeepRules, ProtectedFoldersKeepAllTheirMembers) {
   TempDir dir;
   const std::string a = dir.Write("bank/a.pch", "xx"), b = dir.Write("ref/b.pch", "xxx"),
-                    c = dir.Write("ref/sub/c.pch", "xxxx"), d = dir.Write("reference/d.pch", "xxxxx");
+                    c = dir.Write("ref/sub/c.pch", "xxxx"), d = dir.Write("reference/d.pch", "xxxxx"),
+                    e = dir.Write("e.pch", "xxxxxx"), f = dir.Write("f.pch", "xxxxxxx");
   const TResolvePlan plan =
-      MakeResolvePlan({{a, b, c, d}, {a, d}}, std::vector<KeepRule>{KeepRule::First}, {dir / "ref/", dir / "none"});
+      MakeResolvePlan({{a, b, c, d}, {e, f}}, std::vector<KeepRule>{KeepRule::First}, {dir / "ref/", dir / "none"},
+                      TSectionSet());
   auto marks = [&](std::size_t g) {
     std::vector<bool> keep;
     for (const TPlanMember& member : plan.groups[g].members) keep.push_back(member.keep);
@@ -74,9 +77,108 @@ TEST(KeepRules, ProtectedFoldersKeepAllTheirMembers) {
   EXPECT_TRUE(plan.groups[0].members[1].inProtectedFolder);
   EXPECT_EQ(marks(1), (std::vector<bool>{true, false}));
   EXPECT_EQ(plan.KeepCount(), 3u);
-  EXPECT_EQ(plan.MoveBytes(), 2u + 5u + 5u);
+  EXPECT_EQ(plan.MoveBytes(), 2u + 5u + 7u);
+  EXPECT_EQ(plan.emptyProtectedFolders, std::vector<std::string>{dir / "none"});
 }
 
+// A protected folder named through a link, or a search through a link to
+// the folder that holds the protected one: the same folder all the same.
+TEST(KeepRules, ProtectedFoldersAreKnownUnderAnyName) {
+  TempDir dir;
+  const std::string a = dir.Write("coll/bank1/a.pch", "x"), b = dir.Write("coll/bank2/b.pch", "x");
+  if (!testing::MakeSymlink(dir / "coll", dir / "alias"))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
+  const std::string viaAlias = dir / "alias/bank1/a.pch", otherViaAlias = dir / "alias/bank2/b.pch";
+  struct Case {
+    std::vector<std::string> group;
+    std::string protect;
+    std::vector<bool> keep;
+  };
+  for (const Case& c : {Case{{otherViaAlias, viaAlias}, dir / "coll/bank1", {false, true}},
+                        Case{{b, a}, dir / "alias/bank1", {false, true}},
+                        Case{{b, a}, dir / "alias", {true, true}},
+                        Case{{otherViaAlias, viaAlias}, dir / "coll/bank1/", {false, true}}}) {
+    const TResolvePlan plan =
+        MakeResolvePlan({c.group}, std::vector<KeepRule>{KeepRule::First}, {c.protect}, TSectionSet());
+    std::vector<bool> keep;
+    for (const TPlanMember& member : plan.groups[0].members) keep.push_back(member.keep);
+    EXPECT_EQ(keep, c.keep) << c.protect << " for " << c.group[1];
+    EXPECT_TRUE(plan.emptyProtectedFolders.empty()) << c.protect;
+  }
+  const TResolvePlan plan =
+      MakeResolvePlan({{otherViaAlias, viaAlias}}, std::vector<KeepRule>{KeepRule::First}, {dir / "coll/bank3"},
+                      TSectionSet());
+  EXPECT_EQ(plan.emptyProtectedFolders, std::vector<std::string>{dir / "coll/bank3"});
+}
+
+// Patches that lack every compared section match on nothing: their group
+// stays whole unless it is asked for.
+TEST(KeepRules, GroupsWithoutAnyComparedSectionStayWhole) {
+  TempDir dir;
+  const std::string withNotes = testing::PatchText("1 3 0 0 \n", "", "", "1 Osc\n", "a note\n");
+  const std::string noNotes = testing::PatchText("1 3 0 0 \n", "", "");
+  const std::string a = dir.Write("a.pch", noNotes), b = dir.Write("b.pch", noNotes),
+                    empty = dir.Write("empty.pch", ""), binary = dir.Write("binary.pch", std::string("\x01\xff\0z", 4)),
+                    c = dir.Write("c.pch", withNotes), d = dir.Write("d.pch", withNotes);
+  const TSectionSet notes(1u << 5), dumps(0x0FC0);
+  const std::vector<std::vector<std::string>> groups = {{dir / "gone.pch", a, b}, {c, d}, {empty, binary}};
+  const std::vector<KeepRule> first{KeepRule::First};
+  auto moving = [](const TResolvePlan& plan) {
+    std::vector<std::size_t> counts;
+    for (const TPlanGroup& group : plan.groups)
+      counts.push_back(static_cast<std::size_t>(std::count_if(group.members.begin(), group.members.end(),
+                                                              [](const TPlanMember& m) { return !m.keep; })));
+    return counts;
+  };
+  const TResolvePlan onNotes = MakeResolvePlan(groups, first, {}, notes);
+  EXPECT_TRUE(onNotes.groups[0].allComparedMissing);
+  EXPECT_FALSE(onNotes.groups[1].allComparedMissing);
+  EXPECT_TRUE(onNotes.groups[2].allComparedMissing);
+  EXPECT_EQ(moving(onNotes), (std::vector<std::size_t>{0, 1, 0}));
+  // An empty file and one of binary bytes have no dump either.
+  const TResolvePlan onDumps = MakeResolvePlan({{empty, binary}, {a, b}}, first, {}, dumps);
+  EXPECT_TRUE(onDumps.groups[0].allComparedMissing);
+  EXPECT_FALSE(onDumps.groups[1].allComparedMissing);
+
+  TResolvePlan included = MakeResolvePlan(groups, first, {}, notes, true);
+  EXPECT_EQ(moving(included), (std::vector<std::size_t>{2, 1, 1}));
+  // The mark is kept when the rules are applied again.
+  MarkByRules(included, first, {});
+  EXPECT_EQ(moving(included), (std::vector<std::size_t>{0, 1, 0}));
+}
+
+// The keeper is a regular file rather than a link in every rule; a member
+// that is a kept patch's own file stays; one that is gone moves nothing.
+TEST(KeepRules, ThePlanLeavesWhatTheKeptPatchNeeds) {
+  TempDir dir;
+  const std::string file = dir.Write("z/long/path/file.pch", "xyz"), other = dir.Write("other.pch", "xyz"),
+                    third = dir.Write("third.pch", "xyz"), link = dir / "ref/a.pch";
+  fs::create_directories(testing::NativePath(dir / "ref"));
+  if (!testing::MakeSymlink(file, link))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
+  for (const std::vector<KeepRule>& rules : {std::vector<KeepRule>{KeepRule::First}, {KeepRule::ShortestPath},
+                                             {KeepRule::Newest}, {KeepRule::Oldest}}) {
+    const TResolvePlan plan = MakeResolvePlan({{link, file}}, rules, {}, TSectionSet());
+    EXPECT_FALSE(plan.groups[0].members[0].keep) << KeepRuleWord(rules[0]);
+    EXPECT_TRUE(plan.groups[0].members[1].keep) << KeepRuleWord(rules[0]);
+  }
+  // A protected link keeps its file, a hard link of a kept patch stays too,
+  // and a gone member is not counted.
+  fs::create_hard_link(testing::NativePath(other), testing::NativePath(dir / "hard.pch"));
+  const std::string hard = dir / "hard.pch", gone = dir / "gone.pch";
+  const TResolvePlan plan = MakeResolvePlan({{link, file, third, gone}, {other, hard}},
+                                            std::vector<KeepRule>{KeepRule::First}, {dir / "ref"}, TSectionSet());
+  std::vector<std::string> staying, moving;
+  for (const TPlanGroup& group : plan.groups)
+    for (const TPlanMember& member : group.members) {
+      if (member.sameFileAsKept) staying.push_back(member.path);
+      if (!member.keep) moving.push_back(member.path);
+    }
+  EXPECT_EQ(staying, (std::vector<std::string>{file, hard}));
+  EXPECT_EQ(moving, (std::vector<std::string>{third, gone}));
+  EXPECT_EQ(plan.MoveCount(), 1u);
+  EXPECT_EQ(plan.MoveBytes(), 3u);
+}
 TEST(PathForms, AbsoluteNormalAndBelow) {
   struct Case {
     std::string path, base, normal;

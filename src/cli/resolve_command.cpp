@@ -3,6 +3,7 @@
 // `pchdupes undo`, which puts back what a journal says was moved.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
@@ -47,7 +48,20 @@ void PrintPlan(const TResolvePlan& plan, std::ostream& out) {
   for (const TPlanGroup& group : plan.groups) {
     if (!first) out << "\n";
     first = false;
-    for (const TPlanMember& member : group.members) out << (member.keep ? "keep " : "move ") << ReportForm(member.path) << "\n";
+    const bool leftAlone = group.allComparedMissing && std::all_of(group.members.begin(), group.members.end(),
+                                                                   [](const TPlanMember& m) { return m.keep; });
+    if (leftAlone)
+      out << "left alone: none of them has any of the compared sections (--include-empty moves them too)\n";
+    for (const TPlanMember& member : group.members) {
+      if (member.sameFileAsKept)
+        out << "stays " << ReportForm(member.path) << " (same file as the kept patch)\n";
+      else if (member.keep)
+        out << "keep " << ReportForm(member.path) << "\n";
+      else if (!member.status.exists)
+        out << "gone " << ReportForm(member.path) << "\n";
+      else
+        out << "move " << ReportForm(member.path) << "\n";
+    }
   }
 }
 
@@ -108,7 +122,7 @@ int ResolveMain(int argc, const char* const* argv) {
     std::cerr << "pchdupes resolve: " << e.what() << "\n";
     return kExitFailed;
   }
-  const TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect);
+  const TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect, report.sections);
 
   if (!acting) {
     PrintPlan(plan, std::cout);

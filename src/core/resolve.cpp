@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kBatch = 1024;
 constexpr auto kPairRefresh = std::chrono::milliseconds(500);
 
-using Identity = std::pair<std::uint64_t, std::uint64_t>;
+using Identity = FileIdentity;
 
 // What a kept patch needs, by identity: the path of the kept patch that
 // needs it, and whether it is that patch's own entry.
@@ -34,25 +34,6 @@ struct Need {
   std::string keeper;
   bool itself = false;
 };
-
-// The entries a kept path passes through to its file: itself and, for a
-// link, every link after it and the file at the end.
-void AddChain(const std::string& keeper, std::map<Identity, Need>& needed) {
-  std::string path = keeper;
-  for (int hop = 0; hop < 40; ++hop) {
-    const platform::FileStatus status = platform::LinkStatus(path);
-    if (!status.exists) return;
-    needed.try_emplace(Identity{status.device, status.inode}, Need{keeper, hop == 0});
-    if (status.kind != platform::EntryKind::Link) return;
-    std::string target;
-    try {
-      target = platform::ReadLink(path);
-    } catch (const EInOutError&) {
-      return;
-    }
-    path = platform::AbsoluteFrom(ParentFolder(path), target);
-  }
-}
 
 // A patch read again for the checks, with the digest of its bytes.
 struct Reread {
@@ -170,6 +151,12 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
     keeper.read = ReadAgain(member.path, keeper.status.kind, context_.sections);
     if (!keeper.read.patch) {
       whyNone = "the kept patch " + member.path + " cannot be compared: " + keeper.read.error;
+      continue;
+    }
+    // Had the search seen these sections, the group would have been one
+    // that matches on nothing, which is not acted on unless asked.
+    if (!group.allComparedMissing && LacksEverySlot(*keeper.read.patch, context_.sections)) {
+      whyNone = "the kept patch " + member.path + " now has none of the compared sections";
       continue;
     }
     keeper.member = &member;
@@ -381,14 +368,12 @@ void Resolver::Run(const TResolvePlan& plan) {
   for (const TPlanGroup& group : plan.groups)
     for (const TPlanMember& member : group.members) {
       if (!member.keep) continue;
-      AddChain(member.path, needed_);
-      // A link's file, even behind a link to a folder on the way.
-      if (member.status.kind != platform::EntryKind::File) {
-        const platform::FileStatus target = platform::Status(member.path);
-        if (target.exists) needed_.try_emplace(Identity{target.device, target.inode}, Need{member.path, false});
-      }
+      const std::vector<Identity> entries = KeptEntries(member.path);
+      for (std::size_t e = 0; e < entries.size(); ++e) needed_.try_emplace(entries[e], Need{member.path, e == 0});
     }
-  progress_.total = plan.MoveCount();
+  for (const TPlanGroup& group : plan.groups)
+    progress_.total += static_cast<std::size_t>(
+        std::count_if(group.members.begin(), group.members.end(), [](const TPlanMember& m) { return !m.keep; }));
 
   std::vector<Part> batch;
   std::size_t moves = 0;

@@ -1,8 +1,14 @@
 #include "resolve_plan.h"
 
 #include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
 
+#include "errors.h"
+#include "patch.h"
 #include "platform.h"
+#include "walk.h"
 
 namespace pchdupes {
 
@@ -34,20 +40,90 @@ int Prefer(KeepRule rule, const TPlanMember& a, const TPlanMember& b) {
   return 0;
 }
 
-// `protectedFolders` are absolute and normal.
-void MarkGroup(TPlanGroup& group, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders,
-               const std::string& here) {
+bool Known(const platform::FileStatus& status) { return status.exists && (status.device != 0 || status.inode != 0); }
+
+FileIdentity IdentityOf(const platform::FileStatus& status) { return {status.device, status.inode}; }
+
+// Which protected folders a path lies under, by its name or by the identity
+// of the folders it passes through. The folders a group's members share are
+// looked at once.
+class ProtectedFolders {
+public:
+  ProtectedFolders(const std::vector<std::string>& folders, const std::string& here) {
+    for (const std::string& folder : folders) {
+      normal_.push_back(AbsoluteNormalPath(folder, here));
+      const platform::FileStatus status = platform::Status(normal_.back());
+      if (status.kind == platform::EntryKind::Directory && Known(status))
+        byIdentity_.emplace(IdentityOf(status), normal_.size() - 1);
+    }
+    used_.assign(normal_.size(), false);
+  }
+
+  bool Empty() const { return normal_.empty(); }
+
+  // Whether `path` (absolute and normal) lies under one of the folders;
+  // notes each it lies under.
+  bool Contain(const std::string& path) {
+    bool under = false;
+    for (std::size_t f = 0; f < normal_.size(); ++f)
+      if (IsUnderFolder(path, normal_[f])) under = used_[f] = true;
+    for (std::size_t f : Above(ParentFolder(path))) under = used_[f] = true;
+    return under;
+  }
+
+  std::vector<std::string> Unused(const std::vector<std::string>& given) const {
+    std::vector<std::string> unused;
+    for (std::size_t f = 0; f < used_.size(); ++f)
+      if (!used_[f]) unused.push_back(given[f]);
+    return unused;
+  }
+
+private:
+  // The folders that are `folder` or one it lies in, by identity.
+  const std::vector<std::size_t>& Above(const std::string& folder) {
+    if (const auto known = above_.find(folder); known != above_.end()) return known->second;
+    std::vector<std::size_t> found;
+    if (!byIdentity_.empty()) {
+      const platform::FileStatus status = platform::Status(folder);
+      if (Known(status)) {
+        const auto [begin, end] = byIdentity_.equal_range(IdentityOf(status));
+        for (auto it = begin; it != end; ++it) found.push_back(it->second);
+      }
+      if (const std::string parent = ParentFolder(folder); parent != folder) {
+        const std::vector<std::size_t>& higher = Above(parent);
+        found.insert(found.end(), higher.begin(), higher.end());
+      }
+    }
+    return above_.emplace(folder, std::move(found)).first->second;
+  }
+
+  std::vector<std::string> normal_;
+  std::multimap<FileIdentity, std::size_t> byIdentity_;
+  std::map<std::string, std::vector<std::size_t>> above_;
+  std::vector<bool> used_;
+};
+
+void MarkGroup(TPlanGroup& group, std::span<const KeepRule> rules, ProtectedFolders& protectedFolders,
+               bool includeAllComparedMissing, const std::string& here) {
   bool anyProtected = false;
   for (TPlanMember& member : group.members) {
-    const std::string normal = AbsoluteNormalPath(member.path, here);
-    member.inProtectedFolder = std::any_of(protectedFolders.begin(), protectedFolders.end(),
-                                           [&](const std::string& folder) { return IsUnderFolder(normal, folder); });
+    member.inProtectedFolder =
+        !protectedFolders.Empty() && protectedFolders.Contain(AbsoluteNormalPath(member.path, here));
     member.keep = member.inProtectedFolder;
+    member.sameFileAsKept = false;
     anyProtected = anyProtected || member.inProtectedFolder;
+  }
+  if (group.allComparedMissing && !includeAllComparedMissing) {
+    for (TPlanMember& member : group.members) member.keep = true;
+    return;
   }
   if (anyProtected || group.members.empty()) return;
   auto better = [&](const TPlanMember& a, const TPlanMember& b) {
     if (a.status.exists != b.status.exists) return a.status.exists;
+    // A link kept in place of its file holds on to that file, so the group
+    // could never be cleaned.
+    const bool aFile = a.status.kind == platform::EntryKind::File, bFile = b.status.kind == platform::EntryKind::File;
+    if (aFile != bFile) return aFile;
     for (KeepRule rule : rules)
       if (const int preference = Prefer(rule, a, b); preference != 0) return preference < 0;
     return false;  // list order: the earlier stays the choice
@@ -56,6 +132,40 @@ void MarkGroup(TPlanGroup& group, std::span<const KeepRule> rules, const std::ve
   for (auto it = group.members.begin() + 1; it != group.members.end(); ++it)
     if (better(*it, *keeper)) keeper = it;
   keeper->keep = true;
+}
+
+// Members that are a kept patch's own file stay, as the run would leave them.
+void KeepFilesOfKept(TResolvePlan& plan) {
+  std::set<FileIdentity> needed;
+  for (const TPlanGroup& group : plan.groups)
+    for (const TPlanMember& member : group.members) {
+      if (!member.keep || !member.status.exists) continue;
+      if (member.status.kind == platform::EntryKind::File) {
+        needed.insert(IdentityOf(member.status));
+        continue;
+      }
+      for (const FileIdentity& entry : KeptEntries(member.path)) needed.insert(entry);
+    }
+  for (TPlanGroup& group : plan.groups)
+    for (TPlanMember& member : group.members)
+      if (!member.keep && Known(member.status) && needed.contains(IdentityOf(member.status)))
+        member.keep = member.sameFileAsKept = true;
+}
+
+// Whether the group's members lack every compared section, as the first of
+// them that can be read shows.
+bool AllComparedMissing(const TPlanGroup& group, TSectionSet sections) {
+  if (sections.Empty()) return false;
+  for (const TPlanMember& member : group.members) {
+    if (!member.status.exists) continue;
+    try {
+      const std::unique_ptr<TPatch> patch = TPatch::Create(member.path);
+      return LacksEverySlot(*patch, sections);
+    } catch (const std::exception&) {
+      // Not read now: the next one tells.
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -104,20 +214,23 @@ std::size_t TResolvePlan::KeepCount() const {
 
 std::size_t TResolvePlan::MoveCount() const {
   std::size_t count = 0;
-  for (const TPlanGroup& group : groups) count += group.members.size();
-  return count - KeepCount();
+  for (const TPlanGroup& group : groups)
+    count += static_cast<std::size_t>(std::count_if(group.members.begin(), group.members.end(),
+                                                    [](const TPlanMember& m) { return !m.keep && m.status.exists; }));
+  return count;
 }
 
 std::uint64_t TResolvePlan::MoveBytes() const {
   std::uint64_t bytes = 0;
   for (const TPlanGroup& group : groups)
     for (const TPlanMember& member : group.members)
-      if (!member.keep) bytes += member.status.size;
+      if (!member.keep && member.status.exists) bytes += member.status.size;
   return bytes;
 }
 
 TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups, std::span<const KeepRule> rules,
-                             const std::vector<std::string>& protectedFolders) {
+                             const std::vector<std::string>& protectedFolders, TSectionSet sections,
+                             bool includeAllComparedMissing) {
   TResolvePlan plan;
   plan.groups.reserve(groups.size());
   for (const std::vector<std::string>& paths : groups) {
@@ -131,17 +244,45 @@ TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups
                                                                           : member.status.modifiedNs;
       group.members.push_back(std::move(member));
     }
+    group.allComparedMissing = AllComparedMissing(group, sections);
     plan.groups.push_back(std::move(group));
   }
-  MarkByRules(plan, rules, protectedFolders);
+  MarkByRules(plan, rules, protectedFolders, includeAllComparedMissing);
   return plan;
 }
 
-void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders) {
+void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders,
+                 bool includeAllComparedMissing) {
   const std::string here = platform::CurrentDirectory();
-  std::vector<std::string> folders;
-  for (const std::string& folder : protectedFolders) folders.push_back(AbsoluteNormalPath(folder, here));
-  for (TPlanGroup& group : plan.groups) MarkGroup(group, rules, folders, here);
+  ProtectedFolders folders(protectedFolders, here);
+  for (TPlanGroup& group : plan.groups) MarkGroup(group, rules, folders, includeAllComparedMissing, here);
+  plan.emptyProtectedFolders = folders.Unused(protectedFolders);
+  KeepFilesOfKept(plan);
+}
+
+std::vector<FileIdentity> KeptEntries(const std::string& kept) {
+  std::vector<FileIdentity> entries;
+  std::string path = kept;
+  for (int hop = 0; hop < 40; ++hop) {
+    const platform::FileStatus status = platform::LinkStatus(path);
+    if (!status.exists) break;
+    if (Known(status)) entries.push_back(IdentityOf(status));
+    if (status.kind != platform::EntryKind::Link) break;
+    std::string target;
+    try {
+      target = platform::ReadLink(path);
+    } catch (const EInOutError&) {
+      break;
+    }
+    path = platform::AbsoluteFrom(ParentFolder(path), target);
+  }
+  // What it leads to in the end, even through a link to a folder on the way.
+  if (!entries.empty()) {
+    const platform::FileStatus target = platform::Status(kept);
+    if (Known(target) && std::find(entries.begin(), entries.end(), IdentityOf(target)) == entries.end())
+      entries.push_back(IdentityOf(target));
+  }
+  return entries;
 }
 
 std::string AbsoluteNormalPath(std::string_view path, std::string_view base) {

@@ -168,7 +168,7 @@ TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
                                                         : std::vector<KeepRule>{KeepRule::First};
     const std::vector<std::string> protect = seed % 4 == 0 ? std::vector<std::string>{tree / "Bank A"}
                                                            : std::vector<std::string>{};
-    const TResolvePlan plan = MakeResolvePlan(groups, rules, protect);
+    const TResolvePlan plan = MakeResolvePlan(groups, rules, protect, TSectionSet(0x0FC0));
     const bool trash = seed % 2 == 0 && TrashTakesFiles();
     const std::string journalPath = reports / "journal.jsonl";
     TResolveResult result;
@@ -250,35 +250,61 @@ protected:
 };
 
 TEST_F(ResolveTrap, LinksAndHardLinksKeepWhatTheKeeperNeeds) {
-  // The kept link (first in list order) leads to b.pch: b stays. c is a hard
-  // link of the kept a2.pch: it is that file, and stays. d, a plain copy,
-  // goes; z-link leads to the kept file and goes as a link.
+  // The link in the protected folder stays and so does b.pch, which it leads
+  // to. c is a hard link of a2.pch, the file kept over the link z-link: it is
+  // that file, and stays. d, a plain copy, goes; z-link leads to the kept
+  // file and goes as a link. The preview says so, and the run does it.
   tree.Write("b.pch", kSound);
-  if (!testing::MakeSymlink("b.pch", tree / "a-link.pch"))
+  fs::create_directories(NativePath(tree / "Keep"));
+  if (!testing::MakeSymlink("../b.pch", tree / "Keep/a-link.pch"))
     GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
   tree.Write("d.pch", kSound);
-  testing::MakeSymlink(tree / "Other/a2.pch", tree / "z-link.pch");
   tree.Write("Other/a2.pch", kOtherSound);
+  testing::MakeSymlink(tree / "Other/a2.pch", tree / "Other/0-link.pch");
   fs::create_hard_link(tree / "Other/a2.pch", tree / "Other/c.pch");
   Find();
-  const testing::ChildResult run = Resolve({"--move-to", target.str()});
-  EXPECT_EQ(run.exitCode, 1) << Describe(run);
-  EXPECT_NE(run.err.find("skipped " + (tree / "b.pch") + ": the kept link " + (tree / "a-link.pch") + " leads to it"),
-            std::string::npos)
-      << run.err;
-  EXPECT_NE(run.err.find("skipped " + (tree / "Other/c.pch") + ": it is the kept patch " + (tree / "Other/a2.pch") +
-                         " under another name (a hard link)"),
-            std::string::npos)
-      << run.err;
+  const testing::ChildResult preview =
+      RunPchdupes({"resolve", "--protect", tree / "Keep", Json()});
+  EXPECT_EQ(preview.exitCode, 0) << Describe(preview);
+  for (const std::string& line : {"keep " + (tree / "Keep/a-link.pch"), "stays " + (tree / "b.pch") +
+                                  " (same file as the kept patch)", "move " + (tree / "d.pch"),
+                                  "move " + (tree / "Other/0-link.pch"), "keep " + (tree / "Other/a2.pch"),
+                                  "stays " + (tree / "Other/c.pch") + " (same file as the kept patch)",
+                                  std::string("2 to move (")})
+    EXPECT_NE(preview.out.find(line), std::string::npos) << line << "\n" << preview.out;
+
+  const testing::ChildResult run = Resolve({"--protect", tree / "Keep", "--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_NE(run.out.find("Moved 2 patches"), std::string::npos) << run.out;
   EXPECT_TRUE(Exists(tree / "b.pch"));
   EXPECT_TRUE(Exists(tree / "Other/c.pch"));
-  EXPECT_EQ(ReadFile(tree / "a-link.pch"), kSound);
+  EXPECT_EQ(ReadFile(tree / "Keep/a-link.pch"), kSound);
   EXPECT_EQ(ReadFile(target / "d.pch"), kSound);
-  EXPECT_TRUE(testing::IsSymlink(target / "z-link.pch"));
-  EXPECT_EQ(testing::SymlinkText(target / "z-link.pch"), tree / "Other/a2.pch");
+  EXPECT_TRUE(testing::IsSymlink(target / "Other/0-link.pch"));
+  EXPECT_EQ(testing::SymlinkText(target / "Other/0-link.pch"), tree / "Other/a2.pch");
   EXPECT_EQ(Undo().exitCode, 0);
-  EXPECT_TRUE(testing::IsSymlink(tree / "z-link.pch"));
+  EXPECT_TRUE(testing::IsSymlink(tree / "Other/0-link.pch"));
   EXPECT_EQ(ReadFile(tree / "d.pch"), kSound);
+
+  // Marks made by hand (as in the window) that would take a kept patch's
+  // file: the run itself refuses them.
+  TResolvePlan plan =
+      MakeResolvePlan({{tree / "Keep/a-link.pch", tree / "b.pch"}, {tree / "Other/a2.pch", tree / "Other/c.pch"}},
+                      std::vector<KeepRule>{KeepRule::First}, {}, TSectionSet(0x0FC0));
+  for (TPlanGroup& group : plan.groups) {
+    group.members[0].keep = true;
+    group.members[1].keep = false;
+  }
+  TJournalWriter journal = TJournalWriter::Create(reports / "by-hand.jsonl", TJournalHeader{});
+  std::atomic<bool> stop{false};
+  const TResolveResult result =
+      pchdupes::Resolve(plan, TResolveTarget{false, target.str()}, TResolveContext{tree.str(), TSectionSet(0x0FC0)},
+                        journal, nullptr, stop);
+  ASSERT_EQ(result.members.size(), 2u);
+  EXPECT_EQ(result.MovedCount(), 0u);
+  EXPECT_EQ(result.members[0].reason, "the kept link " + (tree / "Keep/a-link.pch") + " leads to it");
+  EXPECT_EQ(result.members[1].reason,
+            "it is the kept patch " + (tree / "Other/a2.pch") + " under another name (a hard link)");
 }
 
 #ifdef _WIN32
@@ -335,7 +361,7 @@ TEST_F(ResolveTrap, MembersChangedGoneOrTakenAreSkippedAndTheRestGoesOn) {
 // as it is. (A patch that is gone when planning is never chosen to stay.)
 TEST_F(ResolveTrap, TheKeeperGoneLeavesItsGroupAlone) {
   const std::string a = tree.Write("a.pch", kSound), b = tree.Write("b.pch", kSound);
-  const TResolvePlan plan = MakeResolvePlan({{a, b}}, std::vector<KeepRule>{KeepRule::First}, {});
+  const TResolvePlan plan = MakeResolvePlan({{a, b}}, std::vector<KeepRule>{KeepRule::First}, {}, TSectionSet(0xFFFF));
   fs::remove(NativePath(a));
   TJournalWriter journal = TJournalWriter::Create(Journal(), TJournalHeader{});
   std::atomic<bool> stop{false};

@@ -5,6 +5,7 @@
 // selection, "Compare ...", and sorting within the groups.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -87,6 +88,7 @@ private slots:
   void aMemberEditedSinceTheSearchStaysUnmarked();
   void undoAfterANewSearchBringsThePatchesBackIntoTheList();
   void aMoveWithAFilterSaysWhatItHidesAndCanMoveOnlyTheShown();
+  void markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFoldersAndLinks();
 
 private:
   std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
@@ -335,7 +337,8 @@ void ResultsActionsTest::cancellingTheConfirmationMovesNothing() {
 void ResultsActionsTest::stopEndsTheMovesAndUndoPutsThemBack() {
   Search(true);
   Window();
-  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {}));
+  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {},
+                                                     Model()->Result().Sections));
   const qsizetype marked = Model()->MarkedCount();
   QVERIFY(marked > 3000);
   OnNextDialog("MessageConfirmMove", [&](QWidget* box) {
@@ -497,7 +500,8 @@ void ResultsActionsTest::aMemberEditedSinceTheSearchStaysUnmarked() {
   Mark(Bank("Bank B/Pad.pch"), true);
   QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays (changed)"));
   QVERIFY2(Status().contains("has changed since the search"), qPrintable(Status()));
-  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {}));
+  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {},
+                                               Model()->Result().Sections));
   QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("stays (changed)"));
   QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays (changed)"));
   QCOMPARE(Model()->MarkedCount(), 1);
@@ -570,6 +574,45 @@ void ResultsActionsTest::aMoveWithAFilterSaysWhatItHidesAndCanMoveOnlyTheShown()
   });
   Click("ButtonMoveToTrash");
   QVERIFY2(details.startsWith("Each one is checked again"), qPrintable(details));
+}
+
+// Three faults of marking by rule: a group alike only because none of its
+// patches has a compared section, a protected folder named through a link,
+// and a link kept over the file it leads to.
+void ResultsActionsTest::markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFoldersAndLinks() {
+  dir_->Write("bank/Empty/a.pch", "[Notes]\nnothing compared here\n[/Notes]\n");
+  dir_->Write("bank/Empty/b.pch", "[Notes]\nnor here\n[/Notes]\n");
+  fs::create_symlink(dir_->str() + "/bank", dir_->str() + "/alias");
+  fs::create_directory(dir_->str() + "/bank/A links");
+  fs::create_symlink(Bank("Bank B/Lead copy.pch"), Bank("A links/Lead.pch"));
+  Search();
+  Window();
+  const QModelIndex emptyGroup = Member(Bank("Empty/a.pch")).parent();
+  QCOMPARE(emptyGroup.siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
+           QString("no compared section in any of them"));
+
+  auto markByRule = [&](bool includeEmpty) {
+    OnNextDialog("MarkRulesDialog", [&, includeEmpty](QWidget* dialog) {
+      auto* rules = static_cast<pchdupes::results::MarkRulesDialog*>(dialog);
+      rules->SetProtectedFolders({});
+      rules->AddProtectedFolder(QString::fromStdString(dir_->str() + "/alias/Bank C"));
+      dialog->findChild<QCheckBox*>("CheckIncludeAllComparedMissing")->setChecked(includeEmpty);
+      dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
+    });
+    Click("ButtonMarkByRule");
+  };
+  markByRule(false);
+  QCOMPARE(Keep(Bank("Empty/a.pch")), QString("keep"));
+  QCOMPARE(Keep(Bank("Empty/b.pch")), QString("stays"));
+  QVERIFY2(Status().contains("1 group with none of the compared sections was left alone"), qPrintable(Status()));
+  // Bank C through the link to the bank is Bank C.
+  QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("keep (protected)"));
+  // The link comes first in the list, but the file stays.
+  QCOMPARE(Keep(Bank("A links/Lead.pch")), QString("move"));
+  QCOMPARE(Keep(Bank("Bank A/Lead.pch")), QString("keep"));
+
+  markByRule(true);
+  QCOMPARE(Keep(Bank("Empty/b.pch")), QString("move"));
 }
 
 QTEST_MAIN(ResultsActionsTest)

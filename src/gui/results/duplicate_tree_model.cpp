@@ -89,7 +89,7 @@ void DuplicateTreeModel::ClearMarks() {
 }
 
 TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const {
-  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {});
+  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, result_.Sections);
   std::size_t member = 0;
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& planned : group.members) {
@@ -174,7 +174,7 @@ void DuplicateTreeModel::RemoveMembers(const std::vector<QByteArray>& gone) {
       groupProtected.push_back(protected_[static_cast<std::size_t>(m)]);
     }
     if (paths.size() < 2) continue;
-    kept.AddGroup(paths);
+    kept.AddGroup(paths, result_.AllComparedMissing.value(g));
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
     inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
   }
@@ -224,7 +224,7 @@ qsizetype DuplicateTreeModel::Reinstate(const std::vector<QList<QByteArray>>& gr
     }
     marked.resize(marked.size() + static_cast<std::size_t>(joining[static_cast<std::size_t>(g)].size()), false);
     inProtected.resize(marked.size(), false);
-    result.AddGroup(paths);
+    result.AddGroup(paths, result_.AllComparedMissing.value(g));
   }
   for (const QList<QByteArray>& paths : added) {
     result.AddGroup(paths);
@@ -309,6 +309,7 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
       if (column == PathColumn)
         return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(ShownPath(FileNameOf(result_.Members[keeper])));
       if (column == FolderColumn) return ShownPath(ContainingFolder(result_.Members[keeper]));
+      if (column == ContentColumn && result_.AllComparedMissing.value(g)) return tr("no compared section in any of them");
       if (column == KeepColumn) {
         qsizetype marked = 0;
         for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) marked += marked_[static_cast<std::size_t>(m)];
@@ -319,6 +320,10 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
       // Groups keep their order; the members are sorted within them.
       return g;
     case Qt::ToolTipRole:
+      if (result_.AllComparedMissing.value(g))
+        return tr("None of these %1 patches has any of the compared sections: they match only because there was "
+                  "nothing to compare. Mark by rule leaves such groups alone unless told otherwise.")
+            .arg(result_.GroupSize(g));
       return tr("A group of %1 patches that duplicate one another, named by the patch it keeps: %2")
           .arg(result_.GroupSize(g))
           .arg(ShownPath(result_.Members[keeper]));

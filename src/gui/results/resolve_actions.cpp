@@ -4,11 +4,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 #include "desktop_paths.h"
 #include "duplicate_filter_model.h"
@@ -108,12 +109,24 @@ void ResolveActions::UpdateButtons() {
 void ResolveActions::MarkByRule() {
   MarkRulesDialog dialog(window_);
   dialog.SetProtectedFolders(protectedFolders_);
+  dialog.SetIncludeAllComparedMissing(includeAllComparedMissing_);
   if (dialog.exec() != QDialog::Accepted) return;
   rules_ = dialog.Rules();
   protectedFolders_ = dialog.ProtectedFolders();
-  groups_->ApplyPlan(MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_));
-  emit Said(tr("Marked %1 to be moved (%2); one or more in each group stay.")
-                .arg(Patches(groups_->MarkedCount()), Size(groups_->MarkedBytes())));
+  includeAllComparedMissing_ = dialog.IncludeAllComparedMissing();
+  const TResolvePlan plan = MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_,
+                                            groups_->Result().Sections, includeAllComparedMissing_);
+  groups_->ApplyPlan(plan);
+  QString said = tr("Marked %1 to be moved (%2); one or more in each group stay.")
+                     .arg(Patches(groups_->MarkedCount()), Size(groups_->MarkedBytes()));
+  const auto leftAlone = std::count_if(plan.groups.begin(), plan.groups.end(),
+                                       [](const TPlanGroup& group) { return group.allComparedMissing; });
+  if (leftAlone > 0 && !includeAllComparedMissing_)
+    said += ' ' + (leftAlone == 1 ? tr("1 group with none of the compared sections was left alone.")
+                                  : tr("%1 groups with none of the compared sections were left alone.").arg(leftAlone));
+  for (const std::string& folder : plan.emptyProtectedFolders)
+    said += ' ' + tr("No patch of the list is in the protected folder %1.").arg(Shown(folder));
+  emit Said(said);
 }
 
 void ResolveActions::Move(bool trash) {

@@ -77,6 +77,7 @@ private:
   QString journalFolder_;
   std::vector<KeepRule> rules_{KeepRule::First};
   std::vector<std::string> protectedFolders_;
+  bool includeAllComparedMissing_ = false;
   std::string lastJournal_;
   // The list as it was before the last action, while it is the one shown.
   bool haveStateBefore_ = false;
