@@ -37,8 +37,9 @@ constexpr qsizetype kListedProblems = 500;
 
 }  // namespace
 
-ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* row)
+ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* marking, QHBoxLayout* moving)
     : QObject(window), window_(window), groups_(groups), run_(new ResolveRun(this)) {
+  QHBoxLayout* row = marking;
   auto button = [&](const QString& text, const QString& name, const QString& tip) {
     auto* b = new QPushButton(text, window);
     b->setObjectName(name);
@@ -49,6 +50,7 @@ ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBo
   markByRule_ = button(tr("&Mark by rule ..."), "ButtonMarkByRule",
                        tr("Mark every patch but one in each group to be moved, by rules of your choice"));
   clearMarks_ = button(tr("Clear marks"), "ButtonClearMarks", tr("Mark no patch to be moved"));
+  row = moving;
   row->addStretch(1);
   moveToTrash_ = button(tr("Move to &Trash"), "ButtonMoveToTrash",
                         tr("Move the marked patches to the desktop's Trash, from where they can be restored"));

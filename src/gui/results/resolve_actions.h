@@ -25,9 +25,10 @@ class ResolveActions : public QObject {
   Q_OBJECT
 
 public:
-  // Acts on the marks of `groups` from `window`, which holds the buttons
-  // `row` gets.
-  ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* row);
+  // Acts on the marks of `groups` from `window`, which holds the buttons:
+  // those that mark go at the end of `marking`, those that move and undo
+  // into `moving`.
+  ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* marking, QHBoxLayout* moving);
 
   // Where the journals go; by default the per-user data folder's "journals".
   void SetJournalFolder(const QString& folder) { journalFolder_ = folder; }

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
@@ -77,6 +78,15 @@ protected:
   }
 };
 
+// The window's contents, laid out to fill the scroll area's view and never
+// taller: the wrapped labels would otherwise have the scroll area give the
+// contents their preferred height, not the room there is.
+class WithoutHeightForWidth : public QWidget {
+public:
+  using QWidget::QWidget;
+  bool hasHeightForWidth() const override { return false; }
+};
+
 // Where the window keeps what the user set up in it (the splitter's place).
 QString SettingsFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/results-window.ini");
@@ -106,7 +116,23 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   setWindowTitle(tr("Duplicate patches"));
   filter_->SetTree(groups_);
 
-  auto* layout = new QVBoxLayout(this);
+  // Everything scrolls when the screen is too small for the window's
+  // smallest layout (a large scale factor on a small screen), so that the
+  // window always fits and every control can still be reached.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("ScrollResults");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* inner = new WithoutHeightForWidth(content);
+  contentLayout->addWidget(inner);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  auto* layout = new QVBoxLayout(inner);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TabsResults");
   auto* duplicatesTab = new QWidget(tabs_);
@@ -120,6 +146,7 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   labelTotals_ = new QLabel(this);
   labelTotals_->setObjectName("LabelTotals");
   labelTotals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labelTotals_->setWordWrap(true);
   layout->addWidget(labelTotals_);
 
   auto* reportRow = new QHBoxLayout;
@@ -178,6 +205,14 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   filterRow->addWidget(filterCaption);
   filterRow->addWidget(editFilter_, 1);
   filterRow->addWidget(labelShown_);
+  auto* expand = new QPushButton(tr("&Expand all"), tab);
+  expand->setObjectName("ButtonExpandAll");
+  connect(expand, &QPushButton::clicked, this, &ResultsWindow::ExpandAll);
+  auto* collapse = new QPushButton(tr("Co&llapse all"), tab);
+  collapse->setObjectName("ButtonCollapseAll");
+  connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
+  filterRow->addWidget(expand);
+  filterRow->addWidget(collapse);
   layout->addLayout(filterRow);
 
   tree_ = new QTreeView(tab);
@@ -263,18 +298,10 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
   buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
   buttons->addStretch(1);
-  auto* expand = new QPushButton(tr("&Expand all"), tab);
-  expand->setObjectName("ButtonExpandAll");
-  connect(expand, &QPushButton::clicked, this, &ResultsWindow::ExpandAll);
-  auto* collapse = new QPushButton(tr("Co&llapse all"), tab);
-  collapse->setObjectName("ButtonCollapseAll");
-  connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
-  buttons->addWidget(expand);
-  buttons->addWidget(collapse);
   layout->addLayout(buttons);
 
   auto* acting = new QHBoxLayout;
-  resolve_ = new ResolveActions(this, groups_, acting);
+  resolve_ = new ResolveActions(this, groups_, buttons, acting);
   resolve_->SetFilter(filter_);
   connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
   connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
