@@ -16,6 +16,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <algorithm>
+
 #include "desktop_paths.h"
 #include "patch_diff.h"
 #include "report.h"
@@ -120,7 +122,11 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   labelA_->setObjectName("LabelA");
   labelB_ = new QLabel(this);
   labelB_->setObjectName("LabelB");
-  for (QLabel* label : {labelA_, labelB_}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  for (QLabel* label : {labelA_, labelB_}) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path never widens the window: it is shortened to fit instead.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
   verdict_ = new QLabel(this);
   verdict_->setObjectName("LabelVerdict");
   verdict_->setWordWrap(true);
@@ -223,8 +229,9 @@ PatchComparePane::~PatchComparePane() = default;
 
 void PatchComparePane::Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections) {
   Clear();
-  labelA_->setText(tr("A  %1").arg(ShownPath(a)));
-  labelB_->setText(tr("B  %1").arg(ShownPath(b)));
+  pathA_ = ShownPath(a);
+  pathB_ = ShownPath(b);
+  ShowPaths();
   verdict_->setText(tr("Comparing ..."));
   comparing_ = true;
   const quint64 request = generation_;
@@ -240,13 +247,31 @@ void PatchComparePane::Clear() {
   ++generation_;
   comparing_ = false;
   result_.reset();
-  labelA_->clear();
-  labelB_->clear();
+  pathA_.clear();
+  pathB_.clear();
+  ShowPaths();
   verdict_->clear();
   table_->setRowCount(0);
   sectionLabel_->clear();
   model_->SetLines({});
   for (QPushButton* button : {notes_, polyNames_, monoNames_}) button->setEnabled(false);
+}
+
+void PatchComparePane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ShowPaths();
+}
+
+void PatchComparePane::ShowPaths() {
+  const auto show = [](QLabel* label, const QString& prefix, const QString& path) {
+    label->setToolTip(path);
+    if (path.isEmpty()) return label->clear();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int room = label->width() - metrics.horizontalAdvance(prefix) - 2 * label->margin();
+    label->setText(prefix + metrics.elidedText(path, Qt::ElideLeft, std::max(room, 0)));
+  };
+  show(labelA_, tr("A  "), pathA_);
+  show(labelB_, tr("B  "), pathB_);
 }
 
 void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
