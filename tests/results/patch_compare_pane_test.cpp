@@ -135,6 +135,11 @@ void PatchComparePaneTest::showsTheStateOfEverySectionComparedFirst() {
   QCOMPARE(Rows().mid(0, 4), QStringList({"*header same", "*poly-module-dump same", "*poly-name-dump same",
                                           "notes only in A"}));
   QCOMPARE(pane_->CurrentSlot(), 5);
+  // One compared section is one.
+  CompareAndWait(Path("a.pch"), Path(kOddB), pchdupes::TSectionSet(0x0001));
+  QCOMPARE(Find<QLabel>("LabelVerdict")->text(), QString("Duplicates: the 1 compared section is the same."));
+  CompareAndWait(Path("a.pch"), Path(kOddB), pchdupes::TSectionSet(0x0400));
+  QCOMPARE(Find<QLabel>("LabelVerdict")->text(), QString("Not duplicates: the 1 compared section differs."));
 }
 
 void PatchComparePaneTest::showsTheLinesOfADifferingSectionBothWays() {

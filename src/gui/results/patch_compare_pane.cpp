@@ -293,7 +293,10 @@ void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
     if (compared == 0)
       verdict_->setText(tr("Duplicates: no section is compared."));
     else if (comparison.duplicates)
-      verdict_->setText(tr("Duplicates: the %1 are the same.").arg(ComparedSections(compared)));
+      verdict_->setText(compared == 1 ? tr("Duplicates: the 1 compared section is the same.")
+                                      : tr("Duplicates: the %1 are the same.").arg(ComparedSections(compared)));
+    else if (compared == 1)
+      verdict_->setText(tr("Not duplicates: the 1 compared section differs."));
     else
       verdict_->setText(tr("Not duplicates: %1 of the %2 %3.")
                             .arg(differing)
