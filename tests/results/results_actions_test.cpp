@@ -103,6 +103,9 @@ private:
     const QModelIndex member = Member(path);
     return member.siblingAtColumn(DuplicateTreeModel::KeepColumn).data().toString();
   }
+  QString Content(const std::string& path) {
+    return Member(path).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString();
+  }
   void Click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
   void WaitForTheMoves() {
     QTRY_VERIFY_WITH_TIMEOUT(!window_->Resolving()->Running(), 20000);
@@ -196,7 +199,7 @@ void ResultsActionsTest::marksKeepOnePerGroupAndNameItsKeeper() {
   QVERIFY(window_->findChild<QPushButton*>("ButtonMoveToTrash")->isEnabled());
   // The bytes against the kept one: the copy with other notes is the same
   // sound, the plain copy the same file.
-  QCOMPARE(Member(Bank("Bank C/Pad longer name.pch")).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
+  QCOMPARE(Content(Bank("Bank C/Pad longer name.pch")),
            QString("same sound"));
   Mark(Bank("Bank B/Pad.pch"), true);
   QCOMPARE(Member(Bank("Bank A/Pad.pch")).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
@@ -487,12 +490,12 @@ void ResultsActionsTest::aMemberEditedSinceTheSearchStaysUnmarked() {
   dir_->Write("bank/Bank C/Pad longer name.pch", pchdupes::testing::PatchText("1 2 4\n", "", "1 1 1 64\n"));
   dir_->Write("bank/Bank B/Pad.pch", pchdupes::testing::PatchText("1 2 5\n", "", "1 1 1 64\n"));
   // As the search saw it, until it is looked at again.
-  QCOMPARE(Member(Bank("Bank C/Pad longer name.pch")).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
+  QCOMPARE(Content(Bank("Bank C/Pad longer name.pch")),
            QString("same sound"));
 
   Tree()->setCurrentIndex(Member(Bank("Bank C/Pad longer name.pch")));
   QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("stays (changed)"));
-  QCOMPARE(Member(Bank("Bank C/Pad longer name.pch")).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
+  QCOMPARE(Content(Bank("Bank C/Pad longer name.pch")),
            QString("changed since the search"));
   QCOMPARE(Model()->MarkedCount(), 1);
 

@@ -228,7 +228,9 @@ void ResultsWindowTest::showsTheGroupsOutTxtDescribes() {
   for (qsizetype g = 0; g < expected.size(); ++g) {
     const QList<QByteArray>& members = expected[g];
     QCOMPARE(model->index(static_cast<int>(g), 0).data().toString(),
-             QString("%1 patches: %2").arg(members.size()).arg(QFile::decodeName(members[0].mid(members[0].lastIndexOf('/') + 1))));
+             QString("%1 patches: %2")
+                 .arg(members.size())
+                 .arg(QFile::decodeName(members[0].mid(members[0].lastIndexOf('/') + 1))));
     QCOMPARE(model->index(static_cast<int>(g), DuplicateTreeModel::FolderColumn).data().toString(),
              QFile::decodeName(members[0].left(members[0].lastIndexOf('/'))));
     QCOMPARE(groups[g].size(), members.size());
@@ -419,7 +421,8 @@ void ResultsWindowTest::listsFailedFilesTotalsAndReportFolder() {
            QFile::decodeName(Bank("Bank B/Imported.pch")) +
                QString::fromUtf8("  \u2014  Rejected: its header's first line begins with \"Info\""));
   QCOMPARE(errors->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
-           "Rejected " + QFile::decodeName(Bank("Bank B/Imported.pch")) + ": its header's first line begins with \"Info\"");
+           "Rejected " + QFile::decodeName(Bank("Bank B/Imported.pch")) +
+               ": its header's first line begins with \"Info\"");
   auto* tabs = window->findChild<QTabWidget*>("TabsResults");
   QCOMPARE(tabs->tabText(0), QString("Duplicates (2)"));
   QCOMPARE(tabs->tabText(1), QString("Errors (1)"));
@@ -595,7 +598,11 @@ void ResultsWindowTest::theListHasMostOfTheRoomAndTheSplitterIsRemembered() {
   const QSize smallest = window->minimumSizeHint();
   const QSize room = window->screen()->availableGeometry().size();
   QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
-           qPrintable(QString("%1x%2 in %3x%4").arg(smallest.width()).arg(smallest.height()).arg(room.width()).arg(room.height())));
+           qPrintable(QString("%1x%2 in %3x%4")
+                          .arg(smallest.width())
+                          .arg(smallest.height())
+                          .arg(room.width())
+                          .arg(room.height())));
 
   // The user's division comes back in the next window.
   const int total = sizes[0] + sizes[1];

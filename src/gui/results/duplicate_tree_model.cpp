@@ -309,7 +309,8 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
       if (column == PathColumn)
         return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(ShownPath(FileNameOf(result_.Members[keeper])));
       if (column == FolderColumn) return ShownPath(ContainingFolder(result_.Members[keeper]));
-      if (column == ContentColumn && result_.AllComparedMissing.value(g)) return tr("no compared section in any of them");
+      if (column == ContentColumn && result_.AllComparedMissing.value(g))
+        return tr("no compared section in any of them");
       if (column == KeepColumn) {
         qsizetype marked = 0;
         for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) marked += marked_[static_cast<std::size_t>(m)];

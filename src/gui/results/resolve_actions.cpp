@@ -28,7 +28,9 @@ QString Size(quint64 bytes) { return SizeText(bytes); }
 
 QString Shown(const std::string& path) { return ShownPath(QByteArray::fromStdString(path)); }
 
-QString Patches(qsizetype n) { return n == 1 ? ResolveActions::tr("1 patch") : ResolveActions::tr("%1 patches").arg(n); }
+QString Patches(qsizetype n) {
+  return n == 1 ? ResolveActions::tr("1 patch") : ResolveActions::tr("%1 patches").arg(n);
+}
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
