@@ -24,7 +24,7 @@ mkdir -p "$scratch/bin"
 cp "$program" "$scratch/bin/"
 cp -r "$docs/../samples" "$scratch/samples"
 cd "$scratch"
-XDG_DATA_HOME="$scratch/data" "$scratch/bin/$(basename "$program")" &
+XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" "$scratch/bin/$(basename "$program")" &
 pid=$!
 
 main="$(window_of 'Search duplicate patches')"

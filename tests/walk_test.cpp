@@ -112,6 +112,10 @@ TEST_F(WalkTree, ReadsCaseVariantsHiddenFilesAndSeveralDots) {
   Search(Root(), true);
   EXPECT_EQ(Paths(search.PatchList()), expected);
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("Info.pch")}));
+  // Each failed file keeps its reason for whoever shows the list.
+  EXPECT_EQ(search.ErrorReason(At("Info.pch")),
+            "Rejected " + At("Info.pch") + ": its header's first line begins with \"Info\"");
+  EXPECT_EQ(search.ErrorReason(At("a.pch")), "");
 
   Search(Root(), false);
   EXPECT_EQ(search.PatchList().Count(), expected.size() - 2);  // all but the two in subfolders
@@ -143,6 +147,8 @@ TEST_F(WalkTree, SpecialEntriesGoToTheErrorsWithoutBlocking) {
   EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("link to file.pch"), At("Real/target.pch")}));
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("dangling.pch"), At("link to folder.pch"),
                                                                  At("pipe.pch"), At("socket.pch")}));
+  for (const std::string& failed : search.ErrorList())
+    EXPECT_TRUE(search.ErrorReason(failed).starts_with("Cannot read " + failed + ": ")) << search.ErrorReason(failed);
 #endif
 }
 

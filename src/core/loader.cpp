@@ -17,6 +17,7 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
                         const std::function<void(std::size_t read, std::size_t failed)>& onTick) {
   const std::size_t count = files.size();
   std::vector<TPatchEntry> loaded(count);
+  std::vector<std::string> reasons(count);
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> failed{0};
   std::atomic<std::size_t> finished{0};
@@ -37,9 +38,11 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
           entry.Fingerprint = FingerprintOf(*entry.Patch);
           entry.FingerprintFilter = filter;
           entry.HasFingerprint = true;
-        } catch (const EInOutError&) {
+        } catch (const EInOutError& error) {
+          reasons[i] = error.what();
           failed.fetch_add(1, std::memory_order_relaxed);
         } catch (const EAbort&) {
+          reasons[i] = "Rejected " + files[i].path + ": its header's first line begins with \"Info\"";
           failed.fetch_add(1, std::memory_order_relaxed);
         }
         finished.fetch_add(1, std::memory_order_relaxed);
@@ -89,12 +92,15 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
 
   LoadOutcome outcome;
   outcome.errors.reserve(failed.load());
+  outcome.reasons.reserve(failed.load());
   outcome.patches.reserve(count - failed.load());
   for (std::size_t i = 0; i < count; ++i) {
     if (loaded[i].Patch)
       outcome.patches.push_back(std::move(loaded[i]));
-    else
+    else {
       outcome.errors.push_back(std::move(files[i].path));
+      outcome.reasons.push_back(std::move(reasons[i]));
+    }
   }
   if (onTick) onTick(outcome.patches.size(), outcome.errors.size());
   return outcome;

@@ -14,6 +14,7 @@ namespace pchdupes {
 struct LoadOutcome {
   std::vector<TPatchEntry> patches;  // each with its Filter set
   std::vector<std::string> errors;   // the paths that failed to load
+  std::vector<std::string> reasons;  // why each of them failed, naming it
 };
 
 // Reads every file with TPatch::Create. A file that cannot be read or is

@@ -39,6 +39,7 @@ void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_)
 void TSearch::Clear() {
   FPatchList.Clear();
   FErrorList.Clear();
+  errorReasons_.clear();
   unreadableFolders_.Clear();
   result_ = TSearchResult{};
 }
@@ -76,7 +77,14 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
     observer.KeepResponsive();
   });
   FPatchList.AddAll(std::move(loaded.patches), order_);
+  for (std::size_t i = 0; i < loaded.errors.size(); ++i)
+    errorReasons_.insert_or_assign(loaded.errors[i], std::move(loaded.reasons[i]));
   FErrorList.AddAll(std::move(loaded.errors), order_);
+}
+
+std::string_view TSearch::ErrorReason(const std::string& path) const {
+  const auto found = errorReasons_.find(path);
+  return found == errorReasons_.end() ? std::string_view() : std::string_view(found->second);
 }
 
 const TSearchResult& TSearch::CompareAll(bool Fast) {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "duplicates.h"
 #include "search_observer.h"
@@ -57,6 +59,9 @@ public:
   const std::string& Root() const { return root_; }
   const TPatchList& PatchList() const { return FPatchList; }
   const TErrorList& ErrorList() const { return FErrorList; }
+  // Why a file of ErrorList failed to load, naming it ("Cannot read ...",
+  // "Rejected ..."); empty for a path that is not in the list.
+  std::string_view ErrorReason(const std::string& path) const;
   // The folders below a root that could not be listed, in list order: the
   // patches in them were not searched.
   const TErrorList& UnreadableFolders() const { return unreadableFolders_; }
@@ -90,6 +95,7 @@ private:
   std::atomic<bool> FAborted{false};
   TPatchList FPatchList;
   TErrorList FErrorList;
+  std::unordered_map<std::string, std::string> errorReasons_;
   TErrorList unreadableFolders_;
   TSectionSet FFilter;
   PathOrder order_;

@@ -142,7 +142,8 @@ void TFormMain::ShowFailure(const std::string& message) { ShowFailureMessage(Fro
 
 void TFormMain::RunEnded() {
   FResultsStale = true;
-  ui->BitBtnResults->setEnabled(FModel.HasResults());
+  // A move made in the results window stays undoable whatever a later search finds.
+  ui->BitBtnResults->setEnabled(FModel.HasResults() || ResultsCanUndo());
   emit RunFinished();
 }
 
@@ -197,16 +198,11 @@ void TFormMain::BitBtnResultsClick() { ShowResults(); }
 void TFormMain::ShowResults() {
   if (FModel.Running()) return;
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
-  // The window is told its report folder once, so a new folder needs a new
-  // window.
+  // The same window for every run, so that its Undo outlives the runs.
   const QString usedFolder = UsedReportFolder();
-  if (FResults && FResults->property("ReportFolder").toString() != usedFolder) {
-    delete FResults;
-    FResults = nullptr;
-  }
+  if (FResults) static_cast<ResultsWindow*>(FResults)->SetReportFolder(usedFolder);
   if (!FResults) {
     auto* results = new ResultsWindow(FModel.Search(), usedFolder, this);
-    results->setProperty("ReportFolder", usedFolder);
     results->setWindowFlag(Qt::Window);
     FResults = results;
     FResultsStale = false;
@@ -219,6 +215,15 @@ void TFormMain::ShowResults() {
   FResults->activateWindow();
 #endif
   emit ResultsRequested();
+}
+
+bool TFormMain::ResultsCanUndo() const {
+#ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+  // A move made there stays undoable whatever a later search finds.
+  return FResults && static_cast<const ResultsWindow*>(FResults)->CanUndo();
+#else
+  return false;
+#endif
 }
 
 void TFormMain::ShowStatus(const std::string& line) {

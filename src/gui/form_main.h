@@ -95,6 +95,8 @@ private:
   void RunEnded() override;
 
   void ShowResults();
+  // Whether the results window has a move that Undo would put back.
+  bool ResultsCanUndo() const;
 
   std::unique_ptr<Ui::FormMain> ui;
   QFileDialog* OpenDialog;

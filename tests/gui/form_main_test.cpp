@@ -4,7 +4,12 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -121,6 +126,7 @@ private slots:
   void runWritesTheThreeReports_data();
   void runWritesTheThreeReports();
   void resultsButtonFollowsTheLastRun();
+  void undoOfAMoveStaysReachableAfterASearchThatFindsNothing();
   void runDisablesDoItAndSectionsUntilItEnds();
   void failedRunShowsTheReasonAndEnablesAgain();
   void unwritableReportFolderFallsBackToTheDataFolder();
@@ -429,6 +435,64 @@ void FormMainTest::resultsButtonFollowsTheLastRun() {
   auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("TabsResults"));
   QVERIFY(tabs);
   QCOMPARE(tabs->currentIndex(), 1);
+#endif
+}
+
+// The results window's Undo of a move is reached through "Results ...": a
+// search that finds nothing must not close that way while a move can be
+// undone, and the patches that come back are in the list again.
+void FormMainTest::undoOfAMoveStaysReachableAfterASearchThatFindsNothing() {
+#ifndef PCHDUPES_EXPECT_RESULTS_WINDOW
+  QSKIP("built without the results window");
+#else
+  QTemporaryDir tree;
+  QTemporaryDir data;
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));  // where the window's journals go
+  WriteFile(tree, QStringLiteral("bank/a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  const QString twin = WriteFile(tree, QStringLiteral("bank/b.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  Control<QLineEdit>("EditStartPath")->setText(tree.path() + QStringLiteral("/bank"));
+  ClickDoItAndWait();
+  QTest::mouseClick(Control<QPushButton>("BitBtnResults"), Qt::LeftButton);
+  QWidget* window = nullptr;
+  for (QWidget* child : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (child->inherits("ResultsWindow")) window = child;
+  QVERIFY(window);
+  auto* list = window->findChild<QAbstractItemView*>(QStringLiteral("TreeGroups"));
+  const QModelIndex b = list->model()->index(1, 0, list->model()->index(0, 0));
+  QVERIFY(list->model()->setData(b, Qt::Checked, Qt::CheckStateRole));
+
+  // The folder to move into, then the confirmation, as they open.
+  const QString target = data.path() + QStringLiteral("/moved");
+  QDir().mkpath(target);
+  auto* answer = new QTimer(window);
+  connect(answer, &QTimer::timeout, window, [target, answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* choose = qobject_cast<QFileDialog*>(modal)) {
+      choose->setDirectory(target);
+      choose->selectFile(target);
+      static_cast<QDialog*>(choose)->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      box->button(QMessageBox::Yes)->click();
+      answer->stop();
+    }
+  });
+  answer->start(10);
+  QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("ButtonMoveToFolder")), Qt::LeftButton);
+  auto* undo = window->findChild<QPushButton*>(QStringLiteral("ButtonUndo"));
+  QTRY_VERIFY_WITH_TIMEOUT(undo->isEnabled(), kRunTimeoutMs);
+  QVERIFY(!QFile::exists(twin));
+
+  ClickDoItAndWait();
+  QVERIFY(Control("BitBtnResults")->isEnabled());
+  QTest::mouseClick(Control<QPushButton>("BitBtnResults"), Qt::LeftButton);
+  QVERIFY(window->isVisible());
+  QCOMPARE(list->model()->rowCount(), 0);
+  QTest::mouseClick(undo, Qt::LeftButton);
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(twin), kRunTimeoutMs);
+  QTRY_COMPARE(list->model()->rowCount(), 1);
+  QCOMPARE(list->model()->rowCount(list->model()->index(0, 0)), 2);
+  qputenv("XDG_DATA_HOME", dataHome);
 #endif
 }
 

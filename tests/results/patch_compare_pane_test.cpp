@@ -33,6 +33,7 @@ private slots:
   void showsTheStateOfEverySectionComparedFirst();
   void showsTheLinesOfADifferingSectionBothWays();
   void notesAndNamesAreOneClickAway();
+  void aLongPathKeepsItsFileName();
   void sectionPastTheLimitsIsToldBySize();
   void filesThatCannotBeComparedSaySo();
   void aNewerRequestOrClearDropsTheRunningOne();
@@ -134,6 +135,11 @@ void PatchComparePaneTest::showsTheStateOfEverySectionComparedFirst() {
   QCOMPARE(Rows().mid(0, 4), QStringList({"*header same", "*poly-module-dump same", "*poly-name-dump same",
                                           "notes only in A"}));
   QCOMPARE(pane_->CurrentSlot(), 5);
+  // One compared section is one.
+  CompareAndWait(Path("a.pch"), Path(kOddB), pchdupes::TSectionSet(0x0001));
+  QCOMPARE(Find<QLabel>("LabelVerdict")->text(), QString("Duplicates: the 1 compared section is the same."));
+  CompareAndWait(Path("a.pch"), Path(kOddB), pchdupes::TSectionSet(0x0400));
+  QCOMPARE(Find<QLabel>("LabelVerdict")->text(), QString("Not duplicates: the 1 compared section differs."));
 }
 
 void PatchComparePaneTest::showsTheLinesOfADifferingSectionBothWays() {
@@ -154,6 +160,19 @@ void PatchComparePaneTest::showsTheLinesOfADifferingSectionBothWays() {
   // A new comparison keeps the chosen layout.
   CompareAndWait(Path("a.pch"), Path(kOddB), pchdupes::DefaultSections());
   QCOMPARE(ViewRows(false).size(), 6);
+}
+
+// A path longer than the pane is wide gives up its folders from the left:
+// the file name stays whole, and the tooltip has it all.
+void PatchComparePaneTest::aLongPathKeepsItsFileName() {
+  const std::string folder = std::string(100, 'f') + "/" + std::string(100, 'f') + "/" + std::string(100, 'f');
+  dir_->Write(folder + "/long.pch", pchdupes::testing::ReadFile(dir_->str() + "/a.pch"));
+  CompareAndWait(Path((folder + "/long.pch").c_str()), Path("a.pch"), pchdupes::DefaultSections());
+  const QString shown = Find<QLabel>("LabelA")->text();
+  QVERIFY2(shown.startsWith(QString::fromUtf8("A  \u2026")) && shown.endsWith("fff/long.pch"), qPrintable(shown));
+  QVERIFY(Find<QLabel>("LabelA")->width() <= pane_->width());
+  QCOMPARE(Find<QLabel>("LabelA")->toolTip(), QString::fromUtf8(Path((folder + "/long.pch").c_str())));
+  QCOMPARE(Find<QLabel>("LabelB")->text(), "B  " + QString::fromUtf8(Path("a.pch")));
 }
 
 void PatchComparePaneTest::notesAndNamesAreOneClickAway() {

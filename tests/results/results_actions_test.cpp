@@ -5,12 +5,15 @@
 // selection, "Compare ...", and sorting within the groups.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
@@ -81,6 +84,11 @@ private slots:
   void thePaneComparesWithTheKeeperOrTwoSelected();
   void compareOpensAWindowForTwoPatches();
   void sortingKeepsTheMembersInTheirGroups();
+  void afterAMoveThePaneAndTheCountsFollowWhatIsLeft();
+  void aMemberEditedSinceTheSearchStaysUnmarked();
+  void undoAfterANewSearchBringsThePatchesBackIntoTheList();
+  void aMoveWithAFilterSaysWhatItHidesAndCanMoveOnlyTheShown();
+  void markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFoldersAndLinks();
 
 private:
   std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
@@ -94,6 +102,9 @@ private:
   QString Keep(const std::string& path) {
     const QModelIndex member = Member(path);
     return member.siblingAtColumn(DuplicateTreeModel::KeepColumn).data().toString();
+  }
+  QString Content(const std::string& path) {
+    return Member(path).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString();
   }
   void Click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
   void WaitForTheMoves() {
@@ -173,7 +184,8 @@ void ResultsActionsTest::marksKeepOnePerGroupAndNameItsKeeper() {
   Search();
   Window();
   const QAbstractItemModel* model = Tree()->model();
-  QCOMPARE(model->index(1, 0).data().toString(), QString("3 patches: %1").arg(QString::fromStdString(Bank("Bank A/Pad.pch"))));
+  QCOMPARE(model->index(1, 0).data().toString(), QString("3 patches: Pad.pch"));
+  QCOMPARE(model->index(1, DuplicateTreeModel::FolderColumn).data().toString(), QString::fromStdString(Bank("Bank A")));
   QCOMPARE(Keep(Bank("Bank A/Pad.pch")), QString("keep"));
   QVERIFY(!window_->findChild<QPushButton*>("ButtonMoveToTrash")->isEnabled());
 
@@ -182,11 +194,12 @@ void ResultsActionsTest::marksKeepOnePerGroupAndNameItsKeeper() {
   QCOMPARE(Keep(Bank("Bank A/Pad.pch")), QString("move"));
   QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("keep"));
   QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("stays"));
-  QCOMPARE(model->index(1, 0).data().toString(), QString("3 patches: %1").arg(QString::fromStdString(Bank("Bank B/Pad.pch"))));
+  QCOMPARE(model->index(1, 0).data().toString(), QString("3 patches: Pad.pch"));
+  QCOMPARE(model->index(1, DuplicateTreeModel::FolderColumn).data().toString(), QString::fromStdString(Bank("Bank B")));
   QVERIFY(window_->findChild<QPushButton*>("ButtonMoveToTrash")->isEnabled());
   // The bytes against the kept one: the copy with other notes is the same
   // sound, the plain copy the same file.
-  QCOMPARE(Member(Bank("Bank C/Pad longer name.pch")).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
+  QCOMPARE(Content(Bank("Bank C/Pad longer name.pch")),
            QString("same sound"));
   Mark(Bank("Bank B/Pad.pch"), true);
   QCOMPARE(Member(Bank("Bank A/Pad.pch")).siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
@@ -298,7 +311,7 @@ void ResultsActionsTest::moveToFolderSummarisesWhatWasSkipped() {
   WaitForTheMoves();
   QCOMPARE(ReadFile(target + "/Bank B/Lead copy.pch"), lead_);
   QVERIFY(Exists(Bank("Bank B/Pad.pch")));
-  QVERIFY2(Status().startsWith("Moved 1 patches"), qPrintable(Status()));
+  QVERIFY2(Status().startsWith("Moved 1 patch ("), qPrintable(Status()));
   QVERIFY2(Status().contains("1 skipped"), qPrintable(Status()));
   QMessageBox* summary = nullptr;
   QTRY_VERIFY((summary = window_->findChild<QMessageBox*>("MessageResolveSummary")) != nullptr);
@@ -441,6 +454,168 @@ void ResultsActionsTest::sortingKeepsTheMembersInTheirGroups() {
   // The list's order again.
   Tree()->header()->setSortIndicator(-1, Qt::AscendingOrder);
   QCOMPARE(members(1), (QStringList{"Pad.pch", "Pad.pch", "Pad longer name.pch"}));
+}
+
+void ResultsActionsTest::afterAMoveThePaneAndTheCountsFollowWhatIsLeft() {
+  Search();
+  Window();
+  auto* pane = window_->findChild<pchdupes::results::PatchComparePane*>("PaneCompare");
+  window_->findChild<QLineEdit*>("EditFilter")->setText("bank b");
+  QCOMPARE(window_->findChild<QLabel*>("LabelShown")->text(), QString("2 of 2 groups"));
+  Mark(Bank("Bank B/Lead copy.pch"), true);
+  Tree()->setCurrentIndex(Member(Bank("Bank B/Lead copy.pch")));
+  QTRY_VERIFY(!pane->IsComparing());
+  QVERIFY(!window_->findChild<QLabel*>("LabelA")->text().isEmpty());
+  OnNextDialog("MessageConfirmMove", [&](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  Click("ButtonMoveToTrash");
+  WaitForTheMoves();
+  QVERIFY(!Exists(Bank("Bank B/Lead copy.pch")));
+  // Nothing of the moved patch or of the old counts stays on show.
+  QVERIFY(window_->findChild<QLabel*>("LabelA")->text().isEmpty());
+  QVERIFY(window_->findChild<QLabel*>("LabelVerdict")->text().isEmpty());
+  QCOMPARE(window_->findChild<QLabel*>("LabelShown")->text(), QString("1 of 1 group"));
+  QCOMPARE(window_->findChild<QTabWidget*>("TabsResults")->tabText(0), QString("Duplicates (1)"));
+  QVERIFY2(window_->findChild<QLabel*>("LabelTotals")->text().startsWith("Patches: 5    Duplicate groups: 1    "
+                                                                          "Patches with a duplicate: 3"),
+           qPrintable(window_->findChild<QLabel*>("LabelTotals")->text()));
+}
+
+// A member edited on a compared section after the search is not shown as a
+// duplicate to move: selecting it or marking it looks at the disk again.
+void ResultsActionsTest::aMemberEditedSinceTheSearchStaysUnmarked() {
+  Search();
+  Window();
+  Mark(Bank("Bank C/Pad longer name.pch"), true);
+  Mark(Bank("Bank B/Lead copy.pch"), true);
+  dir_->Write("bank/Bank C/Pad longer name.pch", pchdupes::testing::PatchText("1 2 4\n", "", "1 1 1 64\n"));
+  dir_->Write("bank/Bank B/Pad.pch", pchdupes::testing::PatchText("1 2 5\n", "", "1 1 1 64\n"));
+  // As the search saw it, until it is looked at again.
+  QCOMPARE(Content(Bank("Bank C/Pad longer name.pch")),
+           QString("same sound"));
+
+  Tree()->setCurrentIndex(Member(Bank("Bank C/Pad longer name.pch")));
+  QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("stays (changed)"));
+  QCOMPARE(Content(Bank("Bank C/Pad longer name.pch")),
+           QString("changed since the search"));
+  QCOMPARE(Model()->MarkedCount(), 1);
+
+  // Marking by hand looks first, and so does Mark by rule's plan.
+  Mark(Bank("Bank B/Pad.pch"), true);
+  QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays (changed)"));
+  QVERIFY2(Status().contains("has changed since the search"), qPrintable(Status()));
+  Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {},
+                                               Model()->Result().Sections));
+  QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("stays (changed)"));
+  QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays (changed)"));
+  QCOMPARE(Model()->MarkedCount(), 1);
+}
+
+// A search that came between a move and its undo: what comes back joins
+// the list on show, and Undo stays at hand though the search found nothing.
+void ResultsActionsTest::undoAfterANewSearchBringsThePatchesBackIntoTheList() {
+  Search();
+  Window();
+  Mark(Bank("Bank B/Lead copy.pch"), true);
+  Mark(Bank("Bank B/Pad.pch"), true);
+  Mark(Bank("Bank C/Pad longer name.pch"), true);
+  OnNextDialog("MessageConfirmMove", [&](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  Click("ButtonMoveToTrash");
+  WaitForTheMoves();
+  QCOMPARE(Tree()->model()->rowCount(), 0);
+
+  search_->Clear();
+  search_->FindPatches(dir_->str() + "/bank", true);
+  search_->CompareAll(false);
+  window_->Refresh();
+  QCOMPARE(Tree()->model()->rowCount(), 0);
+  QVERIFY(window_->CanUndo());
+  QVERIFY(window_->findChild<QPushButton*>("ButtonUndo")->isEnabled());
+
+  Click("ButtonUndo");
+  WaitForTheMoves();
+  QVERIFY2(Status().startsWith("Put back 3 patches"), qPrintable(Status()));
+  QCOMPARE(Tree()->model()->rowCount(), 2);
+  QVERIFY(Member(Bank("Bank B/Lead copy.pch")).isValid());
+  QVERIFY(Member(Bank("Bank A/Lead.pch")).isValid());
+  QCOMPARE(Tree()->model()->rowCount(Tree()->model()->index(1, 0)), 3);
+  QCOMPARE(Model()->MarkedCount(), 0);
+  QVERIFY2(window_->findChild<QLabel*>("LabelTotals")->text().startsWith("Patches: 6    Duplicate groups: 2    "),
+           qPrintable(window_->findChild<QLabel*>("LabelTotals")->text()));
+  QVERIFY(!window_->CanUndo());
+}
+
+void ResultsActionsTest::aMoveWithAFilterSaysWhatItHidesAndCanMoveOnlyTheShown() {
+  Search();
+  Window();
+  Mark(Bank("Bank B/Lead copy.pch"), true);
+  Mark(Bank("Bank B/Pad.pch"), true);
+  Mark(Bank("Bank C/Pad longer name.pch"), true);
+  window_->findChild<QLineEdit*>("EditFilter")->setText("lead");
+  QString question, details;
+  OnNextDialog("MessageConfirmMove", [&](QWidget* box) {
+    question = static_cast<QMessageBox*>(box)->text();
+    details = static_cast<QMessageBox*>(box)->informativeText();
+    box->findChild<QPushButton*>("ButtonMoveShownOnly")->click();
+  });
+  Click("ButtonMoveToTrash");
+  WaitForTheMoves();
+  QVERIFY2(question.startsWith("Move 3 patches ("), qPrintable(question));
+  QVERIFY2(details.startsWith("2 of them are not shown: the filter hides their groups."), qPrintable(details));
+  QVERIFY(!Exists(Bank("Bank B/Lead copy.pch")));
+  QVERIFY(Exists(Bank("Bank B/Pad.pch")));
+  QVERIFY(Exists(Bank("Bank C/Pad longer name.pch")));
+  QVERIFY2(Status().startsWith("Moved 1 patch ("), qPrintable(Status()));
+  // The hidden ones are still marked, for a move of their own.
+  window_->findChild<QLineEdit*>("EditFilter")->clear();
+  QCOMPARE(Model()->MarkedCount(), 2);
+
+  // Without a filter nothing is hidden, and the question is the plain one.
+  OnNextDialog("MessageConfirmMove", [&](QWidget* box) {
+    details = static_cast<QMessageBox*>(box)->informativeText();
+    QVERIFY(box->findChild<QPushButton*>("ButtonMoveShownOnly") == nullptr);
+    Answer(box, QMessageBox::Cancel);
+  });
+  Click("ButtonMoveToTrash");
+  QVERIFY2(details.startsWith("Each one is checked again"), qPrintable(details));
+}
+
+// Three faults of marking by rule: a group alike only because none of its
+// patches has a compared section, a protected folder named through a link,
+// and a link kept over the file it leads to.
+void ResultsActionsTest::markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFoldersAndLinks() {
+  dir_->Write("bank/Empty/a.pch", "[Notes]\nnothing compared here\n[/Notes]\n");
+  dir_->Write("bank/Empty/b.pch", "[Notes]\nnor here\n[/Notes]\n");
+  fs::create_symlink(dir_->str() + "/bank", dir_->str() + "/alias");
+  fs::create_directory(dir_->str() + "/bank/A links");
+  fs::create_symlink(Bank("Bank B/Lead copy.pch"), Bank("A links/Lead.pch"));
+  Search();
+  Window();
+  const QModelIndex emptyGroup = Member(Bank("Empty/a.pch")).parent();
+  QCOMPARE(emptyGroup.siblingAtColumn(DuplicateTreeModel::ContentColumn).data().toString(),
+           QString("no compared section in any of them"));
+
+  auto markByRule = [&](bool includeEmpty) {
+    OnNextDialog("MarkRulesDialog", [&, includeEmpty](QWidget* dialog) {
+      auto* rules = static_cast<pchdupes::results::MarkRulesDialog*>(dialog);
+      rules->SetProtectedFolders({});
+      rules->AddProtectedFolder(QString::fromStdString(dir_->str() + "/alias/Bank C"));
+      dialog->findChild<QCheckBox*>("CheckIncludeAllComparedMissing")->setChecked(includeEmpty);
+      dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
+    });
+    Click("ButtonMarkByRule");
+  };
+  markByRule(false);
+  QCOMPARE(Keep(Bank("Empty/a.pch")), QString("keep"));
+  QCOMPARE(Keep(Bank("Empty/b.pch")), QString("stays"));
+  QVERIFY2(Status().contains("1 group with none of the compared sections was left alone"), qPrintable(Status()));
+  // Bank C through the link to the bank is Bank C.
+  QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("keep (protected)"));
+  // The link comes first in the list, but the file stays.
+  QCOMPARE(Keep(Bank("A links/Lead.pch")), QString("move"));
+  QCOMPARE(Keep(Bank("Bank A/Lead.pch")), QString("keep"));
+
+  markByRule(true);
+  QCOMPARE(Keep(Bank("Empty/b.pch")), QString("move"));
 }
 
 QTEST_MAIN(ResultsActionsTest)

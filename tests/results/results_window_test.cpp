@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QScreen>
+#include <QSplitter>
+#include <QStandardPaths>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -23,6 +25,7 @@
 
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
+#include "patch_compare_pane.h"
 #include "errors.h"
 #include "report.h"
 #include "results/results_window.h"
@@ -56,6 +59,8 @@ const QByteArray kOddLead = "Bank B/Lead \xff\xfe.pch";  // not valid UTF-8
 struct Shown {
   QByteArray bytes;
   QString path;    // the path column
+  QString folder;  // the folder column
+  QString toolTip;
   QString report;  // the out.txt column
 };
 
@@ -65,6 +70,7 @@ class ResultsWindowTest : public QObject {
   Q_OBJECT
 
 private slots:
+  void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
   void init();
   void cleanup();
 
@@ -81,6 +87,9 @@ private slots:
   void listsFailedFilesTotalsAndReportFolder();
   void refreshTakesTheNextRunAndEmptiesTheFilter();
   void stoppedRunSaysSo();
+  void namesThatCouldReorderOrBreakTheTextAreShownEscaped();
+  void theListHasMostOfTheRoomAndTheSplitterIsRemembered();
+  void aStatusLineMovesNothing();
 
 private:
   QByteArray Bank(const QByteArray& relative) const { return QByteArray::fromStdString(dir_->str()) + "/bank/" + relative; }
@@ -152,6 +161,8 @@ QList<QList<Shown>> ResultsWindowTest::Groups(ResultsWindow& window) {
     for (int m = 0; m < model->rowCount(group); ++m)
       members.append({model->index(m, 0, group).data(DuplicateTreeModel::PathBytesRole).toByteArray(),
                       model->index(m, 0, group).data().toString(),
+                      model->index(m, DuplicateTreeModel::FolderColumn, group).data().toString(),
+                      model->index(m, 0, group).data(Qt::ToolTipRole).toString(),
                       model->index(m, DuplicateTreeModel::ReportColumn, group).data().toString()});
     groups.append(members);
   }
@@ -217,12 +228,20 @@ void ResultsWindowTest::showsTheGroupsOutTxtDescribes() {
   for (qsizetype g = 0; g < expected.size(); ++g) {
     const QList<QByteArray>& members = expected[g];
     QCOMPARE(model->index(static_cast<int>(g), 0).data().toString(),
-             QString("%1 patches: %2").arg(members.size()).arg(QFile::decodeName(members[0])));
+             QString("%1 patches: %2")
+                 .arg(members.size())
+                 .arg(QFile::decodeName(members[0].mid(members[0].lastIndexOf('/') + 1))));
+    QCOMPARE(model->index(static_cast<int>(g), DuplicateTreeModel::FolderColumn).data().toString(),
+             QFile::decodeName(members[0].left(members[0].lastIndexOf('/'))));
     QCOMPARE(groups[g].size(), members.size());
     for (qsizetype m = 0; m < members.size(); ++m) {
       const Shown& shown = groups[g][m];
       QCOMPARE(shown.bytes, members[m]);
-      QCOMPARE(shown.path, QFile::decodeName(members[m]));
+      // The name whole in its column, the folder in the next, the path in
+      // the tooltip.
+      QCOMPARE(shown.path, QFile::decodeName(members[m].mid(members[m].lastIndexOf('/') + 1)));
+      QCOMPARE(shown.folder, QFile::decodeName(members[m].left(members[m].lastIndexOf('/'))));
+      QCOMPARE(shown.toolTip, QFile::decodeName(members[m]));
       QList<QByteArray> inReport;
       if (!fast) {
         inReport = members;
@@ -397,7 +416,13 @@ void ResultsWindowTest::listsFailedFilesTotalsAndReportFolder() {
 
   QListView* errors = window->findChild<QListView*>("ListErrors");
   QCOMPARE(errors->model()->rowCount(), 1);
-  QCOMPARE(errors->model()->index(0, 0).data().toString(), QFile::decodeName(Bank("Bank B/Imported.pch")));
+  // The file and why it failed, as the search found it.
+  QCOMPARE(errors->model()->index(0, 0).data().toString(),
+           QFile::decodeName(Bank("Bank B/Imported.pch")) +
+               QString::fromUtf8("  \u2014  Rejected: its header's first line begins with \"Info\""));
+  QCOMPARE(errors->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+           "Rejected " + QFile::decodeName(Bank("Bank B/Imported.pch")) +
+               ": its header's first line begins with \"Info\"");
   auto* tabs = window->findChild<QTabWidget*>("TabsResults");
   QCOMPARE(tabs->tabText(0), QString("Duplicates (2)"));
   QCOMPARE(tabs->tabText(1), QString("Errors (1)"));
@@ -524,6 +549,93 @@ void ResultsWindowTest::stoppedRunSaysSo() {
   QVERIFY(Text(*window, "LabelMode").startsWith("The comparison was stopped"));
   // Whatever groups were found before the stop are whole and usable.
   for (const QList<Shown>& group : Groups(*window)) QVERIFY(group.size() >= 2);
+}
+
+// A right-to-left override would show "evil\u202Ehcp.pch" as "evilhcp.pch"
+// read backwards; a line feed would split a row. Both show as escapes in
+// the list, its tooltips and the pane, and the file is still found by its
+// bytes.
+void ResultsWindowTest::namesThatCouldReorderOrBreakTheTextAreShownEscaped() {
+  const QByteArray sly = "Bank A/evil\xe2\x80\xaehcp.pch";
+  const QByteArray split = "Bank A/two\nlines\tand a tab.pch";
+  const std::string text = pchdupes::testing::PatchText("1 4 4\n", "", "1 1 1 44\n");
+  dir_->Write("bank/" + sly.toStdString(), text);
+  dir_->Write("bank/" + split.toStdString(), text);
+  const auto search = Run(false);
+  const auto window = Window(*search);
+
+  const QModelIndex slyRow = FindMember(*window, Bank(sly));
+  const QModelIndex splitRow = FindMember(*window, Bank(split));
+  QVERIFY(slyRow.isValid() && splitRow.isValid());
+  QCOMPARE(slyRow.data().toString(), QString("evil\\u202Ehcp.pch"));
+  QCOMPARE(splitRow.data().toString(), QString("two\\nlines\\tand a tab.pch"));
+  QVERIFY(slyRow.data(Qt::ToolTipRole).toString().endsWith("/bank/Bank A/evil\\u202Ehcp.pch"));
+  QVERIFY(slyRow.parent().data().toString().contains("\\u"));
+  for (const QModelIndex& row : {slyRow, splitRow})
+    for (int column = 0; column < DuplicateTreeModel::ColumnCount; ++column)
+      for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        const QString shown = row.siblingAtColumn(column).data(role).toString();
+        QVERIFY2(!shown.contains(QChar(0x202E)) && !shown.contains('\n') && !shown.contains('\t'), qPrintable(shown));
+      }
+
+  auto* pane = window->findChild<pchdupes::results::PatchComparePane*>("PaneCompare");
+  Tree(*window)->setCurrentIndex(splitRow);
+  QTRY_VERIFY(!pane->IsComparing());
+  const QString b = Text(*window, "LabelB");
+  QVERIFY2(b.endsWith("two\\nlines\\tand a tab.pch") && !b.contains('\n'), qPrintable(b));
+  QVERIFY2(Text(*window, "LabelVerdict").startsWith("Duplicates"), qPrintable(Text(*window, "LabelVerdict")));
+}
+
+void ResultsWindowTest::theListHasMostOfTheRoomAndTheSplitterIsRemembered() {
+  QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/results-window.ini");
+  const auto search = Run(false);
+  auto window = Window(*search);
+  // At whatever size the screen allows, the list is the larger part, and
+  // the window's smallest size still fits on the screen.
+  auto* splitter = window->findChild<QSplitter*>("SplitterDetails");
+  QList<int> sizes = splitter->sizes();
+  QVERIFY2(sizes[0] > sizes[1], qPrintable(QString("%1 against %2").arg(sizes[0]).arg(sizes[1])));
+  const QSize smallest = window->minimumSizeHint();
+  const QSize room = window->screen()->availableGeometry().size();
+  QVERIFY2(smallest.width() <= room.width() && smallest.height() <= room.height(),
+           qPrintable(QString("%1x%2 in %3x%4")
+                          .arg(smallest.width())
+                          .arg(smallest.height())
+                          .arg(room.width())
+                          .arg(room.height())));
+
+  // The user's division comes back in the next window.
+  const int total = sizes[0] + sizes[1];
+  splitter->setSizes({total / 3, total - total / 3});
+  sizes = splitter->sizes();
+  window->close();
+  window = Window(*search);
+  QCOMPARE(window->findChild<QSplitter*>("SplitterDetails")->sizes(), sizes);
+}
+
+// A message under the buttons, short or long, leaves every button where it
+// was; so does the progress of a move coming and going.
+void ResultsWindowTest::aStatusLineMovesNothing() {
+  const auto search = Run(false);
+  const auto window = Window(*search);
+  const auto place = [&](const char* name) {
+    auto* button = window->findChild<QPushButton*>(name);
+    return QRect(button->mapTo(window.get(), QPoint(0, 0)), button->size());
+  };
+  const QStringList names = {"ButtonMarkByRule", "ButtonMoveToTrash", "ButtonUndo", "ButtonCopyPath", "ButtonClose"};
+  // As narrow as it goes, so that the message is longer than a line.
+  window->resize(window->minimumSizeHint().width(), window->height());
+  QCoreApplication::processEvents();
+  QList<QRect> before;
+  for (const QString& name : names) before.append(place(qPrintable(name)));
+  Select(*window, Bank("Bank B/Pad.pch"));
+  Click(*window, "ButtonCopyPath");
+  QVERIFY(!Text(*window, "LabelStatus").isEmpty());
+  QCoreApplication::processEvents();
+  QList<QRect> after;
+  for (const QString& name : names) after.append(place(qPrintable(name)));
+  QCOMPARE(after, before);
+  QCOMPARE(window->findChild<QLabel*>("LabelStatus")->toolTip(), Text(*window, "LabelStatus"));
 }
 
 QTEST_MAIN(ResultsWindowTest)

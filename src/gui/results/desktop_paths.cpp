@@ -3,10 +3,16 @@
 #include <QFile>
 
 #include "platform.h"
+#include "visible_text.h"
 
 namespace pchdupes::results {
 
 QString DisplayPath(const QByteArray& path) { return QFile::decodeName(path); }
+
+QString ShownPath(const QByteArray& path) {
+  const std::string shown = VisibleText(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+  return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
+}
 
 QUrl FileUrl(const QByteArray& path) {
   // A search started from a relative root has relative paths; a URL needs
@@ -30,6 +36,8 @@ QByteArray ContainingFolder(const QByteArray& path) {
   if (slash == 0) return QByteArrayLiteral("/");
   return path.left(slash);
 }
+
+QByteArray FileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
 
 bool PathExists(const QByteArray& path) { return platform::Status(path.toStdString()).exists; }
 

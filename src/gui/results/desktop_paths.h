@@ -13,6 +13,11 @@ namespace pchdupes::results {
 // turned back into the path: keep the bytes for anything that touches the file.
 QString DisplayPath(const QByteArray& path);
 
+// The path as the window shows it to be read: DisplayPath with control
+// characters and bidirectional controls written as visible escapes, so that
+// no name can reorder or break the text around it. For the screen only.
+QString ShownPath(const QByteArray& path);
+
 // A file: URL naming exactly these bytes. It is QUrl::fromLocalFile of the
 // display text whenever that text round-trips, and otherwise carries the
 // bytes percent-encoded.
@@ -21,6 +26,8 @@ QUrl FileUrl(const QByteArray& path);
 // The folder that holds the path: everything before its last separator, or
 // "/" for a file in the root. A path without a separator is in ".".
 QByteArray ContainingFolder(const QByteArray& path);
+// The last part of the path: everything after its last separator.
+QByteArray FileNameOf(const QByteArray& path);
 
 // Whether something exists at the path (a broken link does not).
 bool PathExists(const QByteArray& path);

@@ -40,6 +40,10 @@ public:
   const QString& FilterText() const { return text_; }
   // The members whose path holds the filter text.
   qsizetype MatchCount() const { return matchCount_; }
+  // Whether the tree's group g is on show.
+  bool ShowsGroup(qsizetype g) const {
+    return g >= 0 && g < static_cast<qsizetype>(rowOfGroup_.size()) && rowOfGroup_[static_cast<std::size_t>(g)] >= 0;
+  }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;

@@ -2,14 +2,16 @@
 
 #include <QDateTime>
 #include <QFont>
-#include <QLocale>
+#include <QHash>
 #include <QString>
 
 #include <algorithm>
 
 #include "desktop_paths.h"
+#include "patch_diff.h"
 #include "platform.h"
 #include "resolve.h"
+#include "size_text.h"
 
 namespace pchdupes::results {
 
@@ -37,6 +39,7 @@ void DuplicateTreeModel::Reset(ResultSnapshot result, std::vector<bool> marked, 
   protected_ = std::move(inProtectedFolder);
   marked_.resize(members, false);
   protected_.resize(members, false);
+  changed_.assign(members, false);
   markedCount_ = std::count(marked_.begin(), marked_.end(), true);
   info_.assign(members, Info{});
   content_.assign(members, Content::Unknown);
@@ -63,7 +66,8 @@ void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
     const TPlanGroup& group = plan.groups[static_cast<std::size_t>(g)];
     for (qsizetype i = 0; i < result_.GroupSize(g); ++i, ++member) {
       const bool inPlan = i < static_cast<qsizetype>(group.members.size());
-      marked_[static_cast<std::size_t>(member)] = inPlan && !group.members[static_cast<std::size_t>(i)].keep;
+      marked_[static_cast<std::size_t>(member)] =
+          inPlan && !group.members[static_cast<std::size_t>(i)].keep && !changed_[static_cast<std::size_t>(member)];
       protected_[static_cast<std::size_t>(member)] =
           inPlan && group.members[static_cast<std::size_t>(i)].inProtectedFolder;
     }
@@ -84,12 +88,12 @@ void DuplicateTreeModel::ClearMarks() {
   ApplyPlan(none);
 }
 
-TResolvePlan DuplicateTreeModel::Plan() const {
+TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const {
   TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, result_.Sections);
   std::size_t member = 0;
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& planned : group.members) {
-      planned.keep = !marked_[member];
+      planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
       planned.inProtectedFolder = protected_[member];
       ++member;
     }
@@ -107,6 +111,40 @@ qsizetype DuplicateTreeModel::KeeperOf(qsizetype group) const {
   for (qsizetype m = result_.Starts[group]; m < result_.Starts[group + 1]; ++m)
     if (!marked_[static_cast<std::size_t>(m)]) return m;
   return result_.Starts[group];
+}
+
+qsizetype DuplicateTreeModel::KeeperWithout(qsizetype member) const {
+  const qsizetype group = GroupOfMember(member);
+  for (qsizetype m = result_.Starts[group]; m < result_.Starts[group + 1]; ++m)
+    if (m != member && !marked_[static_cast<std::size_t>(m)]) return m;
+  return member;
+}
+
+bool DuplicateTreeModel::Recheck(qsizetype member) {
+  const qsizetype group = GroupOfMember(member);
+  const qsizetype keeper = member == KeeperOf(group) ? KeeperWithout(member) : KeeperOf(group);
+  for (qsizetype looked : {member, keeper}) info_[static_cast<std::size_t>(looked)] = Info{};
+  const auto at = static_cast<std::size_t>(member);
+  content_[at] = Content::Unknown;
+  bool same = true;
+  if (keeper != member) {
+    LoadedPatch mine = LoadPatch(Path(result_.Members[member]));
+    const LoadedPatch kept = LoadPatch(Path(result_.Members[keeper]));
+    if (mine.patch && kept.patch) {
+      mine.patch->Filter = result_.Sections;
+      same = mine.patch->SameAs(kept.patch.get());
+    } else {
+      same = false;
+    }
+  }
+  changed_[at] = !same;
+  if (!same && marked_[at]) {
+    marked_[at] = false;
+    --markedCount_;
+    emit MarksChanged();
+  }
+  GroupChanged(group);
+  return same;
 }
 
 qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
@@ -136,12 +174,66 @@ void DuplicateTreeModel::RemoveMembers(const std::vector<QByteArray>& gone) {
       groupProtected.push_back(protected_[static_cast<std::size_t>(m)]);
     }
     if (paths.size() < 2) continue;
-    kept.AddGroup(paths);
+    kept.AddGroup(paths, result_.AllComparedMissing.value(g));
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
     inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
   }
   kept.Patches = result_.Patches - std::min<std::size_t>(result_.Patches, gone.size());
   Reset(std::move(kept), std::move(marked), std::move(inProtected));
+}
+
+qsizetype DuplicateTreeModel::Reinstate(const std::vector<QList<QByteArray>>& groups, std::size_t patchesBack) {
+  QHash<QByteArray, qsizetype> groupOf;
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g)
+    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) groupOf.insert(result_.Members[m], g);
+  std::vector<QList<QByteArray>> joining(static_cast<std::size_t>(result_.GroupCount()));
+  std::vector<QList<QByteArray>> added;
+  qsizetype joined = 0;
+  for (const QList<QByteArray>& group : groups) {
+    QList<QByteArray> there;
+    qsizetype into = -1;
+    for (const QByteArray& path : group) {
+      if (const auto found = groupOf.constFind(path); found != groupOf.cend()) {
+        into = *found;
+        continue;
+      }
+      if (PathExists(path)) there.append(path);
+    }
+    if (into >= 0) {
+      joining[static_cast<std::size_t>(into)].append(there);
+    } else if (there.size() >= 2) {
+      added.push_back(there);
+    } else {
+      continue;
+    }
+    for (const QByteArray& path : there) groupOf.insert(path, into);
+    joined += there.size();
+  }
+  if (joined == 0) return 0;
+  ResultSnapshot result = result_;
+  result.Members.clear();
+  result.Starts = {0};
+  result.PatchesWithDuplicate = 0;
+  std::vector<bool> marked, inProtected;
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
+    QList<QByteArray> paths = result_.Members.mid(result_.Starts[g], result_.GroupSize(g));
+    paths.append(joining[static_cast<std::size_t>(g)]);
+    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) {
+      marked.push_back(marked_[static_cast<std::size_t>(m)]);
+      inProtected.push_back(protected_[static_cast<std::size_t>(m)]);
+    }
+    marked.resize(marked.size() + static_cast<std::size_t>(joining[static_cast<std::size_t>(g)].size()), false);
+    inProtected.resize(marked.size(), false);
+    result.AddGroup(paths, result_.AllComparedMissing.value(g));
+  }
+  for (const QList<QByteArray>& paths : added) {
+    result.AddGroup(paths);
+    marked.resize(marked.size() + static_cast<std::size_t>(paths.size()), false);
+    inProtected.resize(marked.size(), false);
+  }
+  result.Patches += patchesBack;
+  Reset(std::move(result), std::move(marked), std::move(inProtected));
+  return joined;
 }
 
 void DuplicateTreeModel::GroupChanged(qsizetype group) {
@@ -169,7 +261,9 @@ DuplicateTreeModel::Content DuplicateTreeModel::ContentOf(qsizetype member) cons
   contentKeeper_[at] = keeper;
   const Info& mine = InfoOf(member);
   const Info& kept = InfoOf(keeper);
-  if (!mine.exists || !kept.exists)
+  if (changed_[at])
+    content_[at] = Content::NoLongerDuplicate;
+  else if (!mine.exists || !kept.exists)
     content_[at] = Content::Unreadable;
   else if (mine.size != kept.size)
     content_[at] = Content::SameSound;  // no need to read either
@@ -213,7 +307,10 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
   switch (role) {
     case Qt::DisplayRole:
       if (column == PathColumn)
-        return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(DisplayPath(result_.Members[keeper]));
+        return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(ShownPath(FileNameOf(result_.Members[keeper])));
+      if (column == FolderColumn) return ShownPath(ContainingFolder(result_.Members[keeper]));
+      if (column == ContentColumn && result_.AllComparedMissing.value(g))
+        return tr("no compared section in any of them");
       if (column == KeepColumn) {
         qsizetype marked = 0;
         for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) marked += marked_[static_cast<std::size_t>(m)];
@@ -224,8 +321,13 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
       // Groups keep their order; the members are sorted within them.
       return g;
     case Qt::ToolTipRole:
-      return tr("A group of %1 patches that duplicate one another, named by the patch it keeps")
-          .arg(result_.GroupSize(g));
+      if (result_.AllComparedMissing.value(g))
+        return tr("None of these %1 patches has any of the compared sections: they match only because there was "
+                  "nothing to compare. Mark by rule leaves such groups alone unless told otherwise.")
+            .arg(result_.GroupSize(g));
+      return tr("A group of %1 patches that duplicate one another, named by the patch it keeps: %2")
+          .arg(result_.GroupSize(g))
+          .arg(ShownPath(result_.Members[keeper]));
     case Qt::FontRole: {
       QFont font;
       font.setBold(true);
@@ -250,8 +352,9 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
     case Qt::ToolTipRole:
       if (column == ContentColumn)
         return tr("\"identical file\": the same bytes as the patch the group keeps; \"same sound\": the same "
-                  "compared sections, other bytes (names, notes or the header differ)");
-      return DisplayPath(path);
+                  "compared sections, other bytes (names, notes or the header differ); \"changed since the "
+                  "search\": it differs from the kept patch now, and stays");
+      return ShownPath(path);
     case Qt::DisplayRole:
     case SortRole:
       break;
@@ -261,14 +364,13 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
   const bool sorting = role == SortRole;
   switch (column) {
     case PathColumn:
-      return DisplayPath(path);
+      return ShownPath(FileNameOf(path));
     case KeepColumn:
       return sorting ? QVariant(static_cast<int>(marked_[static_cast<std::size_t>(member)])) : QVariant(KeepText(g, member));
     case SizeColumn: {
       const Info& info = InfoOf(member);
       if (sorting) return static_cast<qulonglong>(info.size);
-      return info.exists ? QLocale().formattedDataSize(static_cast<qint64>(info.size), 1, QLocale::DataSizeTraditionalFormat)
-                         : tr("gone");
+      return info.exists ? SizeText(info.size) : tr("gone");
     }
     case ModifiedColumn: {
       const Info& info = InfoOf(member);
@@ -277,7 +379,7 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
       return QDateTime::fromMSecsSinceEpoch(info.modifiedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     case FolderColumn:
-      return DisplayPath(ContainingFolder(path));
+      return ShownPath(ContainingFolder(path));
     case ContentColumn: {
       if (member == KeeperOf(g)) return sorting ? QVariant(-1) : QVariant(tr("kept"));
       const Content content = ContentOf(member);
@@ -286,6 +388,7 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
         case Content::Identical: return tr("identical file");
         case Content::SameSound: return tr("same sound");
         case Content::Unreadable: return tr("cannot be read");
+        case Content::NoLongerDuplicate: return tr("changed since the search");
         case Content::Unknown: break;
       }
       return QString();
@@ -300,6 +403,7 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
 QString DuplicateTreeModel::KeepText(qsizetype g, qsizetype member) const {
   if (marked_[static_cast<std::size_t>(member)]) return tr("move");
   if (protected_[static_cast<std::size_t>(member)]) return tr("keep (protected)");
+  if (changed_[static_cast<std::size_t>(member)]) return tr("stays (changed)");
   return member == KeeperOf(g) ? tr("keep") : tr("stays");
 }
 
@@ -314,14 +418,21 @@ bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value
   if (mark == marked_[at]) return true;
   if (mark) {
     if (protected_[at]) {
-      emit MarkRefused(tr("%1 is in a protected folder and stays.").arg(DisplayPath(result_.Members[member])));
+      emit MarkRefused(tr("%1 is in a protected folder and stays.").arg(ShownPath(result_.Members[member])));
+      return false;
+    }
+    // What is on the disk now, not what the search saw.
+    if (!Recheck(member)) {
+      emit MarkRefused(tr("%1 has changed since the search and is no longer a duplicate of the patch its group "
+                          "keeps; it stays. Search again to see its duplicates now.")
+                           .arg(ShownPath(result_.Members[member])));
       return false;
     }
     qsizetype unmarked = 0;
     for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) unmarked += !marked_[static_cast<std::size_t>(m)];
     if (unmarked <= 1) {
       emit MarkRefused(tr("One patch of each group must stay: %1 is the last one of its group not marked to be moved.")
-                           .arg(DisplayPath(result_.Members[member])));
+                           .arg(ShownPath(result_.Members[member])));
       return false;
     }
   }
@@ -360,7 +471,7 @@ QString DuplicateTreeModel::ReportText(qsizetype group, qsizetype member) const 
   const qsizetype size = result_.GroupSize(group);
   if (!result_.Fast) return size == 2 ? tr("listed with 1 other") : tr("listed with %1 others").arg(size - 1);
   if (member + 1 == size) return tr("last of its chain");
-  return tr("next: %1").arg(DisplayPath(result_.Member(group, member + 1)));
+  return tr("next: %1").arg(ShownPath(result_.Member(group, member + 1)));
 }
 
 }  // namespace pchdupes::results

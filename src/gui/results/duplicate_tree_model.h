@@ -22,7 +22,9 @@ namespace pchdupes::results {
 class DuplicateTreeModel : public QAbstractItemModel {
   Q_OBJECT
 public:
-  enum Column { PathColumn, KeepColumn, SizeColumn, ModifiedColumn, FolderColumn, ContentColumn, ReportColumn,
+  // The path column shows the file's name, the folder column the rest of
+  // its path; the tooltips give the whole path.
+  enum Column { PathColumn, FolderColumn, KeepColumn, SizeColumn, ModifiedColumn, ContentColumn, ReportColumn,
                 ColumnCount };
   enum Role {
     // A member's path bytes (QByteArray); nothing for a group row.
@@ -49,8 +51,8 @@ public:
   // The groups' paths, as the core takes them.
   std::vector<std::vector<std::string>> GroupPaths() const;
   // The groups with their marks, as the core acts on them; each file is
-  // looked at now.
-  TResolvePlan Plan() const;
+  // looked at now. With `only`, a marked member moves only where it is true.
+  TResolvePlan Plan(const std::vector<bool>* only = nullptr) const;
   qsizetype MarkedCount() const { return markedCount_; }
   quint64 MarkedBytes() const;
   // The member (a position in Members) that group g keeps.
@@ -58,9 +60,25 @@ public:
   // The group of a member.
   qsizetype GroupOfMember(qsizetype member) const;
 
+  // Looks at a member and the patch its group keeps (or, for the kept one,
+  // the patch that would be kept without it) on the disk again: their size
+  // and time, and whether they are still duplicates on the compared
+  // sections. A member that no longer is stays, is unmarked and cannot be
+  // marked until a new search. Returns whether it still is a duplicate.
+  bool Recheck(qsizetype member);
+  // Whether the last look found the member no longer a duplicate.
+  bool IsChanged(qsizetype member) const { return changed_[static_cast<std::size_t>(member)]; }
+
   // The result without the given members (moved away); a group left with
   // fewer than two goes. The others keep their marks.
   void RemoveMembers(const std::vector<QByteArray>& gone);
+  // Puts groups of an earlier result back into this one, after an undo
+  // brought their files back: each group's members that are there now join
+  // the group that holds one of them, or else form a group of their own
+  // when there are two or more. Marks stay as they are; the members that
+  // join are not marked. `patchesBack` files came back that the result's
+  // search did not see. Returns how many members joined.
+  qsizetype Reinstate(const std::vector<QList<QByteArray>>& groups, std::size_t patchesBack);
   // The whole state, to come back to after an undo.
   struct State {
     ResultSnapshot result;
@@ -93,9 +111,11 @@ private:
     quint64 size = 0;
     qint64 modifiedMs = 0;
   };
-  enum class Content : char { Unknown, Identical, SameSound, Unreadable };
+  enum class Content : char { Unknown, Identical, SameSound, Unreadable, NoLongerDuplicate };
 
   const Info& InfoOf(qsizetype member) const;
+  // The member whose patch the group keeps if `member` is moved.
+  qsizetype KeeperWithout(qsizetype member) const;
   Content ContentOf(qsizetype member) const;
   QVariant GroupData(qsizetype group, int column, int role) const;
   QVariant MemberData(qsizetype group, qsizetype row, int column, int role) const;
@@ -109,6 +129,7 @@ private:
   ResultSnapshot result_;
   std::vector<bool> marked_;
   std::vector<bool> protected_;
+  std::vector<bool> changed_;
   qsizetype markedCount_ = 0;
   mutable std::vector<Info> info_;
   // Whether a member's bytes are those of its group's kept patch, and which

@@ -1,14 +1,33 @@
 #include "error_list_model.h"
 
 #include "desktop_paths.h"
+#include "visible_text.h"
 
 namespace pchdupes::results {
 
 ErrorListModel::ErrorListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void ErrorListModel::SetPaths(QList<QByteArray> paths) {
+namespace {
+
+QString Visible(const QByteArray& bytes) {
+  const std::string shown = VisibleText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+}
+
+// The message without the path it names: "Cannot read: Permission denied".
+QByteArray WithoutPath(QByteArray message, const QByteArray& path) {
+  const qsizetype at = message.indexOf(' ' + path + ':');
+  if (at >= 0) message.remove(at, path.size() + 1);
+  return message;
+}
+
+}  // namespace
+
+void ErrorListModel::SetPaths(QList<QByteArray> paths, QList<QByteArray> reasons) {
   beginResetModel();
   paths_ = std::move(paths);
+  reasons_ = std::move(reasons);
+  reasons_.resize(paths_.size());
   endResetModel();
 }
 
@@ -19,10 +38,15 @@ int ErrorListModel::rowCount(const QModelIndex& parent) const {
 QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= paths_.size()) return {};
   const QByteArray& path = paths_[index.row()];
+  const QByteArray& reason = reasons_[index.row()];
   switch (role) {
     case Qt::DisplayRole:
+      if (reason.isEmpty()) return ShownPath(path);
+      return ShownPath(path) + QStringLiteral("  \u2014  ") + Visible(WithoutPath(reason, path));
     case Qt::ToolTipRole:
-      return DisplayPath(path);
+      return reason.isEmpty() ? ShownPath(path) : Visible(reason);
+    case ReasonRole:
+      return Visible(reason);
     case PathBytesRole:
       return path;
     default:

@@ -1,4 +1,5 @@
-// The files that failed to load, one row each, turned into text as shown.
+// The files that failed to load, or the folders that could not be read, one
+// row each, turned into text as shown: the path, then why it failed.
 #pragma once
 
 #include <QAbstractListModel>
@@ -12,16 +13,22 @@ class ErrorListModel : public QAbstractListModel {
 public:
   // A row's path bytes (QByteArray).
   static constexpr int PathBytesRole = Qt::UserRole + 1;
+  // The whole message, as text (QString; empty when none was given).
+  static constexpr int ReasonRole = Qt::UserRole + 2;
 
   explicit ErrorListModel(QObject* parent = nullptr);
 
-  void SetPaths(QList<QByteArray> paths);
+  // `reasons`, when given, holds a message for each path that names it
+  // ("Cannot read PATH: ..."); the row shows the path, then the message
+  // without it.
+  void SetPaths(QList<QByteArray> paths, QList<QByteArray> reasons = {});
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
   QList<QByteArray> paths_;
+  QList<QByteArray> reasons_;
 };
 
 }  // namespace pchdupes::results

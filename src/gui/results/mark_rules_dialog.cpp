@@ -1,5 +1,6 @@
 #include "mark_rules_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -85,6 +86,12 @@ MarkRulesDialog::MarkRulesDialog(QWidget* parent) : QDialog(parent) {
   protectLayout->addWidget(remove, 1, 1);
   layout->addWidget(protectBox);
 
+  includeEmpty_ = new QCheckBox(tr("Mark in groups with &none of the compared sections too (they match only "
+                                   "because there is nothing to compare)"),
+                                this);
+  includeEmpty_->setObjectName("CheckIncludeAllComparedMissing");
+  layout->addWidget(includeEmpty_);
+
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   buttons->setObjectName("ButtonsMarkRules");
   buttons->button(QDialogButtonBox::Ok)->setText(tr("&Mark"));
@@ -110,6 +117,10 @@ std::vector<std::string> MarkRulesDialog::ProtectedFolders() const {
   return folders;
 }
 
+bool MarkRulesDialog::IncludeAllComparedMissing() const { return includeEmpty_->isChecked(); }
+
+void MarkRulesDialog::SetIncludeAllComparedMissing(bool include) { includeEmpty_->setChecked(include); }
+
 void MarkRulesDialog::SetProtectedFolders(const std::vector<std::string>& folders) {
   protected_->clear();
   for (const std::string& folder : folders) AddFolderBytes(QByteArray::fromStdString(folder));
@@ -120,7 +131,7 @@ void MarkRulesDialog::AddProtectedFolder(const QString& folder) { AddFolderBytes
 void MarkRulesDialog::AddFolderBytes(const QByteArray& folder) {
   for (int row = 0; row < protected_->count(); ++row)
     if (protected_->item(row)->data(kPathRole).toByteArray() == folder) return;
-  auto* item = new QListWidgetItem(DisplayPath(folder), protected_);
+  auto* item = new QListWidgetItem(ShownPath(folder), protected_);
   item->setData(kPathRole, folder);
 }
 

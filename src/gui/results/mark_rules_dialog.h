@@ -10,6 +10,7 @@
 
 #include "resolve_plan.h"
 
+class QCheckBox;
 class QListWidget;
 
 namespace pchdupes::results {
@@ -24,6 +25,10 @@ public:
   std::vector<KeepRule> Rules() const;
   // As path bytes.
   std::vector<std::string> ProtectedFolders() const;
+  // Whether groups whose patches have none of the compared sections are
+  // marked too; they are left alone unless the user ticks this.
+  bool IncludeAllComparedMissing() const;
+  void SetIncludeAllComparedMissing(bool include);
 
   void SetProtectedFolders(const std::vector<std::string>& folders);
   // Adds a folder without asking; the Add button asks with a folder dialog.
@@ -35,6 +40,7 @@ private:
 
   QListWidget* rules_;
   QListWidget* protected_;
+  QCheckBox* includeEmpty_;
 };
 
 }  // namespace pchdupes::results

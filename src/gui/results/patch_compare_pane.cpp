@@ -10,10 +10,13 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include "desktop_paths.h"
 #include "patch_diff.h"
@@ -119,7 +122,11 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   labelA_->setObjectName("LabelA");
   labelB_ = new QLabel(this);
   labelB_->setObjectName("LabelB");
-  for (QLabel* label : {labelA_, labelB_}) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  for (QLabel* label : {labelA_, labelB_}) {
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long path never widens the window: it is shortened to fit instead.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
   verdict_ = new QLabel(this);
   verdict_->setObjectName("LabelVerdict");
   verdict_->setWordWrap(true);
@@ -193,14 +200,22 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   lowerLayout->addWidget(sectionLabel_);
   lowerLayout->addWidget(view_, 1);
 
-  auto* splitter = new QSplitter(Qt::Vertical, this);
+  // The sections beside their lines, so that both have the pane's whole
+  // height, however little of it the window can give.
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName("SplitterSectionLines");
   splitter->addWidget(table_);
   splitter->addWidget(lower);
+  splitter->setChildrenCollapsible(false);
   splitter->setStretchFactor(1, 1);
-  // Room for all sixteen rows at first, the rest for the lines.
-  const int tableHeight = table_->horizontalHeader()->sizeHint().height() +
-                          kSlotCount * table_->verticalHeader()->defaultSectionSize() + 2 * table_->frameWidth();
-  splitter->setSizes({tableHeight, 2 * tableHeight});
+  int tableWidth = 2 * table_->frameWidth() + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  for (int column = 0; column < kColumns; ++column)
+    tableWidth += table_->horizontalHeader()->sectionSizeHint(column);
+  tableWidth += table_->fontMetrics().horizontalAdvance(QStringLiteral("mono-parameter-dump only in A"));
+  splitter->setSizes({tableWidth, 2 * tableWidth});
+  // A few rows of each are enough to start with; the rest scrolls.
+  for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table_), static_cast<QAbstractItemView*>(view_)})
+    view->setMinimumHeight(3 * view->fontMetrics().height());
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(labelA_);
@@ -214,8 +229,9 @@ PatchComparePane::~PatchComparePane() = default;
 
 void PatchComparePane::Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections) {
   Clear();
-  labelA_->setText(tr("A  %1").arg(DisplayPath(a)));
-  labelB_->setText(tr("B  %1").arg(DisplayPath(b)));
+  pathA_ = ShownPath(a);
+  pathB_ = ShownPath(b);
+  ShowPaths();
   verdict_->setText(tr("Comparing ..."));
   comparing_ = true;
   const quint64 request = generation_;
@@ -231,13 +247,31 @@ void PatchComparePane::Clear() {
   ++generation_;
   comparing_ = false;
   result_.reset();
-  labelA_->clear();
-  labelB_->clear();
+  pathA_.clear();
+  pathB_.clear();
+  ShowPaths();
   verdict_->clear();
   table_->setRowCount(0);
   sectionLabel_->clear();
   model_->SetLines({});
   for (QPushButton* button : {notes_, polyNames_, monoNames_}) button->setEnabled(false);
+}
+
+void PatchComparePane::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ShowPaths();
+}
+
+void PatchComparePane::ShowPaths() {
+  const auto show = [](QLabel* label, const QString& prefix, const QString& path) {
+    label->setToolTip(path);
+    if (path.isEmpty()) return label->clear();
+    const QFontMetrics metrics = label->fontMetrics();
+    const int room = label->width() - metrics.horizontalAdvance(prefix) - 2 * label->margin();
+    label->setText(prefix + metrics.elidedText(path, Qt::ElideLeft, std::max(room, 0)));
+  };
+  show(labelA_, tr("A  "), pathA_);
+  show(labelB_, tr("B  "), pathB_);
 }
 
 void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
@@ -259,7 +293,10 @@ void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
     if (compared == 0)
       verdict_->setText(tr("Duplicates: no section is compared."));
     else if (comparison.duplicates)
-      verdict_->setText(tr("Duplicates: the %1 are the same.").arg(ComparedSections(compared)));
+      verdict_->setText(compared == 1 ? tr("Duplicates: the 1 compared section is the same.")
+                                      : tr("Duplicates: the %1 are the same.").arg(ComparedSections(compared)));
+    else if (compared == 1)
+      verdict_->setText(tr("Not duplicates: the 1 compared section differs."));
     else
       verdict_->setText(tr("Not duplicates: %1 of the %2 %3.")
                             .arg(differing)

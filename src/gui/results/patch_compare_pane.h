@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QWidget>
 #include <memory>
 
@@ -14,6 +15,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QResizeEvent;
 class QTableView;
 class QTableWidget;
 
@@ -45,7 +47,14 @@ public:
 signals:
   void Compared();
 
+protected:
+  void resizeEvent(QResizeEvent* event) override;
+
 private:
+  // Shows the two paths in the width there is, shortened from the left so
+  // that the file names stay whole; the tooltips give them whole.
+  void ShowPaths();
+
   void Show(std::shared_ptr<const PaneComparison> result);
   void FillTable();
   void ShowRow(int row);
@@ -62,6 +71,7 @@ private:
   QTableView* view_;
   SectionDiffModel* model_;
 
+  QString pathA_, pathB_;
   std::shared_ptr<const PaneComparison> result_;
   // Counts the requests, so that a result that comes after a newer request
   // (or a Clear) is dropped.

@@ -4,28 +4,33 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "desktop_paths.h"
+#include "duplicate_filter_model.h"
 #include "journal.h"
 #include "mark_rules_dialog.h"
 #include "platform.h"
 #include "resolve_run.h"
 #include "section_words.h"
+#include "size_text.h"
 
 namespace pchdupes::results {
 
 namespace {
 
-QString Size(quint64 bytes) {
-  return QLocale().formattedDataSize(static_cast<qint64>(bytes), 1, QLocale::DataSizeTraditionalFormat);
-}
+QString Size(quint64 bytes) { return SizeText(bytes); }
 
-QString Shown(const std::string& path) { return DisplayPath(QByteArray::fromStdString(path)); }
+QString Shown(const std::string& path) { return ShownPath(QByteArray::fromStdString(path)); }
+
+QString Patches(qsizetype n) {
+  return n == 1 ? ResolveActions::tr("1 patch") : ResolveActions::tr("%1 patches").arg(n);
+}
 
 QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
@@ -34,8 +39,9 @@ constexpr qsizetype kListedProblems = 500;
 
 }  // namespace
 
-ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* row)
+ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* marking, QHBoxLayout* moving)
     : QObject(window), window_(window), groups_(groups), run_(new ResolveRun(this)) {
+  QHBoxLayout* row = marking;
   auto button = [&](const QString& text, const QString& name, const QString& tip) {
     auto* b = new QPushButton(text, window);
     b->setObjectName(name);
@@ -46,6 +52,7 @@ ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBo
   markByRule_ = button(tr("&Mark by rule ..."), "ButtonMarkByRule",
                        tr("Mark every patch but one in each group to be moved, by rules of your choice"));
   clearMarks_ = button(tr("Clear marks"), "ButtonClearMarks", tr("Mark no patch to be moved"));
+  row = moving;
   row->addStretch(1);
   moveToTrash_ = button(tr("Move to &Trash"), "ButtonMoveToTrash",
                         tr("Move the marked patches to the desktop's Trash, from where they can be restored"));
@@ -106,13 +113,24 @@ void ResolveActions::UpdateButtons() {
 void ResolveActions::MarkByRule() {
   MarkRulesDialog dialog(window_);
   dialog.SetProtectedFolders(protectedFolders_);
+  dialog.SetIncludeAllComparedMissing(includeAllComparedMissing_);
   if (dialog.exec() != QDialog::Accepted) return;
   rules_ = dialog.Rules();
   protectedFolders_ = dialog.ProtectedFolders();
-  groups_->ApplyPlan(MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_, groups_->Result().Sections));
-  emit Said(tr("Marked %1 patches to be moved (%2); one or more in each group stay.")
-                .arg(groups_->MarkedCount())
-                .arg(Size(groups_->MarkedBytes())));
+  includeAllComparedMissing_ = dialog.IncludeAllComparedMissing();
+  const TResolvePlan plan = MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_,
+                                            groups_->Result().Sections, includeAllComparedMissing_);
+  groups_->ApplyPlan(plan);
+  QString said = tr("Marked %1 to be moved (%2); one or more in each group stay.")
+                     .arg(Patches(groups_->MarkedCount()), Size(groups_->MarkedBytes()));
+  const auto leftAlone = std::count_if(plan.groups.begin(), plan.groups.end(),
+                                       [](const TPlanGroup& group) { return group.allComparedMissing; });
+  if (leftAlone > 0 && !includeAllComparedMissing_)
+    said += ' ' + (leftAlone == 1 ? tr("1 group with none of the compared sections was left alone.")
+                                  : tr("%1 groups with none of the compared sections were left alone.").arg(leftAlone));
+  for (const std::string& folder : plan.emptyProtectedFolders)
+    said += ' ' + tr("No patch of the list is in the protected folder %1.").arg(Shown(folder));
+  emit Said(said);
 }
 
 void ResolveActions::Move(bool trash) {
@@ -129,20 +147,50 @@ void ResolveActions::Move(bool trash) {
                                 platform::CurrentDirectory());
   }
   const qsizetype count = groups_->MarkedCount();
+  // The marked patches in groups the filter hides, which the user may not
+  // have in mind.
+  const ResultSnapshot& shownResult = groups_->Result();
+  std::vector<bool> shownOnly(static_cast<std::size_t>(shownResult.Members.size()), false);
+  qsizetype hidden = 0;
+  for (qsizetype g = 0; g < shownResult.GroupCount(); ++g)
+    for (qsizetype m = shownResult.Starts[g]; m < shownResult.Starts[g + 1]; ++m) {
+      if (!groups_->IsMarked(m)) continue;
+      if (filter_ && !filter_->ShowsGroup(g)) {
+        ++hidden;
+        continue;
+      }
+      shownOnly[static_cast<std::size_t>(m)] = true;
+    }
   const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
   QMessageBox confirm(QMessageBox::Question, tr("Move duplicates"),
-                      tr("Move %1 patches (%2) %3?").arg(count).arg(Size(groups_->MarkedBytes())).arg(where),
+                      tr("Move %1 (%2) %3?").arg(Patches(count), Size(groups_->MarkedBytes()), where),
                       QMessageBox::Yes | QMessageBox::Cancel, window_);
   confirm.setObjectName("MessageConfirmMove");
-  confirm.setInformativeText(tr("Each one is checked again right before it moves, and every move is written to a "
-                                "journal first; Undo puts them back. Nothing is deleted."));
-  confirm.button(QMessageBox::Yes)->setText(tr("Move"));
+  QString details = tr("Each one is checked again right before it moves, and every move is written to a journal "
+                       "first; Undo puts them back. Nothing is deleted.");
+  QPushButton* onlyShown = nullptr;
+  if (hidden > 0) {
+    details = tr("%1 of them %2 not shown: the filter hides their groups.")
+                  .arg(hidden)
+                  .arg(hidden == 1 ? tr("is") : tr("are")) +
+              "\n\n" + details;
+    confirm.button(QMessageBox::Yes)->setText(tr("Move all %1").arg(count));
+    if (hidden < count) {
+      onlyShown = confirm.addButton(tr("Move the %1 shown").arg(count - hidden), QMessageBox::AcceptRole);
+      onlyShown->setObjectName("ButtonMoveShownOnly");
+    }
+  } else {
+    confirm.button(QMessageBox::Yes)->setText(tr("Move"));
+  }
+  confirm.setInformativeText(details);
   confirm.setDefaultButton(QMessageBox::Cancel);
-  if (confirm.exec() != QMessageBox::Yes) return;
+  confirm.exec();
+  const bool onlyTheShown = onlyShown != nullptr && confirm.clickedButton() == onlyShown;
+  if (!onlyTheShown && confirm.clickedButton() != confirm.button(QMessageBox::Yes)) return;
 
   const QString journals = JournalFolder();
   QDir().mkpath(journals);
-  TResolvePlan plan = groups_->Plan();
+  TResolvePlan plan = groups_->Plan(onlyTheShown ? &shownOnly : nullptr);
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& member : group.members) member.path = platform::AbsolutePath(member.path);
   const ResultSnapshot& result = groups_->Result();
@@ -156,6 +204,15 @@ void ResolveActions::Move(bool trash) {
 
   stateBefore_ = groups_->SaveState();
   haveStateBefore_ = true;
+  movedGroups_.clear();
+  for (qsizetype g = 0; g < result.GroupCount(); ++g)
+    for (qsizetype m = result.Starts[g]; m < result.Starts[g + 1]; ++m)
+      if (groups_->IsMarked(m) && (!onlyTheShown || shownOnly[static_cast<std::size_t>(m)])) {
+        movedGroups_.push_back(result.Members.mid(result.Starts[g], result.GroupSize(g)));
+        break;
+      }
+  movedRoot_ = result.Root;
+  movedSections_ = result.Sections;
   progress_->setRange(0, 0);
   run_->StartResolve(std::move(plan), TResolveTarget{trash, folder}, std::move(context), std::move(header),
                      NewJournalPath(QFile::encodeName(journals).toStdString(), ""));
@@ -187,9 +244,8 @@ void ResolveActions::Finished() {
         problems.append(tr("%1: %2").arg(Shown(member.path), Text(member.reason)));
     }
     groups_->RemoveMembers(moved);
-    QString summary = tr("Moved %1 patches (%2); %3 skipped.")
-                          .arg(resolved->MovedCount())
-                          .arg(Size(resolved->MovedBytes()))
+    QString summary = tr("Moved %1 (%2); %3 skipped.")
+                          .arg(Patches(static_cast<qsizetype>(resolved->MovedCount())), Size(resolved->MovedBytes()))
                           .arg(resolved->SkippedCount());
     if (resolved->stopped) summary = tr("Stopped. ") + summary;
     if (!resolved->failure.empty()) summary += ' ' + Text(resolved->failure);
@@ -197,16 +253,30 @@ void ResolveActions::Finished() {
     Summarise(tr("Moved duplicates"), summary, problems);
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
     using Outcome = TUndoEntryResult::Outcome;
-    if (haveStateBefore_) groups_->RestoreState(std::move(stateBefore_));
+    const std::size_t restored = undone->Count(Outcome::Restored);
+    QString listNote;
+    if (haveStateBefore_) {
+      groups_->RestoreState(std::move(stateBefore_));
+    } else if (restored > 0) {
+      // A search has come between: what came back joins its list, when
+      // it compared the same.
+      const ResultSnapshot& now = groups_->Result();
+      if (now.Root == movedRoot_ && now.Sections == movedSections_)
+        groups_->Reinstate(movedGroups_, restored);
+      else
+        listNote = ' ' + tr("The list is of a search of other sections or another folder: search again to see them "
+                            "in it.");
+    }
     haveStateBefore_ = false;
     QStringList problems;
     for (const std::string& problem : undone->problems) problems.append(Text(problem));
     for (const TUndoEntryResult& entry : undone->entries)
       if (entry.outcome == Outcome::Refused) problems.append(tr("%1: %2").arg(Shown(entry.path), Text(entry.reason)));
     if (!undone->stopped) lastJournal_.clear();
-    QString summary = tr("Put back %1 patches; %2 could not be put back.")
-                          .arg(undone->Count(Outcome::Restored))
-                          .arg(undone->Count(Outcome::Refused));
+    QString summary = tr("Put back %1; %2 could not be put back.")
+                          .arg(Patches(static_cast<qsizetype>(restored)))
+                          .arg(undone->Count(Outcome::Refused)) +
+                      listNote;
     if (undone->stopped) summary = tr("Stopped; Undo again puts back the rest. ") + summary;
     Summarise(tr("Undo"), summary, problems);
   }
@@ -221,7 +291,9 @@ void ResolveActions::Summarise(const QString& title, const QString& summary, con
   auto* box = new QMessageBox(QMessageBox::Warning, title, summary, QMessageBox::Close, window_);
   box->setObjectName("MessageResolveSummary");
   box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setInformativeText(tr("%1 patches were left where they are; the details say why.").arg(problems.size()));
+  box->setInformativeText(problems.size() == 1 ? tr("1 patch was left where it is; the details say why.")
+                                               : tr("%1 patches were left where they are; the details say why.")
+                                                     .arg(problems.size()));
   QStringList listed = problems.mid(0, kListedProblems);
   if (problems.size() > kListedProblems) listed.append(tr("... and %1 more.").arg(problems.size() - kListedProblems));
   box->setDetailedText(listed.join('\n'));

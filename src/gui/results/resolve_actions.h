@@ -18,25 +18,33 @@ class QWidget;
 
 namespace pchdupes::results {
 
+class DuplicateFilterModel;
 class ResolveRun;
 
 class ResolveActions : public QObject {
   Q_OBJECT
 
 public:
-  // Acts on the marks of `groups` from `window`, which holds the buttons
-  // `row` gets.
-  ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* row);
+  // Acts on the marks of `groups` from `window`, which holds the buttons:
+  // those that mark go at the end of `marking`, those that move and undo
+  // into `moving`.
+  ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* marking, QHBoxLayout* moving);
 
   // Where the journals go; by default the per-user data folder's "journals".
   void SetJournalFolder(const QString& folder) { journalFolder_ = folder; }
   QString JournalFolder() const;
   // The journal of the last action, which Undo puts back.
   const std::string& LastJournal() const { return lastJournal_; }
+  // Whether Undo has a move to put back.
+  bool CanUndo() const { return !lastJournal_.empty(); }
+  // The filter of the list on show: a move asks before it moves marked
+  // patches the filter hides.
+  void SetFilter(const DuplicateFilterModel* filter) { filter_ = filter; }
   bool Running() const;
 
-  // A new result: the marks start empty, and Undo's journal stays, though
-  // the list it would restore is gone.
+  // A new result: the marks start empty, and Undo's journal stays; what it
+  // puts back then joins the new list (when it compared the same sections
+  // of the same root).
   void ResultChanged();
 
 signals:
@@ -56,6 +64,7 @@ private:
 
   QWidget* window_;
   DuplicateTreeModel* groups_;
+  const DuplicateFilterModel* filter_ = nullptr;
   ResolveRun* run_;
 
   QPushButton* markByRule_;
@@ -69,11 +78,17 @@ private:
   QString journalFolder_;
   std::vector<KeepRule> rules_{KeepRule::First};
   std::vector<std::string> protectedFolders_;
+  bool includeAllComparedMissing_ = false;
   std::string lastJournal_;
   // The list as it was before the last action, while it is the one shown.
   bool haveStateBefore_ = false;
   DuplicateTreeModel::State stateBefore_;
   bool lastWasUndo_ = false;
+  // The groups the last move took patches from, as they were, and what
+  // their search compared: what an undo puts back into a later list.
+  std::vector<QList<QByteArray>> movedGroups_;
+  QByteArray movedRoot_;
+  TSectionSet movedSections_;
 };
 
 }  // namespace pchdupes::results

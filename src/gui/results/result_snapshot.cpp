@@ -1,5 +1,6 @@
 #include "result_snapshot.h"
 
+#include "patch.h"
 #include "search.h"
 
 namespace pchdupes::results {
@@ -10,8 +11,9 @@ QByteArray Bytes(const std::string& path) { return QByteArray(path.data(), stati
 
 }  // namespace
 
-void ResultSnapshot::AddGroup(const QList<QByteArray>& paths) {
+void ResultSnapshot::AddGroup(const QList<QByteArray>& paths, bool allComparedMissing) {
   Members.append(paths);
+  AllComparedMissing.append(allComparedMissing);
   Starts.append(Members.size());
   PatchesWithDuplicate += static_cast<std::size_t>(paths.size());
 }
@@ -26,7 +28,11 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   snapshot.Root = Bytes(search.Root());
   snapshot.Sections = search.Filter();
 
-  for (const std::string& path : search.ErrorList()) snapshot.Errors.append(Bytes(path));
+  for (const std::string& path : search.ErrorList()) {
+    snapshot.Errors.append(Bytes(path));
+    const std::string_view reason = search.ErrorReason(path);
+    snapshot.ErrorReasons.append(QByteArray(reason.data(), static_cast<qsizetype>(reason.size())));
+  }
   for (const std::string& path : search.UnreadableFolders()) snapshot.UnreadableFolders.append(Bytes(path));
 
   const DuplicateGroups& groups = result.Groups;
@@ -41,9 +47,14 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   QList<QByteArray> paths;
   for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
     paths.clear();
-    for (std::uint32_t position : groups.Group(g))
-      if (position < patches.Count()) paths.append(Bytes(patches[position].Path()));
-    if (paths.size() >= 2) snapshot.AddGroup(paths);
+    bool allComparedMissing = false;
+    for (std::uint32_t position : groups.Group(g)) {
+      if (position >= patches.Count()) continue;
+      // The members are alike on the compared sections: one tells for all.
+      if (paths.isEmpty()) allComparedMissing = LacksEverySlot(*patches[position].Patch, snapshot.Sections);
+      paths.append(Bytes(patches[position].Path()));
+    }
+    if (paths.size() >= 2) snapshot.AddGroup(paths, allComparedMissing);
   }
   return snapshot;
 }

@@ -33,7 +33,11 @@ struct ResultSnapshot {
   // list order; group g is Members[Starts[g]] up to Members[Starts[g + 1]].
   QList<QByteArray> Members;
   QList<qsizetype> Starts{0};
+  // Per group: its members have none of the compared sections, so they
+  // match only because there was nothing to compare.
+  QList<bool> AllComparedMissing;
   QList<QByteArray> Errors;  // the files that failed to load, in list order
+  QList<QByteArray> ErrorReasons;  // why each of them failed, a message naming it
   QList<QByteArray> UnreadableFolders;  // the folders that could not be listed, in list order
 
   qsizetype GroupCount() const { return Starts.size() - 1; }
@@ -41,7 +45,7 @@ struct ResultSnapshot {
   const QByteArray& Member(qsizetype g, qsizetype i) const { return Members[Starts[g] + i]; }
 
   // Adds a group; used by TakeResult and by code that shows made-up results.
-  void AddGroup(const QList<QByteArray>& paths);
+  void AddGroup(const QList<QByteArray>& paths, bool allComparedMissing = false);
 
   static ResultSnapshot TakeResult(const TSearch& search);
 };

@@ -9,14 +9,20 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -33,6 +39,7 @@
 
 using pchdupes::results::ContainingFolder;
 using pchdupes::results::DisplayPath;
+using pchdupes::results::ShownPath;
 using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
@@ -58,6 +65,34 @@ QPushButton* ButtonFor(QAction* action, const QString& objectName, QWidget* pare
   return button;
 }
 
+// Folders are shown elided from the left, so that the part nearest the file,
+// which tells folders apart, stays in sight.
+class ElideLeftDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideLeft;
+  }
+};
+
+// The window's contents, laid out to fill the scroll area's view and never
+// taller: the wrapped labels would otherwise have the scroll area give the
+// contents their preferred height, not the room there is.
+class WithoutHeightForWidth : public QWidget {
+public:
+  using QWidget::QWidget;
+  bool hasHeightForWidth() const override { return false; }
+};
+
+// Where the window keeps what the user set up in it (the splitter's place).
+QString SettingsFile() {
+  return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/results-window.ini");
+}
+constexpr const char* kSplitterKey = "splitter";
+
 QAction* MakeAction(const QString& text, const QString& toolTip, const QString& objectName, QWidget* owner) {
   auto* action = new QAction(text, owner);
   action->setObjectName(objectName);
@@ -81,7 +116,23 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   setWindowTitle(tr("Duplicate patches"));
   filter_->SetTree(groups_);
 
-  auto* layout = new QVBoxLayout(this);
+  // Everything scrolls when the screen is too small for the window's
+  // smallest layout (a large scale factor on a small screen), so that the
+  // window always fits and every control can still be reached.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("ScrollResults");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  auto* content = new QWidget(scroll);
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* inner = new WithoutHeightForWidth(content);
+  contentLayout->addWidget(inner);
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  auto* layout = new QVBoxLayout(inner);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TabsResults");
   auto* duplicatesTab = new QWidget(tabs_);
@@ -95,6 +146,7 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   labelTotals_ = new QLabel(this);
   labelTotals_->setObjectName("LabelTotals");
   labelTotals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labelTotals_->setWordWrap(true);
   layout->addWidget(labelTotals_);
 
   auto* reportRow = new QHBoxLayout;
@@ -114,10 +166,14 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   reportRow->addWidget(close);
   layout->addLayout(reportRow);
 
+  // One line whatever it says, so that nothing above moves when a message
+  // comes or goes; a longer one is whole in its tooltip.
   labelStatus_ = new QLabel(this);
   labelStatus_->setObjectName("LabelStatus");
-  labelStatus_->setWordWrap(true);
+  labelStatus_->setWordWrap(false);
   labelStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labelStatus_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  labelStatus_->setFixedHeight(labelStatus_->fontMetrics().height());
   layout->addWidget(labelStatus_);
 
   // Escape closes the window, as it would a dialog.
@@ -149,6 +205,14 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   filterRow->addWidget(filterCaption);
   filterRow->addWidget(editFilter_, 1);
   filterRow->addWidget(labelShown_);
+  auto* expand = new QPushButton(tr("&Expand all"), tab);
+  expand->setObjectName("ButtonExpandAll");
+  connect(expand, &QPushButton::clicked, this, &ResultsWindow::ExpandAll);
+  auto* collapse = new QPushButton(tr("Co&llapse all"), tab);
+  collapse->setObjectName("ButtonCollapseAll");
+  connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
+  filterRow->addWidget(expand);
+  filterRow->addWidget(collapse);
   layout->addLayout(filterRow);
 
   tree_ = new QTreeView(tab);
@@ -161,15 +225,20 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   // Two members picked with Ctrl are compared with each other.
   tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree_->setTextElideMode(Qt::ElideMiddle);
+  tree_->setTextElideMode(Qt::ElideRight);
+  tree_->setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(tree_));
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
+  tree_->setMinimumHeight(6 * tree_->fontMetrics().height());
   tree_->header()->setStretchLastSection(true);
-  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, 420);
-  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, 100);
-  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, 80);
-  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, 150);
-  tree_->setColumnWidth(DuplicateTreeModel::FolderColumn, 160);
-  tree_->setColumnWidth(DuplicateTreeModel::ContentColumn, 110);
+  const auto columnWidth = [this](const char* sample) {
+    return tree_->fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
+  };
+  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, columnWidth("3 patches: A longish patch name.pch") + 40);
+  tree_->setColumnWidth(DuplicateTreeModel::FolderColumn, columnWidth("/home/someone/patches/Bank 12/Sub"));
+  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, columnWidth("keep (protected)") + 16);
+  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
+  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
+  tree_->setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
   // Sorted within the groups by a click on a column's heading; the list's
   // own order until then.
   tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);
@@ -180,12 +249,17 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
 
   pane_ = new PatchComparePane(tab);
   pane_->setObjectName("PaneCompare");
-  auto* splitter = new QSplitter(Qt::Vertical, tab);
+  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
   splitter->setObjectName("SplitterDetails");
   splitter->addWidget(tree_);
   splitter->addWidget(pane_);
+  splitter->setChildrenCollapsible(false);
+  // The list has most of the room, at first and as the window grows; the
+  // user's own division is kept from one session to the next.
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
+  splitterPlaced_ =
+      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
   layout->addWidget(splitter, 1);
 
   actionOpen_ = MakeAction(tr("&Open"), tr("Open the patch with the desktop's program for it"), "ActionOpen", tree_);
@@ -194,6 +268,7 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   actionCopyPath_ = MakeAction(tr("&Copy path"), tr("Copy the patch's path to the clipboard"), "ActionCopyPath", tree_);
   actionCopyPath_->setShortcut(QKeySequence::Copy);
   actionCopyPath_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  tree_->installEventFilter(this);
   connect(actionOpen_, &QAction::triggered, this, [this] { OpenPath(CurrentMember()); });
   connect(actionShowInFolder_, &QAction::triggered, this, [this] { ShowInFolder(CurrentMember()); });
   connect(actionCopyPath_, &QAction::triggered, this, [this] { CopyPath(CurrentMember()); });
@@ -208,6 +283,13 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
   connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
   connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
+  // A move, an undo or a new result replaces the list: the pane, the
+  // totals and the counts follow what is left.
+  connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
+    pane_->Clear();
+    ShowTexts();
+    ShowCount();
+  });
   connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
   connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
 
@@ -216,18 +298,11 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
   buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
   buttons->addStretch(1);
-  auto* expand = new QPushButton(tr("&Expand all"), tab);
-  expand->setObjectName("ButtonExpandAll");
-  connect(expand, &QPushButton::clicked, this, &ResultsWindow::ExpandAll);
-  auto* collapse = new QPushButton(tr("Co&llapse all"), tab);
-  collapse->setObjectName("ButtonCollapseAll");
-  connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
-  buttons->addWidget(expand);
-  buttons->addWidget(collapse);
   layout->addLayout(buttons);
 
   auto* acting = new QHBoxLayout;
-  resolve_ = new ResolveActions(this, groups_, acting);
+  resolve_ = new ResolveActions(this, groups_, buttons, acting);
+  resolve_->SetFilter(filter_);
   connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
   connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
   layout->addLayout(acting);
@@ -283,7 +358,7 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
 void ResultsWindow::Refresh() { ShowResult(ResultSnapshot::TakeResult(search_)); }
 
 void ResultsWindow::ShowResult(ResultSnapshot result) {
-  errors_->SetPaths(result.Errors);
+  errors_->SetPaths(result.Errors, result.ErrorReasons);
   unreadable_->SetPaths(result.UnreadableFolders);
   labelUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
   listUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
@@ -355,14 +430,19 @@ void ResultsWindow::ApplyFilter() {
     tree_->scrollTo(stillShown);
   }
 
+  ShowCount();
+  UpdateActions();
+}
+
+void ResultsWindow::ShowCount() {
   const qsizetype all = groups_->Result().GroupCount();
-  if (text.isEmpty() || all == 0)
+  const int shown = filter_->rowCount();
+  if (filter_->FilterText().isEmpty() || all == 0)
     labelShown_->clear();
   else if (shown == 0)
     labelShown_->setText(tr("No path contains this text"));
   else
-    labelShown_->setText(tr("%1 of %2 groups").arg(shown).arg(all));
-  UpdateActions();
+    labelShown_->setText(all == 1 ? tr("%1 of 1 group").arg(shown) : tr("%1 of %2 groups").arg(shown).arg(all));
 }
 
 void ResultsWindow::ExpandAll() {
@@ -420,7 +500,7 @@ void ResultsWindow::OpenReportFolder() {
 }
 
 void ResultsWindow::OpenOnDesktop(const QByteArray& path, const QString& done, const QString& failed) {
-  const QString shown = DisplayPath(path);
+  const QString shown = ShownPath(path);
   if (!PathExists(path)) {
     Say(tr("%1 is no longer there: it was moved or deleted after the run.").arg(shown));
     return;
@@ -436,10 +516,13 @@ void ResultsWindow::CopyPath(const QByteArray& path) {
   mime->setUrls({FileUrl(path)});
   mime->setText(DisplayPath(path));
   QGuiApplication::clipboard()->setMimeData(mime);
-  Say(tr("Copied %1 to the clipboard.").arg(DisplayPath(path)));
+  Say(tr("Copied %1 to the clipboard.").arg(ShownPath(path)));
 }
 
-void ResultsWindow::Say(const QString& message) { labelStatus_->setText(message); }
+void ResultsWindow::Say(const QString& message) {
+  labelStatus_->setText(message);
+  labelStatus_->setToolTip(message);
+}
 
 namespace {
 
@@ -469,6 +552,9 @@ void ResultsWindow::CompareSelection() {
   const QModelIndex groupRow = current.parent().isValid() ? current.parent() : current.siblingAtColumn(0);
   const qsizetype group = groupRow.row();
   const pchdupes::results::ResultSnapshot& result = groups_->Result();
+  // What is on the disk now: a member edited since the search no longer
+  // passes for a duplicate.
+  if (current.parent().isValid()) groups_->Recheck(result.Starts[group] + current.row());
   const qsizetype keeper = groups_->KeeperOf(group);
   qsizetype other = current.parent().isValid() ? result.Starts[group] + current.row() : keeper;
   if (other == keeper) other = keeper + 1 < result.Starts[group + 1] ? keeper + 1 : result.Starts[group];
@@ -480,7 +566,7 @@ void ResultsWindow::CompareInWindow() {
   if (members.isEmpty()) return;
   if (members.size() == 1) {
     // Any other patch, not only one of the run's duplicates.
-    QFileDialog choose(this, tr("Compare %1 with").arg(DisplayPath(members[0])));
+    QFileDialog choose(this, tr("Compare %1 with").arg(ShownPath(members[0])));
     choose.setObjectName("DialogCompareWith");
     choose.setOption(QFileDialog::DontUseNativeDialog);
     choose.setFileMode(QFileDialog::ExistingFile);
@@ -501,6 +587,34 @@ void ResultsWindow::CompareInWindow() {
   pane->Compare(members[0], members[1], groups_->Result().Sections);
   window->show();
 }
+
+bool ResultsWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == tree_ && event->type() == QEvent::KeyPress &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+    actionCopyPath_->trigger();
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void ResultsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (splitterPlaced_) return;
+  splitterPlaced_ = true;
+  // Once the window has its size on this screen: two thirds for the list.
+  QTimer::singleShot(0, this, [this] {
+    const QList<int> sizes = splitter_->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    splitter_->setSizes({total * 2 / 3, total - total * 2 / 3});
+  });
+}
+
+void ResultsWindow::hideEvent(QHideEvent* event) {
+  QSettings(SettingsFile(), QSettings::IniFormat).setValue(kSplitterKey, splitter_->saveState());
+  QWidget::hideEvent(event);
+}
+
+bool ResultsWindow::CanUndo() const { return resolve_->CanUndo(); }
 
 void ResultsWindow::SetBusy(bool busy) {
   // While patches move, the list is not to be changed under the move.

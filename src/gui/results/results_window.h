@@ -12,6 +12,9 @@
 #include <QWidget>
 
 class QAction;
+class QHideEvent;
+class QShowEvent;
+class QSplitter;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -39,6 +42,8 @@ public:
   // wrote its reports; when empty, the search's own report folder is shown.
   ResultsWindow(const pchdupes::TSearch& search, const QString& reportFolder, QWidget* parent = nullptr);
 
+  // Where the next result's reports are; shown with the next Refresh.
+  void SetReportFolder(const QString& folder) { reportFolder_ = folder; }
   // Takes the search's result after a new run. The filter is emptied: its
   // text was meant for the last result and would hide parts of this one.
   void Refresh();
@@ -46,12 +51,25 @@ public:
   void ShowResult(pchdupes::results::ResultSnapshot result);
 
   pchdupes::results::ResolveActions* Resolving() const { return resolve_; }
+  // Whether Undo would put back a move; the main window keeps the way here
+  // open for it whatever a later search finds.
+  bool CanUndo() const;
+
+protected:
+  // Ctrl+C on the list copies the member's whole path, not the cell's text.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // The splitter's place: two thirds for the list at first, then where the
+  // user left it, in this window and the next.
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
 private:
   void BuildDuplicatesTab(QWidget* tab);
   void BuildErrorsTab(QWidget* tab);
   void ShowTexts();
   void ApplyFilter();
+  // "N of M groups" while a filter is set.
+  void ShowCount();
   void ExpandAll();
   void OpenEveryGroup();
   void CollapseAll();
@@ -88,6 +106,7 @@ private:
   QLineEdit* editFilter_ = nullptr;
   QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
+  QSplitter* splitter_ = nullptr;
   QListView* listErrors_ = nullptr;
   QLabel* labelUnreadable_ = nullptr;
   QListView* listUnreadable_ = nullptr;
@@ -107,4 +126,5 @@ private:
   // The user's last choice of Expand all or Collapse all, kept through the
   // filter's steps.
   bool allExpanded_ = false;
+  bool splitterPlaced_ = false;
 };
