@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "json_text.h"
+#include "patch.h"
 #include "platform.h"
 #include "section_words.h"
 
@@ -50,6 +51,9 @@ std::string JsonReport(const Options& options, const TSearch& search) {
     members.clear();
     for (std::uint32_t position : result.Groups.Group(g)) members.push_back(patches[position].Path());
     AppendJsonPathList(out, "members", members, "        ");
+    // Duplicates only because there was nothing to compare: no sameness to act on.
+    if (LacksEverySlot(*patches[result.Groups.Group(g).front()].Patch, options.sections))
+      out += ", \"all_compared_missing\": true";
     out += "}";
   }
   out += result.Groups.GroupCount() > 0 ? "\n  ],\n  " : "],\n  ";

@@ -25,7 +25,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Reads the report at `path`. Paths in it that are relative are taken from
+// Reads the report at `path` ("-": the standard input). Paths in it that are relative are taken from
 // the search's working folder, as the report records it.
 TReadReport ReadReport(const std::string& path);
 

@@ -284,6 +284,8 @@ void RestoreConsole() {
 
 }  // namespace
 
+bool OutputIsUtf8() { return true; }
+
 void PrepareConsole() {
   bool changed = false;
   const UINT codePage = ::GetConsoleOutputCP();
