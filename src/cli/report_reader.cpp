@@ -93,7 +93,18 @@ TReadReport ReadReport(const std::string& path) {
     if (!members || members->size() < 2)
       Bad(named, "group " + std::to_string(g + 1) + " is not a list of two or more paths");
     for (std::string& member : *members) member = absolute(member);
+    std::vector<bool> links;
+    if (const auto kinds = (*groups)[g].find("kinds"); kinds != (*groups)[g].end()) {
+      if (!kinds->is_array() || kinds->size() != members->size())
+        Bad(named, "group " + std::to_string(g + 1) + " has not one kind for each member");
+      for (const nlohmann::json& kind : *kinds) {
+        if (kind != "file" && kind != "link")
+          Bad(named, "group " + std::to_string(g + 1) + " names a kind that is neither \"file\" nor \"link\"");
+        links.push_back(kind == "link");
+      }
+    }
     result.groups.push_back(std::move(*members));
+    result.links.push_back(std::move(links));
   }
   return result;
 }

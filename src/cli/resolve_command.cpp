@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #include "command_line.h"
 #include "errors.h"
@@ -35,6 +36,10 @@ std::string Bytes(std::uint64_t bytes) {
   return text;
 }
 
+std::string_view KindWords(platform::EntryKind kind) {
+  return kind == platform::EntryKind::Link ? "a link" : "a file";
+}
+
 std::string Count(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -44,7 +49,7 @@ int Usage(const std::string& message) {
   return kExitUsage;
 }
 
-void PrintPlan(const TResolvePlan& plan, std::ostream& out) {
+void PrintPlan(const TResolvePlan& plan, const std::set<std::string>& changed, std::ostream& out) {
   bool first = true;
   for (const TPlanGroup& group : plan.groups) {
     if (!first) out << "\n";
@@ -56,6 +61,9 @@ void PrintPlan(const TResolvePlan& plan, std::ostream& out) {
     for (const TPlanMember& member : group.members) {
       if (member.sameFileAsKept)
         out << "stays " << VisibleForm(member.path) << " (same file as the kept patch)\n";
+      else if (changed.contains(member.path))
+        out << "skip " << VisibleForm(member.path) << " (no longer " << KindWords(member.status.kind)
+            << ", as the search found it)\n";
       else if (member.keep)
         out << "keep " << VisibleForm(member.path) << "\n";
       else if (!member.status.exists)
@@ -153,7 +161,22 @@ int ResolveMain(int argc, const char* const* argv) {
                  (LiesInFolder(report.root, moveTo) ? "the search's root itself"
                                                     : "inside the search's root " + report.root) +
                  "; the next search would find the moved patches again: choose a folder outside it");
-  const TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect, report.sections, includeEmpty);
+  TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect, report.sections, includeEmpty);
+  // A member that is no longer what the search found (a file now a link, a
+  // link now a file, either now a folder) is planned as what it was and
+  // counted as not there: never kept while another is, never moved, since
+  // the run finds it changed and names it.
+  std::set<std::string> changed;
+  for (std::size_t g = 0; g < plan.groups.size(); ++g)
+    for (std::size_t m = 0; m < plan.groups[g].members.size() && m < report.links[g].size(); ++m) {
+      TPlanMember& member = plan.groups[g].members[m];
+      const platform::EntryKind found = report.links[g][m] ? platform::EntryKind::Link : platform::EntryKind::File;
+      if (!member.status.exists || member.status.kind == found) continue;
+      changed.insert(member.path);
+      member.status.exists = false;
+      member.status.kind = found;
+    }
+  if (!changed.empty()) MarkByRules(plan, *rules, protect, includeEmpty);
   if (!plan.emptyProtectedFolders.empty())
     return Usage("--protect " + plan.emptyProtectedFolders.front() + ": no patch of the report is in it");
   const std::size_t leftAlone = static_cast<std::size_t>(
@@ -169,20 +192,21 @@ int ResolveMain(int argc, const char* const* argv) {
 
   if (!acting) {
     if (!quiet) {
-      PrintPlan(plan, std::cout);
+      PrintPlan(plan, changed, std::cout);
       if (!plan.groups.empty()) std::cout << "\n";
     }
     std::size_t stays = 0, gone = 0;
     for (const TPlanGroup& group : plan.groups)
       for (const TPlanMember& member : group.members) {
         stays += member.sameFileAsKept;
-        gone += !member.keep && !member.status.exists;
+        gone += !member.keep && !member.status.exists && !changed.contains(member.path);
       }
     std::cout << Count(plan.groups.size(), "group", "groups") << ": "
               << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
               << " to move (" << Bytes(plan.MoveBytes()) << ")";
     if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
     if (gone > 0) std::cout << ", " << gone << " gone since the search";
+    if (!changed.empty()) std::cout << ", " << changed.size() << " of another kind than the search found";
     std::cout << ".\n";
     if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
     std::cout << "Nothing was changed: add --trash or --move-to DIR to move them.\n";

@@ -873,6 +873,32 @@ TEST_F(ResolveTrap, GroupsThatMatchOnNothingAreLeftAloneUnlessIncluded) {
   EXPECT_TRUE(Exists(target / "random.pch"));
 }
 
+// A member that is no longer what the search found is named and left
+// alone, in the preview as in the run.
+TEST_F(ResolveTrap, AMemberOfAnotherKindSinceTheSearchIsSkipped) {
+  for (const char* name : {"a.pch", "b.pch", "c.pch", "d.pch"}) tree.Write(name, kSound);
+  Find();
+  fs::remove(NativePath(tree / "c.pch"));
+  if (!testing::MakeSymlink(tree / "a.pch", tree / "c.pch"))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
+  fs::remove(NativePath(tree / "d.pch"));
+  fs::create_directories(NativePath(tree / "d.pch"));
+  const testing::ChildResult preview = RunPchdupes({"resolve", Json()});
+  EXPECT_NE(preview.out.find("skip " + (tree / "c.pch") + " (no longer a file, as the search found it)\n"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("1 patch to keep, 1 to move"), std::string::npos) << preview.out;
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("skipped " + (tree / "c.pch") + ": it is now a link, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("skipped " + (tree / "d.pch") + ": it is now a folder, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(testing::IsSymlink(tree / "c.pch"));
+  EXPECT_EQ(ReadFile(target / "b.pch"), kSound);
+  EXPECT_FALSE(Exists(target / "c.pch"));
+}
+
 // A hand-edited member that leads out of the root goes nowhere outside the
 // target folder: it is skipped.
 TEST_F(ResolveTrap, AMemberOutsideTheRootIsRefused) {
