@@ -310,18 +310,19 @@ TEST_F(ResolveTrap, LinksAndHardLinksKeepWhatTheKeeperNeeds) {
 
 #ifdef _WIN32
 // Where the test above cannot make its links (under Wine, say), the hard
-// links alone: a second name of the kept file stays, a copy goes.
+// links alone: a second name of the kept file stays, a copy goes, and the
+// preview says so.
 TEST_F(ResolveTrap, AHardLinkOfTheKeeperStays) {
   tree.Write("a.pch", kSound);
   fs::create_hard_link(NativePath(tree / "a.pch"), NativePath(tree / "b.pch"));
   tree.Write("c.pch", kSound);
   Find();
+  const testing::ChildResult preview = RunPchdupes({"resolve", Json()});
+  EXPECT_NE(preview.out.find("stays " + (tree / "b.pch") + " (same file as the kept patch)\n"), std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("1 to move"), std::string::npos) << preview.out;
   const testing::ChildResult run = Resolve({"--move-to", target.str()});
-  EXPECT_EQ(run.exitCode, 1) << Describe(run);
-  EXPECT_NE(run.err.find("skipped " + (tree / "b.pch") + ": it is the kept patch " + (tree / "a.pch") +
-                         " under another name (a hard link)"),
-            std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
   EXPECT_EQ(ReadFile(tree / "b.pch"), kSound);
   EXPECT_EQ(ReadFile(target / "c.pch"), kSound);
   EXPECT_EQ(Undo().exitCode, 0);
