@@ -198,7 +198,8 @@ TEST(CommandLineOptions, EveryCommandTakesASlashForAPath) {
 TEST_F(CommandLine, HelpAndVersion) {
   const Outcome help = RunPchdupes({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  for (const char* part : {"--output-dir", "--no-recursive", "--fast", "--sections", "--quiet", "--version", "ROOT"})
+  for (const char* part : {"--output-dir", "--no-recursive", "--fast", "--sections", "--quiet", "--version", "ROOT",
+                           "pchdupes resolve REPORT.json", "pchdupes undo JOURNAL", "pchdupes diff A B"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   const Outcome version = RunPchdupes({"--version"});
   EXPECT_EQ(version.exitCode, 0);

@@ -2,8 +2,14 @@
 // cannot compare.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "child_process.h"
 #include "test_tree.h"
@@ -60,7 +66,7 @@ TEST_F(DiffCommand, PrintsTheSlotsTheVerdictAndEachDifference) {
                          " 3 5 5 5\n"
                          "+4 1 1 1\n"
                          "\n"
-                         "notes\n"
+                         "notes (not compared)\n"
                          "@@ -1 +0,0 @@\n"
                          "-Warm.\n");
 }
@@ -71,19 +77,48 @@ TEST_F(DiffCommand, VerdictFollowsTheSections) {
   EXPECT_NE(same.out.find("\nDuplicates: the 2 compared sections (*) are the same.\n"), std::string::npos) << same.out;
   EXPECT_NE(same.out.find("\n* poly-name-dump       =\n"), std::string::npos) << same.out;
   // The differences are shown all the same.
-  EXPECT_NE(same.out.find("\npoly-parameter-dump\n@@ -1,4 +1,5 @@\n"), std::string::npos) << same.out;
+  EXPECT_NE(same.out.find("\npoly-parameter-dump (not compared)\n@@ -1,4 +1,5 @@\n"), std::string::npos) << same.out;
 
   const ChildResult none = RunPchdupes({"diff", "--sections", "none", a, b});
   EXPECT_EQ(none.exitCode, 0) << Describe(none);
   EXPECT_NE(none.out.find("\nDuplicates: no section is compared.\n"), std::string::npos) << none.out;
+
+  // One section: singular words.
+  const ChildResult one = RunPchdupes({"diff", "-s", "poly-module-dump", a, b});
+  EXPECT_NE(one.out.find("\nDuplicates: the 1 compared section (*) is the same.\n"), std::string::npos) << one.out;
+  const ChildResult oneDiffers = RunPchdupes({"diff", "-s", "poly-parameter-dump", a, b});
+  EXPECT_NE(oneDiffers.out.find("\nNot duplicates: the 1 compared section (*) differs.\n"), std::string::npos)
+      << oneDiffers.out;
 }
+
+#ifndef _WIN32
+// Where the locale's characters are not UTF-8, the marks are ASCII (the
+// console of Windows is always made UTF-8).
+TEST_F(DiffCommand, MarksAreAsciiOutsideAUtf8Locale) {
+  const char* const before = std::getenv("LC_ALL");
+  const std::string saved = before ? before : "";
+  for (const auto& [locale, notEqual, neither] : {std::tuple{"C.UTF-8", "\xE2\x89\xA0", "\xE2\x80\x93"},
+                                                  std::tuple{"C", "!=", "-"}}) {
+    ::setenv("LC_ALL", locale, 1);
+    const ChildResult run = RunPchdupes({"diff", a, b});
+    EXPECT_NE(run.out.find(std::string("* poly-parameter-dump  ") + notEqual + "\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("  morph-map-dump       ") + neither + "\n"), std::string::npos) << run.out;
+  }
+  if (before)
+    ::setenv("LC_ALL", saved.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+}
+#endif
 
 TEST_F(DiffCommand, ColoursOnlyWhenAskedOrOnATerminal) {
   const ChildResult always = RunPchdupes({"diff", "--color=always", a, b});
   EXPECT_EQ(always.exitCode, 1);
-  for (const char* painted : {"\033[31m\xE2\x89\xA0\033[m", "\033[32m=\033[m", "\033[33monly in A\033[m",
-                              "\033[1mpoly-parameter-dump\033[m", "\033[36m@@ -1,4 +1,5 @@\033[m",
-                              "\033[31m-2 17 3 100\033[m", "\033[32m+2 17 3 90\033[m"})
+  for (const char* painted : {"\033[31m\xE2\x89\xA0\033[m", "\033[32m=\033[m", "\033[1mpoly-parameter-dump\033[m",
+                              "\033[36m@@ -1,4 +1,5 @@\033[m", "\033[31m-2 17 3 100\033[m",
+                              "\033[32m+2 17 3 90\033[m",
+                              // The notes are not compared: no colour calls their difference one.
+                              "  notes                only in A\n", "\n@@ -1 +0,0 @@\n-Warm.\n"})
     EXPECT_NE(always.out.find(painted), std::string::npos) << painted;
   // The standard output here is a file, not a terminal.
   for (const std::vector<std::string>& args :
@@ -104,19 +139,29 @@ TEST_F(DiffCommand, LinesCannotWriteControlCharacters) {
 
 TEST_F(DiffCommand, TroubleIsStatusTwoWithTheFileAndTheReason) {
   const std::string info = dir.Write("info.pch", "[Header]\nInfo=converted\n[/Header]\n");
+
   struct Case {
     std::vector<std::string> args;
     std::vector<std::string> errors;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{"diff", a, dir / "gone.pch"}, {"pchdupes diff: Cannot read " + (dir / "gone.pch") + ": " + testing::MissingFileReason() + "\n"}},
       {{"diff", info, dir.str()},
        {"pchdupes diff: Rejected " + info + ": its header's first line begins with \"Info\"\n",
-        "pchdupes diff: Cannot read " + dir.str() + ": Is a directory\n"}},
-      {{"diff", a}, {"B is required"}},
+        "pchdupes diff: " + dir.str() + ": not a regular file\n"}},
+      {{"diff", a}, {"pchdupes diff: B is required"}},
+      {{"diff", "-s", "", a, b}, {"pchdupes diff: the section list is empty"}},
       {{"diff", "-s", "poly,bogus", a, b}, {"unknown section word 'bogus'; valid words: header,"}},
       {{"diff", "--color=sometimes", a, b}, {"sometimes"}},
   };
+#ifndef _WIN32
+  // A FIFO no one writes to would be waited on for ever; a device read without end.
+  const std::string fifo = dir / "fifo.pch";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  cases.push_back({{"diff", a, "/dev/null"}, {"pchdupes diff: /dev/null: not a regular file\n"}});
+  cases.push_back({{"diff", fifo, a}, {"pchdupes diff: " + fifo + ": not a regular file\n"}});
+  cases.push_back({{"diff", "/dev/zero", a}, {"pchdupes diff: /dev/zero: not a regular file\n"}});
+#endif
   for (const Case& c : cases) {
     const ChildResult run = RunPchdupes(c.args);
     EXPECT_EQ(run.exitCode, 2) << Describe(run);
@@ -137,13 +182,26 @@ TEST_F(DiffCommand, HugeSectionsAreToldBySize) {
   EXPECT_EQ(run.exitCode, 1) << Describe(run);
   const std::string lines = std::to_string(huge.size() / 52 + 1);
   EXPECT_NE(run.out.find("\npoly-module-dump\ndifferent, " + lines +
-                         " lines against 2 (not compared line by line: a section of more than 1 MiB)\n"),
+                         " lines against 2, first differing at line 2 (not compared line by line: a section of "
+                         "more than 1 MiB)\n"),
             std::string::npos)
       << run.out.substr(0, 3000);
-  EXPECT_NE(run.out.find("\npoly-name-dump\ndifferent, 2 lines against 2 (not compared line by line: a line of "
-                         "more than 16,384 bytes)\n"),
+  EXPECT_NE(run.out.find("\npoly-name-dump\ndifferent, 2 lines against 2, first differing at line 2 (not compared "
+                         "line by line: a line of more than 16,384 bytes)\n"),
             std::string::npos)
       << run.out.substr(0, 3000);
+
+  // One line changed in a section too large to compare: its number says where.
+  std::string first, second;
+  for (int line = 2; first.size() < (std::size_t{2} << 20); ++line) {
+    const std::string text = std::to_string(line) + " 1 2 3 4 5 6 7 8 9 10\n";
+    first += text;
+    second += line == 40000 ? "40000 changed\n" : text;
+  }
+  const ChildResult one = RunPchdupes({"diff", dir.Write("first.pch", PatchText(first, "", "1 3 4 64\n")),
+                                       dir.Write("second.pch", PatchText(second, "", "1 3 4 64\n"))});
+  EXPECT_NE(one.out.find(", first differing at line 40000 (not compared line by line"), std::string::npos)
+      << one.out.substr(0, 3000);
 }
 
 }  // namespace

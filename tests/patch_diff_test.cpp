@@ -233,7 +233,8 @@ TEST(SectionDiff, LimitsFallBackToTheSizes) {
   const auto a = Patch(PatchText(kModules, kCables, longest + "z\n"));
   const auto b = Patch(PatchText(kModules, kCables, "z\n"));
   EXPECT_EQ(LimitText(ComparePatches(*a, *b, {}).bySlot[10]),
-            "different, 2 lines against 2 (not compared line by line: a line of more than 16,384 bytes)");
+            "different, 2 lines against 2, first differing at line 2 (not compared line by line: a line of more than "
+            "16,384 bytes)");
 }
 
 // The lines of one section, each line one of a few short texts so that

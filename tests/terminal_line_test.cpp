@@ -2,14 +2,18 @@
 // the paths, and nothing written after a run shares its line.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <sstream>
 #include <streambuf>
 
 #include "command_line.h"
+#include "journal.h"
+#include "resolve.h"
 #include "terminal_line.h"
 #include "test_tree.h"
+#include "undo.h"
 
 namespace pchdupes::cli {
 namespace {
@@ -166,6 +170,36 @@ TEST(TerminalLine, EveryDrawFitsAndTheStoppedMessageStartsALineOfItsOwn) {
     at = next;
   }
   EXPECT_GT(draws, 1u);
+}
+
+// Moving and putting back show their own status and share, never the
+// search's counts of patches and errors.
+TEST(TerminalLine, ResolveAndUndoShowNoCountsOfASearch) {
+  testing::TempDir tree, target;
+  const std::string sound = testing::PatchText("1 3 0 0 \n", "0 1 \n", "1 3 4 64 \n");
+  const TResolvePlan plan = MakeResolvePlan({{tree.Write("a.pch", sound), tree.Write("b.pch", sound)}},
+                                            std::vector<KeepRule>{KeepRule::First}, {}, TSectionSet(0x0FC0));
+  const std::string journalPath = target / "journal.jsonl";
+  std::atomic<bool> stop{false};
+  for (const bool undo : {false, true}) {
+    std::FILE* terminal = std::tmpfile();
+    ASSERT_NE(terminal, nullptr);
+    {
+      TerminalProgress progress(terminal, 80);
+      if (undo) {
+        EXPECT_TRUE(Undo(journalPath, &progress, stop).Complete());
+      } else {
+        TJournalWriter journal = TJournalWriter::Create(journalPath, TJournalHeader{});
+        const TResolveContext context{tree.str(), TSectionSet(0x0FC0)};
+        EXPECT_TRUE(Resolve(plan, TResolveTarget{false, target / "moved"}, context, journal, &progress, stop).Complete());
+      }
+    }
+    const std::string written = Contents(terminal);
+    std::fclose(terminal);
+    EXPECT_NE(written.find(undo ? "Putting back" : "Moving duplicates"), std::string::npos) << written;
+    EXPECT_EQ(written.find("patches"), std::string::npos) << written;
+    EXPECT_EQ(written.find("errors"), std::string::npos) << written;
+  }
 }
 
 }  // namespace

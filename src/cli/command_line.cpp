@@ -98,7 +98,13 @@ int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostrea
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e, out, err) == 0 ? kExitDone : kExitUsage;
+    if (e.get_exit_code() == 0) {  // --help or --version
+      app.exit(e, out, err);
+      return kExitDone;
+    }
+    // As every other usage error: named by the command.
+    err << app.get_name() << ": " << e.what() << "\nRun with --help for more information.\n";
+    return kExitUsage;
   }
   return -1;
 }
@@ -109,6 +115,10 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                             "pchdupes");
   CLI::App& app = *made;
   app.set_version_flag("--version", std::string("pchdupes ") + PCHDUPES_VERSION);
+  app.footer("Commands (each has its own --help):\n"
+             "  pchdupes resolve REPORT.json   keep one patch of each group, move the others (journalled)\n"
+             "  pchdupes undo JOURNAL          put back what a resolve moved\n"
+             "  pchdupes diff A B              show where two patches differ, section by section");
   bool noRecursive = false;
   std::string sections;
   // ROOT is checked below, not by CLI11, which would report a missing ROOT

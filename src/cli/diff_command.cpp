@@ -16,8 +16,12 @@ namespace pchdupes::cli {
 
 namespace {
 
-constexpr std::string_view kNotEqual = "\xE2\x89\xA0";  // ≠
-constexpr std::string_view kNeither = "\xE2\x80\x93";   // –
+// The marks, and where the output is not read as UTF-8, their ASCII forms.
+struct Marks {
+  std::string_view notEqual, neither;
+};
+constexpr Marks kUtf8Marks{"\xE2\x89\xA0", "\xE2\x80\x93"};  // ≠ –
+constexpr Marks kAsciiMarks{"!=", "-"};
 // The longest section word ("keyboard-assignment") and two spaces.
 constexpr std::size_t kWordColumn = 21;
 
@@ -36,14 +40,17 @@ private:
 
 constexpr std::string_view kBold = "1", kRed = "31", kGreen = "32", kYellow = "33", kCyan = "36", kDim = "2";
 
-std::string StateText(const SlotComparison& slot, const Paint& paint) {
+// A slot that was not compared is no difference between duplicates: its
+// state is shown, but not in the colours of one.
+std::string StateText(const SlotComparison& slot, const Paint& colours, const Marks& marks) {
+  const Paint paint = slot.compared ? colours : Paint(false);
   switch (slot.presence) {
-    case SlotPresence::Neither: return paint(kDim, kNeither);
+    case SlotPresence::Neither: return paint(kDim, marks.neither);
     case SlotPresence::OnlyInA: return paint(kYellow, "only in A");
     case SlotPresence::OnlyInB: return paint(kYellow, "only in B");
     case SlotPresence::Both: break;
   }
-  return slot.same ? paint(kGreen, "=") : paint(kRed, kNotEqual);
+  return slot.same ? paint(kGreen, "=") : paint(kRed, marks.notEqual);
 }
 
 std::string Range(std::uint32_t start, std::uint32_t count) {
@@ -51,8 +58,9 @@ std::string Range(std::uint32_t start, std::uint32_t count) {
   return count == 1 ? std::to_string(start) : std::to_string(start) + "," + std::to_string(count);
 }
 
-void WriteSectionDiff(std::ostream& out, const SlotComparison& slot, const Paint& paint) {
-  out << "\n" << paint(kBold, SlotWord(slot.slot)) << "\n";
+void WriteSectionDiff(std::ostream& out, const SlotComparison& slot, const Paint& colours) {
+  const Paint paint = slot.compared ? colours : Paint(false);
+  out << "\n" << colours(kBold, SlotWord(slot.slot)) << (slot.compared ? "" : " (not compared)") << "\n";
   if (slot.limit != DiffLimit::None) {
     out << LimitText(slot) << "\n";
     return;
@@ -81,34 +89,38 @@ void WriteSectionDiff(std::ostream& out, const SlotComparison& slot, const Paint
 
 std::string Sections(std::size_t n) { return std::to_string(n) + (n == 1 ? " compared section" : " compared sections"); }
 
+std::string Verdict(bool duplicates, std::size_t compared, std::size_t differing) {
+  if (duplicates) {
+    if (compared == 0) return "Duplicates: no section is compared.";
+    return "Duplicates: the " + Sections(compared) + " (*) " + (compared == 1 ? "is" : "are") + " the same.";
+  }
+  if (compared == 1) return "Not duplicates: the 1 compared section (*) differs.";
+  return "Not duplicates: " + std::to_string(differing) + " of the " + Sections(compared) + " (*) " +
+         (differing == 1 ? "differs." : "differ.");
+}
+
 }  // namespace
 
 void WriteComparison(std::ostream& out, const PatchComparison& comparison, const std::string& aPath,
-                     const std::string& bPath, bool colour) {
+                     const std::string& bPath, bool colour, bool utf8) {
   const Paint paint(colour);
-  out << "A  " << ReportForm(aPath) << "\n";
-  out << "B  " << ReportForm(bPath) << "\n\n";
+  const Marks& marks = utf8 ? kUtf8Marks : kAsciiMarks;
+  out << "A  " << VisibleForm(aPath) << "\n";
+  out << "B  " << VisibleForm(bPath) << "\n\n";
   std::size_t compared = 0, differing = 0;
   const std::array<int, kSlotCount> order = DisplayOrder(comparison.sections);
   for (int slot : order) {
     const SlotComparison& state = comparison.bySlot[slot];
     std::string word(SlotWord(slot));
     word.resize(kWordColumn, ' ');
-    out << (state.compared ? "* " : "  ") << word << StateText(state, paint) << "\n";
+    out << (state.compared ? "* " : "  ") << word << StateText(state, paint, marks) << "\n";
     if (state.compared) {
       ++compared;
       if (!state.same) ++differing;
     }
   }
   out << "\n";
-  if (comparison.duplicates)
-    out << paint(kBold, compared == 0 ? "Duplicates: no section is compared."
-                                      : "Duplicates: the " + Sections(compared) + " (*) are the same.")
-        << "\n";
-  else
-    out << paint(kBold, "Not duplicates: " + std::to_string(differing) + " of the " + Sections(compared) +
-                            " (*) differ" + (differing == 1 ? "s." : "."))
-        << "\n";
+  out << paint(kBold, Verdict(comparison.duplicates, compared, differing)) << "\n";
   for (int slot : order)
     if (!comparison.bySlot[slot].same) WriteSectionDiff(out, comparison.bySlot[slot], paint);
 }
@@ -134,6 +146,11 @@ int DiffMain(int argc, const char* const* argv) {
   if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
   TSectionSet chosen = DefaultSections();
+  if (app.count("--sections") > 0 && sections.find_first_not_of(' ') == std::string::npos) {
+    std::cerr << "pchdupes diff: the section list is empty; '-s none' compares no section\n"
+              << "Run with --help for more information.\n";
+    return kDiffTrouble;
+  }
   if (!sections.empty()) {
     std::string unknown;
     const std::optional<TSectionSet> parsed = ParseSections(sections, unknown);
@@ -148,16 +165,25 @@ int DiffMain(int argc, const char* const* argv) {
   }
 
   try {
-    const LoadedPatch a = LoadPatch(aPath);
-    const LoadedPatch b = LoadPatch(bPath);
+    // A FIFO would wait for a writer, a device would be read without end,
+    // and /dev/null reads as an empty patch: none is a patch file.
+    auto load = [](const std::string& path) {
+      const platform::FileStatus status = platform::Status(path);
+      if (!status.exists || status.kind == platform::EntryKind::File) return LoadPatch(path);
+      LoadedPatch refused;
+      refused.error = path + ": not a regular file";
+      return refused;
+    };
+    const LoadedPatch a = load(aPath);
+    const LoadedPatch b = load(bPath);
     if (!a.patch || !b.patch) {
       for (const LoadedPatch* failed : {&a, &b})
-        if (!failed->patch) std::cerr << "pchdupes diff: " << ReportForm(failed->error) << "\n";
+        if (!failed->patch) std::cerr << "pchdupes diff: " << VisibleForm(failed->error) << "\n";
       return kDiffTrouble;
     }
     const PatchComparison comparison = ComparePatches(*a.patch, *b.patch, chosen);
     const bool paint = colour == "always" || (colour == "auto" && platform::IsTerminal(stdout));
-    WriteComparison(std::cout, comparison, aPath, bPath, paint);
+    WriteComparison(std::cout, comparison, aPath, bPath, paint, platform::OutputIsUtf8());
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "pchdupes diff: cannot write the standard output\n";
@@ -165,7 +191,7 @@ int DiffMain(int argc, const char* const* argv) {
     }
     return comparison.duplicates ? kDiffDuplicates : kDiffNotDuplicates;
   } catch (const std::exception& e) {
-    std::cerr << "pchdupes diff: " << ReportForm(e.what()) << "\n";
+    std::cerr << "pchdupes diff: " << VisibleForm(e.what()) << "\n";
     return kDiffTrouble;
   }
 }

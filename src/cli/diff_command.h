@@ -21,8 +21,9 @@ int DiffMain(int argc, const char* const* argv);
 
 // Writes a comparison as the command shows it: one line per slot, the
 // verdict, then a unified diff of each differing section under its word.
-// `colour` adds the terminal's colours.
+// `colour` adds the terminal's colours (to the compared sections only);
+// without `utf8` the marks are ASCII ("!=" for "≠").
 void WriteComparison(std::ostream& out, const PatchComparison& comparison, const std::string& aPath,
-                     const std::string& bPath, bool colour);
+                     const std::string& bPath, bool colour, bool utf8 = true);
 
 }  // namespace pchdupes::cli

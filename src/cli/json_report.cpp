@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "json_text.h"
+#include "patch.h"
 #include "platform.h"
 #include "section_words.h"
 
@@ -50,6 +51,17 @@ std::string JsonReport(const Options& options, const TSearch& search) {
     members.clear();
     for (std::uint32_t position : result.Groups.Group(g)) members.push_back(patches[position].Path());
     AppendJsonPathList(out, "members", members, "        ");
+    // What each member was, so that acting on the report can tell a file
+    // replaced by a link (or a link by a file) since.
+    out += ", \"kinds\": [";
+    for (std::size_t m = 0; m < members.size(); ++m) {
+      const bool link = platform::LinkStatus(std::string(members[m])).kind == platform::EntryKind::Link;
+      out += (m == 0 ? "" : ", ") + std::string(link ? "\"link\"" : "\"file\"");
+    }
+    out += "]";
+    // Duplicates only because there was nothing to compare: no sameness to act on.
+    if (LacksEverySlot(*patches[result.Groups.Group(g).front()].Patch, options.sections))
+      out += ", \"all_compared_missing\": true";
     out += "}";
   }
   out += result.Groups.GroupCount() > 0 ? "\n  ],\n  " : "],\n  ";

@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <iostream>
+#include <iterator>
+
 #include "errors.h"
 #include "json_report.h"
 #include "json_text.h"
@@ -23,64 +26,85 @@ TReadReport ReadReport(const std::string& path) {
   // Through the platform unit, which takes every name (a stream would read
   // one in the ANSI code page on Windows) and never waits on a FIFO.
   platform::FileContents text;
-  try {
-    text = platform::ReadWholeFile(path);
-  } catch (const EInOutError& e) {
-    std::string why = e.what();
-    const std::string named = "Cannot read " + path + ": ";
-    if (why.starts_with(named)) why.erase(0, named.size());
-    Bad(path, "cannot be read: " + why);
+  std::string input;
+  std::string_view bytes;
+  if (path == "-") {
+    input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) Bad("the standard input", "cannot be read");
+    bytes = input;
+  } else {
+    try {
+      text = platform::ReadWholeFile(path);
+    } catch (const EInOutError& e) {
+      std::string why = e.what();
+      const std::string named = "Cannot read " + path + ": ";
+      if (why.starts_with(named)) why.erase(0, named.size());
+      Bad(path, "cannot be read: " + why);
+    }
+    bytes = std::string_view(text.data.get(), text.size);
   }
-  const nlohmann::json report =
-      nlohmann::json::parse(std::string_view(text.data.get(), text.size), nullptr, false);
-  if (report.is_discarded() || !report.is_object()) Bad(path, "not a JSON report of pchdupes (it is not valid JSON)");
+  const std::string named = path == "-" ? "the standard input" : path;
+  const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
+  if (report.is_discarded() || !report.is_object()) Bad(named, "not a JSON report of pchdupes (it is not valid JSON)");
   if (report.value("format", std::string()) != "pchdupes report") {
     if (report.contains("groups") && report.contains("sections"))
-      Bad(path, "written by an earlier version of pchdupes, whose paths are not exact; run the search again with --json");
-    Bad(path, "not a JSON report of pchdupes");
+      Bad(named,
+          "written by an earlier version of pchdupes, whose paths are not exact; run the search again with --json");
+    Bad(named, "not a JSON report of pchdupes");
   }
   const auto version = report.find("format_version");
   if (version == report.end() || !version->is_number_integer() || *version != kJsonReportVersion)
-    Bad(path, "a report of another version of pchdupes (format " +
+    Bad(named, "a report of another version of pchdupes (format " +
                   (version == report.end() ? std::string("unknown") : version->dump()) + "; this one reads format " +
                   std::to_string(kJsonReportVersion) + ")");
 
   TReadReport result;
   const std::optional<std::string> directory = ReadJsonPath(report, "directory");
   const std::optional<std::string> root = ReadJsonPath(report, "root");
-  if (!root || root->empty()) Bad(path, "the root of the search is missing");
+  if (!root || root->empty()) Bad(named, "the root of the search is missing");
   // Relative paths are the working folder's; without it they name nothing.
   if (!platform::IsAbsolutePath(*root) && (!directory || !platform::IsAbsolutePath(*directory)))
-    Bad(path, "the working folder of the search is missing");
+    Bad(named, "the working folder of the search is missing");
   result.directory = directory.value_or("");
   auto absolute = [&](const std::string& p) { return platform::AbsoluteFrom(result.directory, p); };
   result.root = absolute(*root);
 
   const auto sections = report.find("sections");
-  if (sections == report.end() || !sections->is_array()) Bad(path, "the sections of the search are missing");
+  if (sections == report.end() || !sections->is_array()) Bad(named, "the sections of the search are missing");
   for (const nlohmann::json& word : *sections) {
     std::string unknown;
     const std::optional<TSectionSet> slots =
         word.is_string() ? ParseSections(word.get<std::string>(), unknown) : std::nullopt;
     if (!word.is_string() || !slots || slots->Bits() == 0 || word == "none")
-      Bad(path, "the sections of the search are not section words: " + word.dump());
+      Bad(named, "the sections of the search are not section words: " + word.dump());
     result.sectionWords.push_back(word.get<std::string>());
     result.sections = TSectionSet(static_cast<std::uint16_t>(result.sections.Bits() | slots->Bits()));
   }
   if (result.sections.Empty())
-    Bad(path, "the search compared no sections, so every patch in it counts as a duplicate of every other; "
+    Bad(named, "the search compared no sections, so every patch in it counts as a duplicate of every other; "
               "such a report is not acted on");
   if (const auto options = report.find("options"); options != report.end() && options->is_object())
     result.fast = options->value("fast", false);
 
   const auto groups = report.find("groups");
-  if (groups == report.end() || !groups->is_array()) Bad(path, "the groups are missing");
+  if (groups == report.end() || !groups->is_array()) Bad(named, "the groups are missing");
   for (std::size_t g = 0; g < groups->size(); ++g) {
     std::optional<std::vector<std::string>> members = ReadJsonPathList((*groups)[g], "members");
     if (!members || members->size() < 2)
-      Bad(path, "group " + std::to_string(g + 1) + " is not a list of two or more paths");
+      Bad(named, "group " + std::to_string(g + 1) + " is not a list of two or more paths");
     for (std::string& member : *members) member = absolute(member);
+    std::vector<bool> links;
+    if (const auto kinds = (*groups)[g].find("kinds"); kinds != (*groups)[g].end()) {
+      if (!kinds->is_array() || kinds->size() != members->size())
+        Bad(named, "group " + std::to_string(g + 1) + " has not one kind for each member");
+      for (const nlohmann::json& kind : *kinds) {
+        if (kind != "file" && kind != "link")
+          Bad(named, "group " + std::to_string(g + 1) + " names a kind that is neither \"file\" nor \"link\"");
+        links.push_back(kind == "link");
+      }
+    }
     result.groups.push_back(std::move(*members));
+    result.links.push_back(std::move(links));
   }
   return result;
 }

@@ -16,6 +16,9 @@ struct TReadReport {
   std::vector<std::string> sectionWords;
   bool fast = false;
   std::vector<std::vector<std::string>> groups;  // absolute paths, in list order
+  // Whether each member was a link when the report was written, as
+  // groups; a group's list is empty when the report does not say.
+  std::vector<std::vector<bool>> links;
 };
 
 // A report that cannot be used: unreadable, malformed, of another version,
@@ -25,7 +28,7 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Reads the report at `path`. Paths in it that are relative are taken from
+// Reads the report at `path` ("-": the standard input). Paths in it that are relative are taken from
 // the search's working folder, as the report records it.
 TReadReport ReadReport(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <set>
 
 #include "command_line.h"
 #include "errors.h"
@@ -15,6 +16,7 @@
 #include "report_reader.h"
 #include "resolve.h"
 #include "undo.h"
+#include "walk.h"
 
 namespace pchdupes::cli {
 
@@ -34,16 +36,20 @@ std::string Bytes(std::uint64_t bytes) {
   return text;
 }
 
+std::string_view KindWords(platform::EntryKind kind) {
+  return kind == platform::EntryKind::Link ? "a link" : "a file";
+}
+
 std::string Count(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
 int Usage(const std::string& message) {
-  std::cerr << "pchdupes resolve: " << ReportForm(message) << "\n";
+  std::cerr << "pchdupes resolve: " << VisibleForm(message) << "\n";
   return kExitUsage;
 }
 
-void PrintPlan(const TResolvePlan& plan, std::ostream& out) {
+void PrintPlan(const TResolvePlan& plan, const std::set<std::string>& changed, std::ostream& out) {
   bool first = true;
   for (const TPlanGroup& group : plan.groups) {
     if (!first) out << "\n";
@@ -54,14 +60,31 @@ void PrintPlan(const TResolvePlan& plan, std::ostream& out) {
       out << "left alone: none of them has any of the compared sections (--include-empty moves them too)\n";
     for (const TPlanMember& member : group.members) {
       if (member.sameFileAsKept)
-        out << "stays " << ReportForm(member.path) << " (same file as the kept patch)\n";
+        out << "stays " << VisibleForm(member.path) << " (same file as the kept patch)\n";
+      else if (changed.contains(member.path))
+        out << "skip " << VisibleForm(member.path) << " (no longer " << KindWords(member.status.kind)
+            << ", as the search found it)\n";
       else if (member.keep)
-        out << "keep " << ReportForm(member.path) << "\n";
+        out << "keep " << VisibleForm(member.path) << "\n";
       else if (!member.status.exists)
-        out << "gone " << ReportForm(member.path) << "\n";
+        out << "gone " << VisibleForm(member.path) << "\n";
       else
-        out << "move " << ReportForm(member.path) << "\n";
+        out << "move " << VisibleForm(member.path) << "\n";
     }
+  }
+}
+
+// Why --move-to cannot take `folder` before the report is read: a file on
+// its way, or nothing.
+std::string MoveToProblem(const std::string& folder) {
+  for (std::string path = folder;;) {
+    const platform::FileStatus status = platform::Status(path);
+    if (status.exists && status.kind != platform::EntryKind::Directory)
+      return path == folder ? "not a folder" : VisibleForm(path) + " is a file, not a folder";
+    if (status.exists) return {};
+    const std::string parent = ParentFolder(path);
+    if (parent == path) return {};
+    path = parent;
   }
 }
 
@@ -78,21 +101,30 @@ int ResolveMain(int argc, const char* const* argv) {
   CLI::App& app = *made;
   std::string reportPath, keep = "first", moveTo, journalPath;
   std::vector<std::string> protect;
-  bool trash = false, quiet = false;
-  app.add_option("REPORT", reportPath, "The JSON report of the search")->required();
+  bool trash = false, quiet = false, includeEmpty = false;
+  app.add_option("REPORT", reportPath, "The JSON report of the search (\"-\": read it from the standard input)")
+      ->required();
   app.add_option("--keep", keep,
                  "Which patch of a group stays, as tie-breaks in order: first (the default), newest, oldest, "
-                 "shortest-path, longest-path; list order decides last")
+                 "shortest-path, longest-path; list order decides last, and a file is kept rather than a link")
       ->option_text("RULE[,RULE...]");
   app.add_option("--protect", protect, "Keep every patch under DIR and never touch it (may be repeated)")
       ->option_text("DIR");
+  app.add_flag("--include-empty", includeEmpty,
+               "Also act on groups whose patches have none of the compared sections (they match only because "
+               "there is nothing to compare; left alone otherwise)");
   auto* trashOption = app.add_flag("--trash", trash, "Move the other patches to the desktop Trash");
-  app.add_option("--move-to", moveTo, "Move the other patches into DIR, each at its path below the search's root")
-      ->option_text("DIR")
-      ->excludes(trashOption);
-  app.add_option("--journal", journalPath, "Write the journal to FILE, which must not exist (default: beside the report)")
+  CLI::Option* moveToOption =
+      app.add_option("--move-to", moveTo,
+                     "Move the other patches into DIR, each at its path below the search's root; DIR may not be "
+                     "in the root")
+          ->option_text("DIR")
+          ->excludes(trashOption);
+  app.add_option("--journal", journalPath,
+                 "Write the journal to FILE, which must not exist (default: beside the report, or in the current "
+                 "folder for a report read from the standard input)")
       ->option_text("FILE");
-  app.add_flag("-q,--quiet", quiet, "No progress");
+  app.add_flag("-q,--quiet", quiet, "No progress, and of the plan and the moves only the summary");
   if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
   std::string unknown;
@@ -105,11 +137,12 @@ int ResolveMain(int argc, const char* const* argv) {
   const std::string here = platform::CurrentDirectory();
   for (const std::string& folder : protect)
     if (!platform::IsDirectory(folder)) return Usage("--protect " + folder + ": not a folder");
+  if (moveToOption->count() > 0 && moveTo.empty()) return Usage("--move-to \"\": name a folder");
   const bool acting = trash || !moveTo.empty();
   if (!moveTo.empty()) {
     moveTo = AbsoluteNormalPath(moveTo, here);
-    const platform::FileStatus status = platform::Status(moveTo);
-    if (status.exists && status.kind != platform::EntryKind::Directory) return Usage("--move-to " + moveTo + ": not a folder");
+    if (const std::string problem = MoveToProblem(moveTo); !problem.empty())
+      return Usage("--move-to " + moveTo + ": " + problem);
   }
   if (!journalPath.empty() && !acting) return Usage("--journal goes with --trash or --move-to");
   if (!journalPath.empty() && platform::LinkStatus(journalPath).exists)
@@ -122,19 +155,67 @@ int ResolveMain(int argc, const char* const* argv) {
     std::cerr << "pchdupes resolve: " << e.what() << "\n";
     return kExitFailed;
   }
-  const TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect, report.sections);
+  // Moved into the root, the patches would be found by the next search.
+  if (!moveTo.empty() && LiesInFolder(moveTo, report.root))
+    return Usage("--move-to " + moveTo + ": " +
+                 (LiesInFolder(report.root, moveTo) ? "the search's root itself"
+                                                    : "inside the search's root " + report.root) +
+                 "; the next search would find the moved patches again: choose a folder outside it");
+  TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect, report.sections, includeEmpty);
+  // A member that is no longer what the search found (a file now a link, a
+  // link now a file, either now a folder) is planned as what it was and
+  // counted as not there: never kept while another is, never moved, since
+  // the run finds it changed and names it.
+  std::set<std::string> changed;
+  for (std::size_t g = 0; g < plan.groups.size(); ++g)
+    for (std::size_t m = 0; m < plan.groups[g].members.size() && m < report.links[g].size(); ++m) {
+      TPlanMember& member = plan.groups[g].members[m];
+      const platform::EntryKind found = report.links[g][m] ? platform::EntryKind::Link : platform::EntryKind::File;
+      if (!member.status.exists || member.status.kind == found) continue;
+      changed.insert(member.path);
+      member.status.exists = false;
+      member.status.kind = found;
+    }
+  if (!changed.empty()) MarkByRules(plan, *rules, protect, includeEmpty);
+  if (!plan.emptyProtectedFolders.empty())
+    return Usage("--protect " + plan.emptyProtectedFolders.front() + ": no patch of the report is in it");
+  const std::size_t leftAlone = static_cast<std::size_t>(
+      std::count_if(plan.groups.begin(), plan.groups.end(), [](const TPlanGroup& group) {
+        return group.allComparedMissing && std::all_of(group.members.begin(), group.members.end(),
+                                                       [](const TPlanMember& m) { return m.keep; });
+      }));
+  const std::string leftAloneNote =
+      leftAlone == 0 ? ""
+                     : Count(leftAlone, "group is", "groups are") +
+                           " left alone: none of their patches has any of the compared sections, so they match "
+                           "only because there is nothing to compare (--include-empty moves them too)";
 
   if (!acting) {
-    PrintPlan(plan, std::cout);
-    if (!plan.groups.empty()) std::cout << "\n";
-    std::cout << Count(plan.groups.size(), "group", "groups") << ": " << Count(plan.KeepCount(), "patch", "patches")
-              << " to keep, " << plan.MoveCount() << " to move (" << Bytes(plan.MoveBytes()) << ").\n"
-              << "Nothing was changed: add --trash or --move-to DIR to move them.\n";
+    if (!quiet) {
+      PrintPlan(plan, changed, std::cout);
+      if (!plan.groups.empty()) std::cout << "\n";
+    }
+    std::size_t stays = 0, gone = 0;
+    for (const TPlanGroup& group : plan.groups)
+      for (const TPlanMember& member : group.members) {
+        stays += member.sameFileAsKept;
+        gone += !member.keep && !member.status.exists && !changed.contains(member.path);
+      }
+    std::cout << Count(plan.groups.size(), "group", "groups") << ": "
+              << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
+              << " to move (" << Bytes(plan.MoveBytes()) << ")";
+    if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
+    if (gone > 0) std::cout << ", " << gone << " gone since the search";
+    if (!changed.empty()) std::cout << ", " << changed.size() << " of another kind than the search found";
+    std::cout << ".\n";
+    if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
+    std::cout << "Nothing was changed: add --trash or --move-to DIR to move them.\n";
     return kExitDone;
   }
 
-  const std::string absoluteReport = AbsoluteNormalPath(reportPath, here);
-  if (journalPath.empty()) journalPath = NewJournalPath("", absoluteReport);
+  const bool fromInput = reportPath == "-";
+  const std::string absoluteReport = fromInput ? "" : AbsoluteNormalPath(reportPath, here);
+  if (journalPath.empty()) journalPath = NewJournalPath(here, absoluteReport);
   TJournalHeader header;
   header.trash = trash;
   header.folder = moveTo;
@@ -153,23 +234,27 @@ int ResolveMain(int argc, const char* const* argv) {
     result = Resolve(plan, TResolveTarget{trash, moveTo}, TResolveContext{report.root, report.sections}, journal,
                      showProgress ? &progress : nullptr, stop);
   } catch (const std::exception& e) {
-    std::cerr << "pchdupes resolve: " << ReportForm(e.what()) << "; nothing was moved\n";
+    std::cerr << "pchdupes resolve: " << VisibleForm(e.what()) << "; nothing was moved\n";
     return kExitFailed;
   }
 
   for (const TMemberResult& member : result.members) {
-    if (member.outcome == TMemberResult::Outcome::Moved)
-      std::cout << "moved " << ReportForm(member.path) << " -> " << ReportForm(member.destination) << "\n";
-    else if (!member.reason.empty())
-      std::cerr << "pchdupes resolve: skipped " << ReportForm(member.path) << ": " << ReportForm(member.reason) << "\n";
+    if (member.outcome == TMemberResult::Outcome::Moved) {
+      if (!quiet)
+        std::cout << "moved " << VisibleForm(member.path) << " -> " << VisibleForm(member.destination) << "\n";
+    } else if (!member.reason.empty()) {
+      std::cerr << "pchdupes resolve: skipped " << VisibleForm(member.path) << ": " << VisibleForm(member.reason)
+                << "\n";
+    }
   }
-  if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << ReportForm(result.failure) << "\n";
+  if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleForm(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
   std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << Bytes(result.MovedBytes())
-            << ") to " << (trash ? trashName : ReportForm(moveTo)) << "; "
-            << result.SkippedCount() << " skipped.\n"
-            << "Journal: " << ReportForm(journalPath) << "\n"
-            << "To put them back: pchdupes undo " << ReportForm(journalPath) << "\n";
+            << ") to " << (trash ? trashName : VisibleForm(moveTo)) << "; " << result.SkippedCount()
+            << " skipped.\n";
+  if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
+  std::cout << "Journal: " << VisibleForm(journalPath) << "\n"
+            << "To put them back: pchdupes undo " << VisibleForm(journalPath) << "\n";
   if (result.stopped) return kExitStopped;
   return result.Complete() ? kExitDone : kExitFailed;
 }
@@ -183,7 +268,7 @@ int UndoMain(int argc, const char* const* argv) {
   std::string journalPath;
   bool quiet = false;
   app.add_option("JOURNAL", journalPath, "The journal a resolve wrote")->required();
-  app.add_flag("-q,--quiet", quiet, "No progress");
+  app.add_flag("-q,--quiet", quiet, "No progress, and only the summary of what was put back");
   if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
   std::atomic<bool> stop{false};
@@ -193,22 +278,31 @@ int UndoMain(int argc, const char* const* argv) {
     InterruptGuard interrupts(stop);
     result = Undo(journalPath, !quiet && platform::IsTerminal(stderr) ? &progress : nullptr, stop);
   } catch (const std::exception& e) {
-    std::cerr << "pchdupes undo: " << ReportForm(e.what()) << "; nothing was put back\n";
+    std::cerr << "pchdupes undo: " << VisibleForm(e.what()) << "; nothing was put back\n";
     return kExitFailed;
   }
   using Outcome = TUndoEntryResult::Outcome;
   for (const std::string& problem : result.problems)
-    std::cerr << "pchdupes undo: " << ReportForm(journalPath) << ": " << problem << "\n";
+    std::cerr << "pchdupes undo: " << VisibleForm(journalPath) << ": " << VisibleForm(problem) << "\n";
   for (const TUndoEntryResult& entry : result.entries) {
-    if (entry.outcome == Outcome::Restored)
-      std::cout << "restored " << ReportForm(entry.path) << "\n";
-    else if (entry.outcome == Outcome::Refused)
-      std::cerr << "pchdupes undo: not put back " << ReportForm(entry.path) << ": " << ReportForm(entry.reason) << "\n";
+    if (entry.outcome == Outcome::Restored) {
+      if (!quiet) std::cout << "restored " << VisibleForm(entry.path) << "\n";
+    } else if (entry.outcome == Outcome::Refused) {
+      std::cerr << "pchdupes undo: not put back " << VisibleForm(entry.path) << ": " << VisibleForm(entry.reason)
+                << "\n";
+    }
   }
   if (result.stopped) std::cerr << "pchdupes undo: stopped; run it again to put back the rest\n";
-  std::cout << "Put back " << Count(result.Count(Outcome::Restored), "patch", "patches") << "; "
-            << result.Count(Outcome::AlreadyBack) << " back already; " << result.Count(Outcome::Refused)
-            << " could not be put back.\n";
+  const std::size_t restored = result.Count(Outcome::Restored), refused = result.Count(Outcome::Refused);
+  const std::size_t back = result.Count(Outcome::AlreadyBack) + result.undoneBefore;
+  if (restored == 0 && refused == 0 && !result.stopped) {
+    const std::string all = back == 1 ? "the 1 is" : "all " + std::to_string(back) + " are";
+    std::cout << (back == 0 ? "Nothing to put back: the journal records no move.\n"
+                            : "Nothing to put back: " + all + " back already.\n");
+  } else {
+    std::cout << "Put back " << Count(restored, "patch", "patches") << "; " << back << " back already; " << refused
+              << " could not be put back.\n";
+  }
   if (result.stopped) return kExitStopped;
   return result.Complete() ? kExitDone : kExitFailed;
 }

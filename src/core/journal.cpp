@@ -155,6 +155,7 @@ TJournalContents ReadJournal(const std::string& path) {
   std::string_view line;
   std::size_t lineNumber = 0;
   std::vector<std::size_t> indexOf;  // entry index by number
+  bool headerDamaged = false;
   auto entryFor = [&](std::uint64_t number) -> TJournalEntry* {
     return number < indexOf.size() && indexOf[number] != 0 ? &contents.entries[indexOf[number] - 1] : nullptr;
   };
@@ -165,9 +166,7 @@ TJournalContents ReadJournal(const std::string& path) {
     ++lineNumber;
     if (line.empty()) continue;
     nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
-    if (lineNumber == 1) {
-      if (!object.is_object() || !object.contains(kJournalMark))
-        throw std::invalid_argument(path + " is not a pchdupes journal");
+    if (lineNumber == 1 && object.is_object() && object.contains(kJournalMark)) {
       if (object[kJournalMark] != kJournalVersion)
         throw std::invalid_argument(path + " is a journal of another version of pchdupes");
       TJournalHeader& header = contents.header;
@@ -181,10 +180,14 @@ TJournalContents ReadJournal(const std::string& path) {
       header.started = StringOr(object, "started");
       continue;
     }
+    // A damaged first line loses only the header: the move lines after it
+    // still say what went where.
+    if (lineNumber == 1) headerDamaged = true;
     const std::uint64_t number = object.is_object() ? NumberOr(object, "n") : 0;
     const std::string op = object.is_object() ? StringOr(object, "op") : "";
     if (number == 0 || op.empty()) {
-      contents.problems.push_back("line " + std::to_string(lineNumber) + " cannot be read");
+      if (!headerDamaged || lineNumber != 1)
+        contents.problems.push_back("line " + std::to_string(lineNumber) + " cannot be read");
       continue;
     }
     if (op == "move") {
@@ -230,6 +233,12 @@ TJournalContents ReadJournal(const std::string& path) {
     }
   }
   if (lineNumber == 0) throw std::invalid_argument(path + " is empty: not a pchdupes journal");
+  if (headerDamaged) {
+    if (contents.entries.empty()) throw std::invalid_argument(path + " is not a pchdupes journal");
+    contents.problems.insert(contents.problems.begin(),
+                             "its first line, the journal's header, is damaged; what its move lines describe is "
+                             "put back all the same");
+  }
   return contents;
 }
 

@@ -39,9 +39,18 @@ void NumberLines(const std::vector<std::string_view>& a, const std::vector<std::
 // Fills slot.lines with the differences of two sections within the limits,
 // or sets slot.limit.
 void DiffSections(const TSection* a, const TSection* b, SlotComparison& slot) {
+  // A section too large to compare line by line may still differ in one
+  // line only: its number at least tells where to look.
+  auto findFirstDifference = [&] {
+    if (a == nullptr || b == nullptr) return;
+    const std::vector<std::string_view> aLines = LinesOf(a), bLines = LinesOf(b);
+    std::size_t at = 0;
+    while (at < aLines.size() && at < bLines.size() && aLines[at] == bLines[at]) ++at;
+    slot.firstDifferentLine = static_cast<std::uint32_t>(at + 1);
+  };
   slot.limit = SectionSizeLimit(a);
   if (slot.limit == DiffLimit::None) slot.limit = SectionSizeLimit(b);
-  if (slot.limit != DiffLimit::None) return;
+  if (slot.limit != DiffLimit::None) return findFirstDifference();
 
   const std::vector<std::string_view> aText = LinesOf(a);
   const std::vector<std::string_view> bText = LinesOf(b);
@@ -49,7 +58,7 @@ void DiffSections(const TSection* a, const TSection* b, SlotComparison& slot) {
   const std::size_t lengthGap = aText.size() > bText.size() ? aText.size() - bText.size() : bText.size() - aText.size();
   if (lengthGap > kMaxDiffChanges) {
     slot.limit = DiffLimit::TooManyChanges;
-    return;
+    return findFirstDifference();
   }
   std::vector<std::uint32_t> aIds, bIds;
   NumberLines(aText, bText, aIds, bIds);
@@ -62,7 +71,7 @@ void DiffSections(const TSection* a, const TSection* b, SlotComparison& slot) {
   count.compose();
   if (static_cast<std::size_t>(count.getEditDistance()) > kMaxDiffChanges) {
     slot.limit = DiffLimit::TooManyChanges;
-    return;
+    return findFirstDifference();
   }
 
   // Removed lines before added ones in a change, as diff -u writes them.
@@ -167,7 +176,9 @@ std::string LimitText(const SlotComparison& slot) {
       why = "more than " + WithSeparators(kMaxDiffChanges) + " lines removed and added";
       break;
   }
-  return "different, " + Lines(slot.aLines) + " against " + std::to_string(slot.bLines) +
+  const std::string where =
+      slot.firstDifferentLine == 0 ? "" : ", first differing at line " + std::to_string(slot.firstDifferentLine);
+  return "different, " + Lines(slot.aLines) + " against " + std::to_string(slot.bLines) + where +
          " (not compared line by line: " + why + ")";
 }
 

@@ -74,6 +74,10 @@ struct SlotComparison {
   // each marked; empty when `limit` says the sections were too large.
   std::vector<DiffLine> lines;
   DiffLimit limit = DiffLimit::None;
+  // With a limit, where A and B first part when both have the section: the
+  // number of the first line that differs or that one side lacks (0 when not
+  // looked for).
+  std::uint32_t firstDifferentLine = 0;
 };
 
 struct PatchComparison {
@@ -97,7 +101,7 @@ std::array<int, kSlotCount> DisplayOrder(TSectionSet sections);
 std::string_view SlotWord(int slot);
 
 // A differing slot whose lines were not compared, in words: "different, N
-// lines against M" and the limit that stopped it. Empty for any other slot.
+// lines against M", where they first differ, and the limit that stopped it. Empty for any other slot.
 std::string LimitText(const SlotComparison& slot);
 
 // A unified-diff hunk: lines[begin, end) of a slot's lines, with the numbers

@@ -122,6 +122,11 @@ bool IsTerminal(std::FILE* stream);
 // it is not a terminal or the system does not tell.
 int TerminalWidth(std::FILE* stream);
 
+// Whether text written out is read as UTF-8: the locale's character set on
+// POSIX systems (LC_ALL, LC_CTYPE, LANG); always on Windows, whose console
+// PrepareConsole sets to UTF-8.
+bool OutputIsUtf8();
+
 // The program's arguments as UTF-8, from main()'s. On Windows these come from
 // the UTF-16 command line, since main()'s are in the ANSI code page, which
 // cannot hold every name.

@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -14,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <string_view>
 #include <utility>
 
 #include "errors.h"
@@ -52,6 +55,16 @@ EntryKind KindOf(mode_t mode) {
 std::string ErrorText(int error) { return std::strerror(error); }
 
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
+
+bool OutputIsUtf8() {
+  // The user's locale without making it the program's.
+  const locale_t user = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+  if (user == static_cast<locale_t>(nullptr)) return false;
+  const std::string_view codeset = ::nl_langinfo_l(CODESET, user);
+  const bool utf8 = codeset == "UTF-8" || codeset == "utf8";
+  ::freelocale(user);
+  return utf8;
+}
 
 int TerminalWidth(std::FILE* stream) {
   winsize size{};

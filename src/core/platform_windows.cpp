@@ -286,6 +286,8 @@ void RestoreConsole() {
 
 }  // namespace
 
+bool OutputIsUtf8() { return true; }
+
 void PrepareConsole() {
   bool changed = false;
   const UINT codePage = ::GetConsoleOutputCP();

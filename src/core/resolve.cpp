@@ -228,13 +228,14 @@ Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keepe
   move.device = status.device;
   move.inode = status.inode;
   if (!target_.trash) {
-    const std::string& root = context_.root;
-    const bool underRoot = path.size() > root.size() && path.starts_with(root) &&
-                           (root.back() == platform::kSeparator || path[root.size()] == platform::kSeparator);
-    if (!underRoot) return skip("it is not below the root " + root);
+    // Taken apart as names, so that no ".." leads out of the target folder.
+    const std::string root = AbsoluteNormalPath(context_.root, "/");
+    const std::string normal = AbsoluteNormalPath(path, "/");
+    if (normal.size() <= root.size() || !IsUnderFolder(normal, root))
+      return skip("it is not below the root " + context_.root);
     const std::size_t rootEnd = root.back() == platform::kSeparator ? root.size() : root.size() + 1;
     // Whether the place is free, the move itself finds out: it never replaces.
-    move.to = JoinPath(target_.folder, std::string_view(path).substr(rootEnd));
+    move.to = JoinPath(target_.folder, std::string_view(normal).substr(rootEnd));
   }
   checked.move = Pending{0, std::move(move), status, keeper.member->path, keeper.status};
   return checked;
@@ -420,6 +421,8 @@ TResolveResult Resolve(const TResolvePlan& plan, const TResolveTarget& target, c
                        TJournalWriter& journal, SearchObserver* observer, const std::atomic<bool>& stop) {
   SearchObserver silent;
   SearchObserver& watcher = observer ? *observer : silent;
+  // The phase first, so that no count of a search is shown with the status.
+  watcher.Progress(SearchProgress{SearchPhase::Resolving, 0, 0, 0, 0});
   watcher.Status("Moving duplicates to " + (target.trash ? std::string(platform::kTrashName) : target.folder) + " ...");
   TResolveResult result;
   Resolver(target, context, journal, watcher, stop, result).Run(plan);

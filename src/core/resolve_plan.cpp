@@ -260,6 +260,21 @@ void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std:
   KeepFilesOfKept(plan);
 }
 
+bool LiesInFolder(const std::string& path, const std::string& folder) {
+  const std::string here = platform::CurrentDirectory();
+  std::string normal = AbsoluteNormalPath(path, here);
+  if (IsUnderFolder(normal, AbsoluteNormalPath(folder, here))) return true;
+  const platform::FileStatus status = platform::Status(folder);
+  if (!Known(status)) return false;
+  for (;;) {
+    const platform::FileStatus seen = platform::Status(normal);
+    if (Known(seen) && IdentityOf(seen) == IdentityOf(status)) return true;
+    const std::string parent = ParentFolder(normal);
+    if (parent == normal) return false;
+    normal = parent;
+  }
+}
+
 std::vector<FileIdentity> KeptEntries(const std::string& kept) {
   std::vector<FileIdentity> entries;
   std::string path = kept;

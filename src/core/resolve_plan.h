@@ -78,6 +78,11 @@ TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups
 void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders,
                  bool includeAllComparedMissing = false);
 
+// Whether `path` (which need not exist yet) is `folder` or lies below it,
+// by name or because it or a folder above it is `folder` under another
+// name. Relative paths are taken from the working folder.
+bool LiesInFolder(const std::string& path, const std::string& folder);
+
 // The entries a kept patch holds on to, by identity (device and inode, or
 // volume and file index): its own entry first and, for a link, every link
 // after it and what the last one leads to. Empty when it is not there.

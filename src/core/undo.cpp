@@ -88,16 +88,19 @@ TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const
   TJournalWriter journal = TJournalWriter::Reopen(journalPath);
   SearchObserver silent;
   SearchObserver& watcher = observer ? *observer : silent;
-  watcher.Status("Putting back what was moved ...");
-
   TUndoResult result;
   result.problems = contents.problems;
   std::vector<const TJournalEntry*> toUndo;
-  for (const TJournalEntry& entry : contents.entries)
+  for (const TJournalEntry& entry : contents.entries) {
     if (entry.state == TJournalEntry::State::Intended || entry.state == TJournalEntry::State::Moved)
       toUndo.push_back(&entry);
+    result.undoneBefore += entry.state == TJournalEntry::State::Undone;
+  }
 
   SearchProgress progress{SearchPhase::Undoing, 0, 0, 0, toUndo.size()};
+  // The phase first, so that no count of a search is shown with the status.
+  watcher.Progress(progress);
+  watcher.Status("Putting back what was moved ...");
   auto lastShown = std::chrono::steady_clock::now();
   // "undone" lines go in batches, and a journal that cannot take them
   // (a full disk) does not hold the undo up: they only spare a later undo

@@ -27,6 +27,7 @@ struct TUndoResult {
   // not be written to.
   std::vector<std::string> problems;
   bool stopped = false;
+  std::size_t undoneBefore = 0;  // moves an earlier undo put back
 
   std::size_t Count(TUndoEntryResult::Outcome outcome) const;
   bool Complete() const { return !stopped && problems.empty() && Count(TUndoEntryResult::Outcome::Refused) == 0; }

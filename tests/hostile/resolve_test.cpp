@@ -25,6 +25,7 @@
 
 #include "child_process.h"
 #include "journal.h"
+#include "json_text.h"
 #include "platform.h"
 #include "resolve.h"
 #include "search.h"
@@ -309,18 +310,19 @@ TEST_F(ResolveTrap, LinksAndHardLinksKeepWhatTheKeeperNeeds) {
 
 #ifdef _WIN32
 // Where the test above cannot make its links (under Wine, say), the hard
-// links alone: a second name of the kept file stays, a copy goes.
+// links alone: a second name of the kept file stays, a copy goes, and the
+// preview says so.
 TEST_F(ResolveTrap, AHardLinkOfTheKeeperStays) {
   tree.Write("a.pch", kSound);
   fs::create_hard_link(NativePath(tree / "a.pch"), NativePath(tree / "b.pch"));
   tree.Write("c.pch", kSound);
   Find();
+  const testing::ChildResult preview = RunPchdupes({"resolve", Json()});
+  EXPECT_NE(preview.out.find("stays " + (tree / "b.pch") + " (same file as the kept patch)\n"), std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("1 to move"), std::string::npos) << preview.out;
   const testing::ChildResult run = Resolve({"--move-to", target.str()});
-  EXPECT_EQ(run.exitCode, 1) << Describe(run);
-  EXPECT_NE(run.err.find("skipped " + (tree / "b.pch") + ": it is the kept patch " + (tree / "a.pch") +
-                         " under another name (a hard link)"),
-            std::string::npos)
-      << run.err;
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
   EXPECT_EQ(ReadFile(tree / "b.pch"), kSound);
   EXPECT_EQ(ReadFile(target / "c.pch"), kSound);
   EXPECT_EQ(Undo().exitCode, 0);
@@ -382,12 +384,14 @@ TEST_F(ResolveTrap, NamesThatAreNotTextAreActedOnExactly) {
   const std::vector<std::string> names = {"a.pch", "caf\xc3\xa9.pch", "\xe9\x9f\xb3\xe8\x89\xb2.pch",
                                           "\xf0\x9f\x8e\xb9.pch", "percent 100% & ^(x)!.pch"};
 #else
-  const std::vector<std::string> names = {"a.pch", "caf\xe9.pch", "new\nline.pch", "ctrl\x01.pch", "ctrl\\x01.pch"};
+  const std::vector<std::string> names = {"a.pch",          "caf\xe9.pch",   "new\nline.pch", "ctrl\x01.pch",
+                                          "ctrl\\x01.pch", "t\tab.pch", "evil\xE2\x80\xAE" "hcp.pch"};
 #endif
   for (const std::string& name : names) tree.Write("Bank/" + name, kSound);
   Find();
   const auto before = Snapshot(tree.path());
-  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  const testing::ChildResult run =
+      RunPchdupes({"resolve", "--move-to", target.str(), "--journal", Journal(), Json()});
   EXPECT_EQ(run.exitCode, 0) << Describe(run);
   for (std::size_t i = 1; i < names.size(); ++i) {
     EXPECT_FALSE(Exists(tree / ("Bank/" + names[i]))) << names[i];
@@ -398,9 +402,12 @@ TEST_F(ResolveTrap, NamesThatAreNotTextAreActedOnExactly) {
   for (std::size_t i = 1; i < names.size(); ++i)
     EXPECT_NE(run.out.find("moved " + (tree / ("Bank/" + names[i]))), std::string::npos) << run.out;
 #else
-  // Shown for reading, never raw, on the terminal.
-  EXPECT_NE(run.out.find("new\\nline.pch"), std::string::npos) << run.out;
+  // Shown for reading, never raw, on the terminal; nor can a name turn
+  // the text after it around.
+  for (const char* shown : {"new\\nline.pch -> ", "t\\tab.pch -> ", "evil\\u202Ehcp.pch -> "})
+    EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
   EXPECT_EQ(run.out.find('\x01'), std::string::npos);
+  EXPECT_EQ(run.out.find("\xE2\x80\xAE"), std::string::npos);
 #endif
   EXPECT_EQ(Undo().exitCode, 0);
   EXPECT_EQ(Snapshot(tree.path()), before);
@@ -638,6 +645,27 @@ TEST_F(ResolveTrap, UndoNeedsOnlyTheLineBeforeEachMove) {
   }
 }
 
+// A damaged first line costs the journal its header, not its moves; a
+// second undo finds them all back.
+TEST_F(ResolveTrap, UndoGetsPastADamagedHeaderAndSaysWhatIsBackAlready) {
+  for (const char* name : {"a.pch", "b.pch", "c.pch"}) tree.Write(name, kSound);
+  Find();
+  const auto before = Snapshot(tree.path());
+  ASSERT_EQ(Resolve({"--move-to", target.str()}).exitCode, 0);
+  std::string journal = ReadFile(Journal());
+  journal.replace(0, journal.find('\n'), "{\"pchdupes_jour");
+  std::ofstream(NativePath(Journal()), std::ios::binary) << journal;
+  const testing::ChildResult undo = Undo();
+  EXPECT_EQ(undo.exitCode, 1) << Describe(undo);
+  EXPECT_NE(undo.err.find("its first line, the journal's header, is damaged"), std::string::npos) << undo.err;
+  EXPECT_EQ(undo.out, "Put back 2 patches; 0 back already; 0 could not be put back.\n");
+  EXPECT_EQ(Snapshot(tree.path()), before);
+  const testing::ChildResult again = Undo();
+  EXPECT_EQ(again.out, "Nothing to put back: all 2 are back already.\n") << Describe(again);
+  // Lines of nothing but damage are no journal.
+  EXPECT_EQ(RunPchdupes({"undo", reports.Write("junk.jsonl", "junk\n{\"n\": \n")}).exitCode, 1);
+}
+
 // A move to the Trash that the journal records, but whose file is neither
 // there nor back: undo says so, and that nothing was deleted.
 TEST_F(ResolveTrap, UndoTellsOfATrashedFileItCannotFind) {
@@ -778,6 +806,141 @@ TEST_F(ResolveTrap, UndoNeverReplacesAFileThatCameBack) {
   EXPECT_EQ(ReadFile(tree / "b.pch"), kSound);
 }
 
+// A protected folder named otherwise than the search named it is the same
+// folder; one that holds no patch of the report is a mistake, said before
+// anything moves.
+TEST_F(ResolveTrap, ProtectedFoldersByIdentityAndOnesThatHoldNothing) {
+  tree.Write("coll/bank1/a.pch", kSound);
+  tree.Write("coll/bank2/b.pch", kSound);
+  fs::create_directories(NativePath(tree / "coll/empty"));
+  if (!testing::MakeSymlink(tree / "coll", reports / "alias"))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
+  // Searched through the link, protected by the real path, and the other way round.
+  for (const auto& [root, protect] : {std::pair{reports / "alias", tree / "coll/bank2"},
+                                      std::pair{tree / "coll", reports / "alias/bank2"}}) {
+    SCOPED_TRACE(root);
+    fs::remove(NativePath(Journal()));
+    ASSERT_EQ(RunPchdupes({"-q", "-o", reports.str(), "--json", Json(), root}).exitCode, 0);
+    const testing::ChildResult run = Resolve({"--protect", protect, "--move-to", target.str()});
+    EXPECT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_TRUE(Exists(tree / "coll/bank2/b.pch"));
+    EXPECT_EQ(ReadFile(target / "bank1/a.pch"), kSound);
+    ASSERT_EQ(Undo().exitCode, 0);
+  }
+  fs::remove(NativePath(Journal()));
+  const auto before = Snapshot(tree.path());
+  const testing::ChildResult empty = Resolve({"--protect", tree / "coll/empty", "--move-to", target.str()});
+  EXPECT_EQ(empty.exitCode, 2) << Describe(empty);
+  EXPECT_NE(empty.err.find("--protect " + (tree / "coll/empty") + ": no patch of the report is in it"),
+            std::string::npos)
+      << empty.err;
+  EXPECT_EQ(Snapshot(tree.path()), before);
+  EXPECT_FALSE(Exists(Journal()));
+}
+
+// Patches that lack every compared section are duplicates of each other in
+// the report, but no resolve moves them unless told to.
+TEST_F(ResolveTrap, GroupsThatMatchOnNothingAreLeftAloneUnlessIncluded) {
+  tree.Write("a.pch", kSound);
+  tree.Write("b.pch", kSound);
+  tree.Write("empty.pch", "");
+  tree.Write("random.pch", std::string("\x01\x9C\xFF\0binary\x7F", 11));
+  Find();
+  const std::string report = ReadFile(Json());
+  const std::size_t flag = report.find("\"all_compared_missing\": true");
+  EXPECT_NE(flag, std::string::npos) << report;
+  EXPECT_LT(report.rfind("empty.pch", flag), flag);
+  EXPECT_EQ(report.find("\"all_compared_missing\"", flag + 1), std::string::npos) << report;
+
+  const testing::ChildResult preview = RunPchdupes({"resolve", Json()});
+  EXPECT_NE(preview.out.find("left alone: none of them has any of the compared sections"), std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("2 groups: 3 patches to keep, 1 to move"), std::string::npos) << preview.out;
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  // -q: the summary only.
+  EXPECT_EQ(run.out.find("moved "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Moved 1 patch ("), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1 group is left alone: none of their patches has any of the compared sections"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(Exists(tree / "empty.pch"));
+  EXPECT_TRUE(Exists(tree / "random.pch"));
+  ASSERT_EQ(Undo().exitCode, 0);
+  fs::remove(NativePath(Journal()));
+  const testing::ChildResult included = Resolve({"--include-empty", "--move-to", target.str()});
+  EXPECT_EQ(included.exitCode, 0) << Describe(included);
+  EXPECT_NE(included.out.find("Moved 2 patches ("), std::string::npos) << included.out;
+  EXPECT_TRUE(Exists(target / "random.pch"));
+}
+
+// A member that is no longer what the search found is named and left
+// alone, in the preview as in the run.
+TEST_F(ResolveTrap, AMemberOfAnotherKindSinceTheSearchIsSkipped) {
+  for (const char* name : {"a.pch", "b.pch", "c.pch", "d.pch"}) tree.Write(name, kSound);
+  Find();
+  fs::remove(NativePath(tree / "c.pch"));
+  if (!testing::MakeSymlink(tree / "a.pch", tree / "c.pch"))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
+  fs::remove(NativePath(tree / "d.pch"));
+  fs::create_directories(NativePath(tree / "d.pch"));
+  const testing::ChildResult preview = RunPchdupes({"resolve", Json()});
+  EXPECT_NE(preview.out.find("skip " + (tree / "c.pch") + " (no longer a file, as the search found it)\n"),
+            std::string::npos)
+      << preview.out;
+  EXPECT_NE(preview.out.find("1 patch to keep, 1 to move"), std::string::npos) << preview.out;
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find("skipped " + (tree / "c.pch") + ": it is now a link, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("skipped " + (tree / "d.pch") + ": it is now a folder, not a file"), std::string::npos)
+      << run.err;
+  EXPECT_TRUE(testing::IsSymlink(tree / "c.pch"));
+  EXPECT_EQ(ReadFile(target / "b.pch"), kSound);
+  EXPECT_FALSE(Exists(target / "c.pch"));
+}
+
+// A hand-edited member that leads out of the root goes nowhere outside the
+// target folder: it is skipped.
+TEST_F(ResolveTrap, AMemberOutsideTheRootIsRefused) {
+  tree.Write("a.pch", kSound);
+  tree.Write("b.pch", kSound);
+  Find();
+  const std::string outsideName = Utf8(tree.path().filename()) + "-outside.pch";
+  const std::string outside = Utf8(tree.path().parent_path() / outsideName);
+  std::ofstream(NativePath(outside), std::ios::binary) << kSound;
+  auto quoted = [](const std::string& path) {
+    std::string text;
+    AppendJsonString(text, path);
+    return text;
+  };
+  std::string report = ReadFile(Json());
+  const std::string member = quoted(tree / "b.pch");
+  ASSERT_NE(report.find(member), std::string::npos) << report;
+  report.replace(report.find(member), member.size(), quoted(tree / ("../" + outsideName)));
+  std::ofstream(NativePath(Json()), std::ios::binary) << report;
+  const testing::ChildResult run = Resolve({"--move-to", target.str()});
+  EXPECT_EQ(run.exitCode, 1) << Describe(run);
+  EXPECT_NE(run.err.find(": it is not below the root " + tree.str()), std::string::npos) << run.err;
+  EXPECT_TRUE(Exists(outside));
+  fs::remove(NativePath(outside));
+}
+
+#ifndef _WIN32
+// "-" reads the report from the standard input, as --json - writes it.
+TEST_F(ResolveTrap, TheReportComesFromTheStandardInput) {
+  tree.Write("a.pch", kSound);
+  tree.Write("b.pch", kSound);
+  const std::string command = std::string(PCHDUPES_EXECUTABLE) + " -q --json - -o '" + reports.str() + "' '" +
+                              tree.str() + "' 2>/dev/null | " + PCHDUPES_EXECUTABLE + " resolve -q --move-to '" +
+                              target.str() + "' --journal '" + Journal() + "' - > '" + (reports / "resolve.txt") + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  EXPECT_EQ(ReadFile(target / "b.pch"), kSound);
+  EXPECT_NE(ReadFile(reports / "resolve.txt").find("Moved 1 patch"), std::string::npos);
+  EXPECT_EQ(Undo().exitCode, 0);
+}
+#endif
+
 TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
   tree.Write("a.pch", kSound);
   tree.Write("b.pch", kSound);
@@ -806,6 +969,11 @@ TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
       {{"resolve", "--trash", "--move-to", target.str(), Json()}, 2, "excludes"},
       {{"resolve", "--protect", tree / "none", Json()}, 2, "not a folder"},
       {{"resolve", "--move-to", tree / "a.pch", Json()}, 2, "not a folder"},
+      {{"resolve", "--move-to", tree / "a.pch/sub", Json()}, 2, (tree / "a.pch") + " is a file, not a folder"},
+      {{"resolve", "--move-to", "", Json()}, 2, "--move-to \"\": name a folder"},
+      {{"resolve", "--move-to", tree.str(), Json()}, 2, "the search's root itself; the next search would find"},
+      {{"resolve", "--move-to", tree / "new/moved", Json()}, 2, "inside the search's root " + tree.str()},
+      {{"resolve"}, 2, "pchdupes resolve: REPORT is required"},
       {{"resolve", "--trash", "--journal", tree / "a.pch", Json()}, 2, "exists already"},
       {{"undo", reports / "missing.jsonl"}, 1, "Cannot read"},
       {{"undo", Json()}, 1, "is not a pchdupes journal"},

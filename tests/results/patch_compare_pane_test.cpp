@@ -198,8 +198,8 @@ void PatchComparePaneTest::sectionPastTheLimitsIsToldBySize() {
   CompareAndWait(Path("a.pch"), Path(kOddB), pchdupes::DefaultSections());
   pane_->ShowSlot(15);
   QCOMPARE(Find<QLabel>("LabelSection")->text(),
-           QString("mono-name-dump: different, 1 line against 2 (not compared line by line: a line of more than "
-                   "16,384 bytes)"));
+           QString("mono-name-dump: different, 1 line against 2, first differing at line 2 (not compared line by "
+                   "line: a line of more than 16,384 bytes)"));
   QCOMPARE(ViewRows(false), QStringList());
 }
 
