@@ -139,22 +139,5 @@ TEST(ReportForm, ControlCharactersCannotBreakALine) {
   }
 }
 
-// Shown to a person, a name cannot turn its own text around either.
-TEST(ReportForm, VisibleFormShowsEveryCharacterThatReordersText) {
-  struct Case {
-    std::string name;
-    std::string shown;
-  };
-  for (const Case& c : {Case{"/a/evil\xE2\x80\xAEhcp.exe", "/a/evil\\u202Ehcp.exe"},
-                        Case{"\xE2\x80\xAA\xE2\x80\xAB\xE2\x80\xAC\xE2\x80\xAD", "\\u202A\\u202B\\u202C\\u202D"},
-                        Case{"i\xE2\x81\xA6s\xE2\x81\xA9o\xE2\x81\xA7", "i\\u2066s\\u2069o\\u2067"},
-                        Case{"m\xE2\x80\x8F\xD8\x9C\xE2\x80\x8E", "m\\u200F\\u061C\\u200E"},
-                        Case{"line\nfeed\ttab", "line\\nfeed\\ttab"},
-                        // Other text stays as it is: a dash, an Arabic letter, a cut sequence.
-                        Case{"a\xE2\x80\x93" "b \xD8\xA8 \xE2\x80", "a\xE2\x80\x93" "b \xD8\xA8 \xE2\x80"}}) {
-    EXPECT_EQ(VisibleForm(c.name), c.shown) << c.name;
-  }
-}
-
 }  // namespace
 }  // namespace pchdupes

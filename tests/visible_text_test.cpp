@@ -24,6 +24,8 @@ TEST(VisibleText, EscapesControlAndBidirectionalCharactersOnly) {
            // Their neighbours stay, and so do bytes that are not UTF-8.
            Case{"\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa", "\xe2\x80\x8d\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa"},
            Case{"K\xc3\xa4se \xff\xe2\x80", "K\xc3\xa4se \xff\xe2\x80"},
+           // A dash and an Arabic letter share the first bytes of some of them.
+           Case{"a\xe2\x80\x93" "b \xd8\xa8", "a\xe2\x80\x93" "b \xd8\xa8"},
            Case{"\xe2\x80\xae\n", "\\u202E\\n"},
        })
     EXPECT_EQ(VisibleText(c.name), c.shown) << ::testing::PrintToString(c.name);

@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
+#include "visible_text.h"
 
 namespace pchdupes::cli {
 
@@ -105,8 +106,8 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
                      const std::string& bPath, bool colour, bool utf8) {
   const Paint paint(colour);
   const Marks& marks = utf8 ? kUtf8Marks : kAsciiMarks;
-  out << "A  " << VisibleForm(aPath) << "\n";
-  out << "B  " << VisibleForm(bPath) << "\n\n";
+  out << "A  " << VisibleText(aPath) << "\n";
+  out << "B  " << VisibleText(bPath) << "\n\n";
   std::size_t compared = 0, differing = 0;
   const std::array<int, kSlotCount> order = DisplayOrder(comparison.sections);
   for (int slot : order) {
@@ -178,7 +179,7 @@ int DiffMain(int argc, const char* const* argv) {
     const LoadedPatch b = load(bPath);
     if (!a.patch || !b.patch) {
       for (const LoadedPatch* failed : {&a, &b})
-        if (!failed->patch) std::cerr << "pchdupes diff: " << VisibleForm(failed->error) << "\n";
+        if (!failed->patch) std::cerr << "pchdupes diff: " << VisibleText(failed->error) << "\n";
       return kDiffTrouble;
     }
     const PatchComparison comparison = ComparePatches(*a.patch, *b.patch, chosen);
@@ -191,7 +192,7 @@ int DiffMain(int argc, const char* const* argv) {
     }
     return comparison.duplicates ? kDiffDuplicates : kDiffNotDuplicates;
   } catch (const std::exception& e) {
-    std::cerr << "pchdupes diff: " << VisibleForm(e.what()) << "\n";
+    std::cerr << "pchdupes diff: " << VisibleText(e.what()) << "\n";
     return kDiffTrouble;
   }
 }

@@ -16,6 +16,7 @@
 #include "report_reader.h"
 #include "resolve.h"
 #include "undo.h"
+#include "visible_text.h"
 #include "walk.h"
 
 namespace pchdupes::cli {
@@ -45,7 +46,7 @@ std::string Count(std::size_t n, std::string_view one, std::string_view many) {
 }
 
 int Usage(const std::string& message) {
-  std::cerr << "pchdupes resolve: " << VisibleForm(message) << "\n";
+  std::cerr << "pchdupes resolve: " << VisibleText(message) << "\n";
   return kExitUsage;
 }
 
@@ -60,16 +61,16 @@ void PrintPlan(const TResolvePlan& plan, const std::set<std::string>& changed, s
       out << "left alone: none of them has any of the compared sections (--include-empty moves them too)\n";
     for (const TPlanMember& member : group.members) {
       if (member.sameFileAsKept)
-        out << "stays " << VisibleForm(member.path) << " (same file as the kept patch)\n";
+        out << "stays " << VisibleText(member.path) << " (same file as the kept patch)\n";
       else if (changed.contains(member.path))
-        out << "skip " << VisibleForm(member.path) << " (no longer " << KindWords(member.status.kind)
+        out << "skip " << VisibleText(member.path) << " (no longer " << KindWords(member.status.kind)
             << ", as the search found it)\n";
       else if (member.keep)
-        out << "keep " << VisibleForm(member.path) << "\n";
+        out << "keep " << VisibleText(member.path) << "\n";
       else if (!member.status.exists)
-        out << "gone " << VisibleForm(member.path) << "\n";
+        out << "gone " << VisibleText(member.path) << "\n";
       else
-        out << "move " << VisibleForm(member.path) << "\n";
+        out << "move " << VisibleText(member.path) << "\n";
     }
   }
 }
@@ -80,7 +81,7 @@ std::string MoveToProblem(const std::string& folder) {
   for (std::string path = folder;;) {
     const platform::FileStatus status = platform::Status(path);
     if (status.exists && status.kind != platform::EntryKind::Directory)
-      return path == folder ? "not a folder" : VisibleForm(path) + " is a file, not a folder";
+      return path == folder ? "not a folder" : VisibleText(path) + " is a file, not a folder";
     if (status.exists) return {};
     const std::string parent = ParentFolder(path);
     if (parent == path) return {};
@@ -234,27 +235,27 @@ int ResolveMain(int argc, const char* const* argv) {
     result = Resolve(plan, TResolveTarget{trash, moveTo}, TResolveContext{report.root, report.sections}, journal,
                      showProgress ? &progress : nullptr, stop);
   } catch (const std::exception& e) {
-    std::cerr << "pchdupes resolve: " << VisibleForm(e.what()) << "; nothing was moved\n";
+    std::cerr << "pchdupes resolve: " << VisibleText(e.what()) << "; nothing was moved\n";
     return kExitFailed;
   }
 
   for (const TMemberResult& member : result.members) {
     if (member.outcome == TMemberResult::Outcome::Moved) {
       if (!quiet)
-        std::cout << "moved " << VisibleForm(member.path) << " -> " << VisibleForm(member.destination) << "\n";
+        std::cout << "moved " << VisibleText(member.path) << " -> " << VisibleText(member.destination) << "\n";
     } else if (!member.reason.empty()) {
-      std::cerr << "pchdupes resolve: skipped " << VisibleForm(member.path) << ": " << VisibleForm(member.reason)
+      std::cerr << "pchdupes resolve: skipped " << VisibleText(member.path) << ": " << VisibleText(member.reason)
                 << "\n";
     }
   }
-  if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleForm(result.failure) << "\n";
+  if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleText(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
   std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << Bytes(result.MovedBytes())
-            << ") to " << (trash ? trashName : VisibleForm(moveTo)) << "; " << result.SkippedCount()
+            << ") to " << (trash ? trashName : VisibleText(moveTo)) << "; " << result.SkippedCount()
             << " skipped.\n";
   if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
-  std::cout << "Journal: " << VisibleForm(journalPath) << "\n"
-            << "To put them back: pchdupes undo " << VisibleForm(journalPath) << "\n";
+  std::cout << "Journal: " << VisibleText(journalPath) << "\n"
+            << "To put them back: pchdupes undo " << VisibleText(journalPath) << "\n";
   if (result.stopped) return kExitStopped;
   return result.Complete() ? kExitDone : kExitFailed;
 }
@@ -278,17 +279,17 @@ int UndoMain(int argc, const char* const* argv) {
     InterruptGuard interrupts(stop);
     result = Undo(journalPath, !quiet && platform::IsTerminal(stderr) ? &progress : nullptr, stop);
   } catch (const std::exception& e) {
-    std::cerr << "pchdupes undo: " << VisibleForm(e.what()) << "; nothing was put back\n";
+    std::cerr << "pchdupes undo: " << VisibleText(e.what()) << "; nothing was put back\n";
     return kExitFailed;
   }
   using Outcome = TUndoEntryResult::Outcome;
   for (const std::string& problem : result.problems)
-    std::cerr << "pchdupes undo: " << VisibleForm(journalPath) << ": " << VisibleForm(problem) << "\n";
+    std::cerr << "pchdupes undo: " << VisibleText(journalPath) << ": " << VisibleText(problem) << "\n";
   for (const TUndoEntryResult& entry : result.entries) {
     if (entry.outcome == Outcome::Restored) {
-      if (!quiet) std::cout << "restored " << VisibleForm(entry.path) << "\n";
+      if (!quiet) std::cout << "restored " << VisibleText(entry.path) << "\n";
     } else if (entry.outcome == Outcome::Refused) {
-      std::cerr << "pchdupes undo: not put back " << VisibleForm(entry.path) << ": " << VisibleForm(entry.reason)
+      std::cerr << "pchdupes undo: not put back " << VisibleText(entry.path) << ": " << VisibleText(entry.reason)
                 << "\n";
     }
   }

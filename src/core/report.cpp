@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "errors.h"
 #include "platform.h"
@@ -103,39 +102,6 @@ std::string ReportForm(std::string_view path) {
   std::string form;
   AppendReportForm(form, path);
   return form;
-}
-
-std::string VisibleForm(std::string_view name) {
-  std::string form = ReportForm(name);
-  // Every one of them is E2 80 8E-8F, E2 80 AA-AE, E2 81 A6-A9 or D8 9C in UTF-8.
-  auto reorders = [](std::string_view at) {
-    if (at.size() >= 3 && at[0] == '\xE2') {
-      const auto second = static_cast<unsigned char>(at[1]), third = static_cast<unsigned char>(at[2]);
-      if (second == 0x80 && (third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE))) return true;
-      if (second == 0x81 && third >= 0xA6 && third <= 0xA9) return true;
-    }
-    return at.size() >= 2 && at[0] == '\xD8' && at[1] == '\x9C';
-  };
-  if (form.find('\xE2') == std::string::npos && form.find('\xD8') == std::string::npos) return form;
-  std::string shown;
-  for (std::size_t i = 0; i < form.size();) {
-    const std::string_view rest = std::string_view(form).substr(i);
-    if (!reorders(rest)) {
-      shown.push_back(form[i++]);
-      continue;
-    }
-    // The code point from its UTF-8 bytes.
-    const bool three = rest[0] == '\xE2';
-    const unsigned code = three ? ((0x2u << 12) | ((static_cast<unsigned char>(rest[1]) & 0x3Fu) << 6) |
-                                   (static_cast<unsigned char>(rest[2]) & 0x3Fu))
-                                : (((static_cast<unsigned char>(rest[0]) & 0x1Fu) << 6) |
-                                   (static_cast<unsigned char>(rest[1]) & 0x3Fu));
-    char text[8];
-    std::snprintf(text, sizeof text, "\\u%04X", code);
-    shown += text;
-    i += three ? 3 : 2;
-  }
-  return shown;
 }
 
 void ReportWriter::PathLine(std::string_view prefix, std::string_view path) {

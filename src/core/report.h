@@ -65,13 +65,6 @@ void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const Du
 std::string ReportForm(std::string_view path);
 void AppendReportForm(std::string& out, std::string_view path);
 
-// How a name is shown to a person: its report form, and besides the
-// characters that reorder the text around them (the bidirectional marks,
-// embeddings, overrides and isolates, U+061C, U+200E-U+200F, U+202A-U+202E,
-// U+2066-U+2069) written as \u202E and the like, so that no name can show
-// itself as another.
-std::string VisibleForm(std::string_view name);
-
 // Where a report file of the given name goes in `folder` (which may or may
 // not end in a separator).
 std::string ReportPath(std::string_view folder, std::string_view fileName);
