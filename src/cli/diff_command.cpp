@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "line_distance.h"
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
@@ -79,12 +80,20 @@ void WriteSectionDiff(std::ostream& out, const SlotComparison& slot, const Paint
   }
 }
 
+std::string Lines(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+std::string SimilarityText(const Similarity& similarity) {
+  if (similarity.limit == 0) return "";
+  if (similarity.lines > similarity.limit) return "; not similar: more than " + Lines(similarity.limit) + " apart";
+  return "; similar: " + Lines(similarity.lines);
+}
+
 std::string Sections(std::size_t n) { return std::to_string(n) + (n == 1 ? " compared section" : " compared sections"); }
 
 }  // namespace
 
 void WriteComparison(std::ostream& out, const PatchComparison& comparison, const std::string& aPath,
-                     const std::string& bPath, bool colour) {
+                     const std::string& bPath, bool colour, Similarity similarity) {
   const Paint paint(colour);
   out << "A  " << ReportForm(aPath) << "\n";
   out << "B  " << ReportForm(bPath) << "\n\n";
@@ -107,7 +116,7 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
         << "\n";
   else
     out << paint(kBold, "Not duplicates: " + std::to_string(differing) + " of the " + Sections(compared) +
-                            " (*) differ" + (differing == 1 ? "s." : "."))
+                            " (*) differ" + (differing == 1 ? "s" : "") + SimilarityText(similarity) + ".")
         << "\n";
   for (int slot : order)
     if (!comparison.bySlot[slot].same) WriteSectionDiff(out, comparison.bySlot[slot], paint);
@@ -126,6 +135,12 @@ int DiffMain(int argc, const char* const* argv) {
                  "Comma-separated section words, as for a search; default: the module, cable and parameter dumps "
                  "of both areas")
       ->option_text("LIST");
+  std::string similar;
+  CLI::Option* similarLimit =
+      app.add_option("--similar", similar,
+                     "Also say whether A and B are similar: their sections differ in at most K changed, added or "
+                     "removed lines (K from 1 to " + std::to_string(kMaxSimilarLines) + ")")
+          ->option_text("K");
   app.add_option("--color", colour, "Colour the output: auto (on a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("WHEN");
@@ -147,6 +162,16 @@ int DiffMain(int argc, const char* const* argv) {
     chosen = *parsed;
   }
 
+  Similarity similarity;
+  if (similarLimit->count() > 0) {
+    const std::optional<std::size_t> limit = ParseSimilarLimit(similar);
+    if (!limit) {
+      std::cerr << "pchdupes diff: " << SimilarLimitError(similar) << "\n";
+      return kDiffTrouble;
+    }
+    similarity.limit = *limit;
+  }
+
   try {
     const LoadedPatch a = LoadPatch(aPath);
     const LoadedPatch b = LoadPatch(bPath);
@@ -156,8 +181,9 @@ int DiffMain(int argc, const char* const* argv) {
       return kDiffTrouble;
     }
     const PatchComparison comparison = ComparePatches(*a.patch, *b.patch, chosen);
+    if (similarity.limit > 0) similarity.lines = PatchDistance(*a.patch, *b.patch, chosen, similarity.limit);
     const bool paint = colour == "always" || (colour == "auto" && platform::IsTerminal(stdout));
-    WriteComparison(std::cout, comparison, aPath, bPath, paint);
+    WriteComparison(std::cout, comparison, aPath, bPath, paint, similarity);
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "pchdupes diff: cannot write the standard output\n";
