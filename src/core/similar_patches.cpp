@@ -110,7 +110,9 @@ public:
       const auto b = static_cast<std::uint32_t>(candidates_[k]);
       if (k % kPollEvery == 0) Poll(a, b);
       const std::size_t lines = PatchDistance(Patch(a), Patch(b), sections_, limit_);
-      if (lines <= limit_)
+      // Distance 0 would be a duplicate: not a variant, and never two
+      // classes of groups that were found on the same sections.
+      if (lines >= 1 && lines <= limit_)
         result.pairs.push_back(SimilarPair{classes_[a], classes_[b], static_cast<std::uint32_t>(lines)});
     }
     candidates_ = {};
