@@ -13,66 +13,72 @@ namespace pchdupes {
 // How the candidates are found, and why none is missed.
 //
 // Each class's chosen lines are tokens: a line's hash, seeded with its slot,
-// so that the same line in two slots is two tokens. For a limit K the tokens
-// are dealt into B = 2K + 1 blocks by their own hash: block j holds, in
-// order, the tokens whose hash falls in j. Where a token goes depends on
-// nothing but its content, never on its position, so an added or removed
-// line moves no other line between blocks.
+// each distinct one once (a line repeated in a slot, or two lines whose
+// hashes collide, are one token). All tokens are ranked in one order, the
+// same for every class: first by how many classes hold the token (counted in a
+// small table of counters, where a collision only makes a token look
+// commoner), then by its value. Each class is indexed by its K + 1 first
+// tokens in that order: the rarest, so that a bucket holds few classes.
 //
-// Claim: two classes within K of each other have some block whose tokens are
-// the same in both, in the same order.
-// Proof: take, slot by slot, a shortest script of changes, additions and
-// removals; it has d <= K steps in all (a slot only one of them has is
-// removed line by line: n steps for its max(n, 1), so never more). A step
-// touches at most two blocks: a changed line leaves its block and enters
-// another; an added or removed line touches its own. So at most 2K < B
-// blocks are touched. Every token of an untouched block, on either side, is
-// a line the script keeps, and a kept line is paired with an equal line in
-// the same slot of the other, which lies in the same block; the pairing
-// keeps order. So an untouched block holds the same tokens in both.
+// Claim: two classes A and B within K of each other that share a token share
+// one among both their K + 1 first tokens.
+// Proof: a shortest script turning A into B, slot by slot, with d <= K
+// steps, keeps all but at most d of A's lines, each paired with an equal
+// line of B in the same slot (a slot only A has keeps none of its n lines,
+// and counts max(n, 1) >= n steps). A token of A that B lacks is a line none
+// of whose copies was kept, so there are at most d such tokens; the same
+// holds for B. Let w be the first shared token in the order. Every token of
+// A before w is one B lacks, so there are at most d of them, and w is among
+// A's d + 1 <= K + 1 first tokens; likewise among B's.
+// Two classes within K that share no token have every line changed or
+// removed, so each has at most K lines: those few classes are paired with
+// one another directly.
 //
-// Each block is indexed by a signature of its tokens. An empty block says
-// little and is shared by many small patches, so it is indexed only for a
-// class with an empty block: when one of the two has no empty block, the
-// untouched block above holds at least one token in it, hence in both.
+// A token many classes hold ranks late, so it is among a class's first only
+// when the class has few rarer lines: the lines every patch has (an area's
+// first line, say) make no bucket of the whole collection. A bucket is
+// paired up whole, within the window of line counts below; it loses no pair.
 //
-// Classes that share a signature are candidates; a candidate is kept when
-// the line counts allow it (the distance is at least the difference of the
-// counts) and confirmed with the distance itself, which compares the lines by
-// their bytes, so a hash collision can only add candidates, never a pair.
-//
-// A bucket too large to compare pair by pair is dealt again, its members
-// only, with another seed: the claim holds for every seed, so two of its
-// members within K share a block of the new deal too. After a few deals a
-// bucket still too large is compared pair by pair.
+// Classes that share an indexed token are candidates; a candidate is kept
+// when the line counts allow it (the distance is at least the difference of
+// the counts) and confirmed with the distance itself, which compares the
+// lines by their bytes, so a hash collision can only add candidates, never
+// a pair.
 
 namespace {
 
-// Buckets larger than this are dealt again.
-constexpr std::size_t kBucketLimit = 128;
-// Deals of one bucket before it is compared pair by pair.
-constexpr int kMaxDeals = 6;
 constexpr std::size_t kPollEvery = 1024;
+// The counters that tell how many classes hold a token: a table of at most
+// 2^16 of 16 bits (128 KiB, so that it stays in the cache), filled from
+// every fourth class. Any count gives an order the same for every class,
+// which is all the claim needs; a count only has to tell the lines many
+// patches have from the rest.
+constexpr int kMaxCounterBits = 16;
+constexpr std::size_t kCountEvery = 4;
 
-std::uint64_t Mix(std::uint64_t z) {
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-void TokensOf(const TPatch& patch, TSectionSet sections, std::vector<std::uint64_t>& tokens) {
-  tokens.clear();
+// Calls visit(token) for each chosen line of the patch.
+template <class Visit>
+void ForEachToken(const TPatch& patch, TSectionSet sections, Visit visit) {
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!sections.Contains(slot)) continue;
     const TSection* section = patch.SlotSection(slot);
     if (section == nullptr) continue;
     for (std::string_view line : section->Lines())
-      tokens.push_back(XXH3_64bits_withSeed(line.data(), line.size(), static_cast<XXH64_hash_t>(slot + 1)));
+      visit(XXH3_64bits_withSeed(line.data(), line.size(), static_cast<XXH64_hash_t>(slot + 1)));
   }
 }
 
+// A token with its count, in the order of the index.
+struct Ranked {
+  std::uint16_t count = 0;
+  std::uint64_t token = 0;
+  friend bool operator<(const Ranked& x, const Ranked& y) {
+    return x.count != y.count ? x.count < y.count : x.token < y.token;
+  }
+};
+
 struct Keyed {
-  std::uint64_t signature;
+  std::uint64_t token;
   std::uint32_t member;
 };
 
@@ -80,7 +86,7 @@ class Finder {
 public:
   Finder(const TPatchList& patches, const DuplicateGroups& duplicates, TSectionSet sections, std::size_t limit,
          const std::function<void(std::size_t, std::size_t)>& poll)
-      : patches_(patches), sections_(sections), limit_(limit), blocks_(2 * limit + 1), poll_(poll) {
+      : patches_(patches), sections_(sections), limit_(limit), poll_(poll) {
     for (std::size_t i = 0; i < patches.Count(); ++i) {
       const std::uint32_t group = duplicates.GroupOf(i);
       if (group == DuplicateGroups::kNoGroup || duplicates.Group(group).front() == i)
@@ -97,9 +103,7 @@ public:
   }
 
   SimilarPatches Run() {
-    std::vector<std::uint32_t> all(classes_.size());
-    std::iota(all.begin(), all.end(), 0u);
-    Deal(all, 0);
+    Index();
     std::sort(candidates_.begin(), candidates_.end());
     candidates_.erase(std::unique(candidates_.begin(), candidates_.end()), candidates_.end());
 
@@ -127,44 +131,58 @@ private:
     if (poll_) poll_(classes_[a], classes_[b]);
   }
 
-  // Buckets `members` by the signatures of one deal and looks into every
-  // bucket of two or more.
-  void Deal(const std::vector<std::uint32_t>& members, int deal) {
-    const std::uint64_t seed = Mix(0x5EED0000u + static_cast<std::uint64_t>(deal));
-    std::vector<Keyed> keyed;
-    keyed.reserve(members.size() * blocks_);
-    std::vector<std::uint64_t> signatures(blocks_);
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      if (k % kPollEvery == 0) Poll(members[k], members[k]);
-      TokensOf(Patch(members[k]), sections_, tokens_);
-      for (std::size_t j = 0; j < blocks_; ++j) signatures[j] = Mix(seed + j);
-      std::uint32_t filled = 0;  // a bit per block that holds a token
-      for (std::uint64_t token : tokens_) {
-        const std::size_t j = static_cast<std::size_t>(((Mix(token ^ seed) >> 32) * blocks_) >> 32);
-        signatures[j] = Mix(signatures[j] * 0x9E3779B97F4A7C15ull + token);
-        filled |= 1u << j;
-      }
-      const bool hasEmpty = filled != (1u << blocks_) - 1;
-      for (std::size_t j = 0; j < blocks_; ++j)
-        if (hasEmpty || (filled >> j & 1u)) keyed.push_back(Keyed{signatures[j], members[k]});
+  // Counts the classes holding each token, indexes every class by its
+  // K + 1 first tokens, and pairs up each bucket and the classes of at most
+  // K lines.
+  void Index() {
+    int bits = 10;
+    while (bits < kMaxCounterBits && (std::size_t{1} << bits) < classes_.size() * 16) ++bits;
+    std::vector<std::uint16_t> counters(std::size_t{1} << bits, 0);
+    auto counter = [&](std::uint64_t token) -> std::uint16_t& { return counters[token >> (64 - bits)]; };
+    for (std::size_t c = 0; c < classes_.size(); c += kCountEvery) {
+      if (c % kPollEvery == 0) Poll(c, c);
+      ForEachToken(Patch(c), sections_, [&](std::uint64_t token) {
+        std::uint16_t& count = counter(token);
+        if (count < UINT16_MAX) ++count;
+      });
     }
+    std::vector<Keyed> keyed;
+    keyed.reserve(classes_.size() * (limit_ + 1));
+    std::vector<std::uint32_t> tiny;
+    // The class's first distinct tokens so far, in order.
+    std::vector<Ranked> first;
+    first.reserve(limit_ + 2);
+    for (std::size_t c = 0; c < classes_.size(); ++c) {
+      if (c % kPollEvery == 0) Poll(c, c);
+      const auto member = static_cast<std::uint32_t>(c);
+      if (lines_[c] <= limit_) tiny.push_back(member);
+      first.clear();
+      ForEachToken(Patch(c), sections_, [&](std::uint64_t token) {
+        const Ranked ranked{counter(token), token};
+        if (first.size() > limit_ && !(ranked < first.back())) return;
+        const auto at = std::lower_bound(first.begin(), first.end(), ranked);
+        if (at != first.end() && at->token == token) return;  // the same line again
+        first.insert(at, ranked);
+        if (first.size() > limit_ + 1) first.pop_back();
+      });
+      for (const Ranked& ranked : first) keyed.push_back(Keyed{ranked.token, member});
+    }
+    counters = {};
     std::sort(keyed.begin(), keyed.end(), [](const Keyed& x, const Keyed& y) {
-      return x.signature != y.signature ? x.signature < y.signature : x.member < y.member;
+      return x.token != y.token ? x.token < y.token : x.member < y.member;
     });
     std::vector<std::uint32_t> bucket;
     for (std::size_t begin = 0; begin < keyed.size();) {
       std::size_t end = begin + 1;
-      while (end < keyed.size() && keyed[end].signature == keyed[begin].signature) ++end;
+      while (end < keyed.size() && keyed[end].token == keyed[begin].token) ++end;
       if (end - begin > 1) {
         bucket.clear();
         for (std::size_t k = begin; k < end; ++k) bucket.push_back(keyed[k].member);
-        if (bucket.size() <= kBucketLimit || deal + 1 >= kMaxDeals)
-          PairUp(bucket);
-        else
-          Deal(bucket, deal + 1);
+        PairUp(bucket);
       }
       begin = end;
     }
+    PairUp(tiny);
   }
 
   // Every pair of the bucket whose line counts are within the limit.
@@ -237,13 +255,11 @@ private:
   const TPatchList& patches_;
   TSectionSet sections_;
   std::size_t limit_;
-  std::size_t blocks_;
   const std::function<void(std::size_t, std::size_t)>& poll_;
   // The first patch of every class, in list order.
   std::vector<std::uint32_t> classes_;
   // The chosen lines of every class.
   std::vector<std::size_t> lines_;
-  std::vector<std::uint64_t> tokens_;
   // Pairs of classes, the first in the high half.
   std::vector<std::uint64_t> candidates_;
   std::size_t sincePoll_ = 0;
