@@ -10,7 +10,11 @@
 #include <vector>
 
 #include "duplicates.h"
+#include "errors.h"
 #include "line_distance.h"
+#include "search.h"
+#include "similar_report.h"
+#include "test_tree.h"
 #include "section_words.h"
 #include "similar_patches.h"
 #include "sorted_list.h"
@@ -246,6 +250,24 @@ TEST(SimilarPatches, RefusesALimitOutsideOneToTenAndStopsWhenThePollThrows) {
   EXPECT_THROW(FindSimilarPatches(list, duplicates, DefaultSections(), 10,
                                   [](std::size_t, std::size_t) { throw Stop{}; }),
                Stop);
+}
+
+TEST(SimilarSearch, WritesSimilarTxtAndEndsItWithAbortedWhenStopped) {
+  testing::TempDir tree, reports;
+  tree.Write("a.pch", "[ModuleDump]\n1 \nx\n[/ModuleDump]\n");
+  tree.Write("b.pch", "[ModuleDump]\n1 \ny\n[/ModuleDump]\n");
+  TSearch search;
+  search.SetFilter(DefaultSections());
+  search.SetReportFolder(reports.str());
+  search.FindPatches(tree.str(), true);
+  search.CompareAll(false);
+  EXPECT_EQ(search.FindSimilar(1).Similar.pairs, (std::vector<SimilarPair>{{0, 1, 1}}));
+  EXPECT_EQ(testing::ReadLines(reports / kSimilarFileName),
+            (std::vector<std::string>{"", tree / "a.pch", "        (1 line) " + (tree / "b.pch")}));
+  search.Abort();
+  EXPECT_THROW(search.FindSimilar(1), EAbort);
+  EXPECT_TRUE(search.Result().Aborted);
+  EXPECT_EQ(testing::ReadLines(reports / kSimilarFileName).back(), "*** *** ABORTED *** ***");
 }
 
 }  // namespace
