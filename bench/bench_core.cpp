@@ -1,5 +1,6 @@
 // Microbenchmarks of the core on generated patches held in memory: reading
-// one patch, the grouped comparison, and the pairwise pass it replaces.
+// one patch, the grouped comparison, the pairwise pass it replaces, and the
+// similarity stage for several limits.
 // The grouped pass should grow as n log n and the pairwise one as n squared;
 // the Complexity lines of the output show both.
 //
@@ -17,6 +18,7 @@
 #include "pairwise_pass.h"
 #include "patch.h"
 #include "section_words.h"
+#include "similar_patches.h"
 #include "sorted_list.h"
 
 namespace {
@@ -103,6 +105,28 @@ BENCHMARK(BM_Grouping)
     ->RangeMultiplier(2)
     ->Range(1 << 8, 1 << 11)
     ->Unit(benchmark::kMicrosecond);
+
+// The similarity stage after the grouping: range(0) patches, range(1) the
+// limit in lines.
+void BM_FindSimilar(benchmark::State& state) {
+  const pchdupes::TPatchList& patches = Patches(static_cast<std::size_t>(state.range(0)));
+  const pchdupes::DuplicateGroups groups = pchdupes::FindDuplicateGroups(patches, {});
+  std::size_t pairs = 0;
+  for (auto _ : state) {
+    pchdupes::SimilarPatches similar = pchdupes::FindSimilarPatches(
+        patches, groups, pchdupes::DefaultSections(), static_cast<std::size_t>(state.range(1)), {});
+    pairs = similar.pairs.size();
+    benchmark::DoNotOptimize(similar);
+  }
+  state.counters["pairs"] = static_cast<double>(pairs);
+  state.SetComplexityN(static_cast<std::int64_t>(patches.Count()));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * patches.Count()));
+}
+BENCHMARK(BM_FindSimilar)
+    ->ArgsProduct({benchmark::CreateRange(1 << 10, 1 << 16, 4), {2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_FindSimilar)->Name("BM_FindSimilar_limits")->ArgsProduct({{1 << 14}, {1, 2, 3, 5, 10}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

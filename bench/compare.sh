@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times pchdupes against the floor (walk and read only), jdupes, fdupes and
-# the pairwise pass on generated collections, checks the speed and memory
-# targets, and writes the table to stdout and to docs/benchmarks.md.
+# the pairwise pass on generated collections, and pchdupes --similar 2
+# against the same search without it and against the pass that measures
+# every pair; checks the speed and memory targets, and writes the table to
+# stdout and to docs/benchmarks.md.
 #
 #   bench/compare.sh [--huge] [--build DIR] [--runs R] [--no-doc] [N...]
 #
@@ -85,7 +87,7 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "PASS" : "FAIL") }'; }
 
-declare -A mean sd cpu peak bytes_of files_of disk_mib
+declare -A mean sd cpu peak bytes_of files_of disk_mib similar_ms similar_found
 table=""
 checks=""
 notes=""
@@ -119,7 +121,8 @@ for n in "${sizes[@]}"; do
   r=$runs
   (( n > 20000 )) && r=$(( runs > 3 ? 3 : runs ))
   (( n > 100000 )) && r=2
-  cmds=(-n floor "$walkread $root" -n pchdupes "$pchdupes -q -o $out $root")
+  cmds=(-n floor "$walkread $root" -n pchdupes "$pchdupes -q -o $out $root"
+    -n pchdupes-similar "$pchdupes -q --similar 2 -o $out $root")
   thp="GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864"
   (( n <= 100000 )) && cmds+=(-n pchdupes-thp "env $thp $pchdupes -q -o $out $root")
   if (( n <= 100000 )); then
@@ -144,6 +147,12 @@ for n in "${sizes[@]}"; do
   peak[$n,floor]=$floor_kib
   disk_mib[$n]=$(awk -v i="$floor_inputs" 'BEGIN { printf "%.0f", i * 512 / 1048576 }')
   peak[$n,pchdupes]=$(peak_kib "$pchdupes" -q -o "$out" "$root")
+  peak[$n,pchdupes-similar]=$(peak_kib "$pchdupes" -q --similar 2 -o "$out" "$root")
+  # The similarity stage's own figure, from the summary's "(T ms)".
+  "$pchdupes" -q --similar 2 -o "$out" "$root" > "$work/similar-$n.txt"
+  similar_ms[$n]=$(sed -n 's/^Similar within 2 lines: .* (\([0-9]*\) ms)\.$/\1/p' "$work/similar-$n.txt")
+  similar_found[$n]=$(sed -n 's/^Similar within 2 lines: \(.*\) ([0-9]* ms)\.$/\1/p' "$work/similar-$n.txt")
+  notes+="- pchdupes --similar 2 at $n patches: ${similar_found[$n]}; the similarity stage took ${similar_ms[$n]} ms (one run)."$'\n'
   if (( n <= 100000 )); then
     peak[$n,pchdupes-thp]=$(peak_kib env "$thp" "$pchdupes" -q -o "$out" "$root")
     (( have_jdupes )) && peak[$n,jdupes]=$(peak_kib jdupes -r "$root")
@@ -178,13 +187,34 @@ for n in "${sizes[@]}"; do
     fi
   fi
 
-  for name in floor pchdupes jdupes fdupes pairwise pchdupes-thp; do
+  if (( n == base )); then
+    say "pairwise similarity pass (once, at most 60 s)"
+    /usr/bin/time -f '%M %U %S' -o "$work/rss" "$pairwise" --similar 2 --max-seconds 60 "$root" \
+      > "$work/pairwise-similar-$n.txt"
+    read -r rss_kib user_s sys_s < <(tail -n1 "$work/rss")
+    peak[$n,pairwise-similar]=$rss_kib
+    cpu[$n,pairwise-similar]=$(awk -v u="$user_s" -v s="$sys_s" 'BEGIN { print u + s }')
+    mean[$n,pairwise-similar]=$(awk '$1 == "total_seconds" { print $2 }' "$work/pairwise-similar-$n.txt")
+    sd[$n,pairwise-similar]=""
+    s_pairs=$(awk '$1 == "comparisons" { print $2 }' "$work/pairwise-similar-$n.txt")
+    s_all=$(awk '$1 == "all_pairs" { print $2 }' "$work/pairwise-similar-$n.txt")
+    s_compare=$(awk '$1 == "compare_seconds" { print $2 }' "$work/pairwise-similar-$n.txt")
+    if grep -q '^extrapolated yes' "$work/pairwise-similar-$n.txt"; then
+      notes+="- The pairwise similarity pass at $n patches measured $s_pairs of the $s_all pairs of classes in ${s_compare} s and was stopped; its time is extrapolated to all of them."$'\n'
+    else
+      notes+="- The pairwise similarity pass at $n patches measured all $s_all pairs of classes in ${s_compare} s and found $(awk '$1 == "similar_pairs" { print $2 }' "$work/pairwise-similar-$n.txt") pairs within 2 lines."$'\n'
+    fi
+  fi
+
+  for name in floor pchdupes pchdupes-similar jdupes fdupes pairwise pairwise-similar pchdupes-thp; do
     [[ -n ${mean[$n,$name]:-} ]] || continue
     wall=$(awk -v m="${mean[$n,$name]}" -v s="${sd[$n,$name]}" \
       'BEGIN { if (s == "") printf "%.3f", m; else printf "%.3f ± %.3f", m, s }')
     label=$name
     [[ $name == pchdupes-thp ]] && label="*pchdupes, THP heap (diagnostic)*"
     [[ $name == pairwise && -z ${sd[$n,$name]} ]] && label="pairwise (one run)"
+    [[ $name == pchdupes-similar ]] && label="pchdupes --similar 2"
+    [[ $name == pairwise-similar ]] && label="pairwise --similar 2 (one run)"
     row "$n" "$label" "$wall" "$(ratio "${mean[$n,$name]}" "${mean[$n,floor]}")" \
       "$(awk -v c="${cpu[$n,$name]:-0}" 'BEGIN { printf "%.3f", c }')" \
       "$(mib "${peak[$n,$name]:-0}")" "$(mib $(( bytes / 1024 )))"
@@ -228,6 +258,18 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
     check "100,000 patches ≤ 6 × the time of 20,000" "$(printf '%.3f s vs %.3f s' "$t" "$p")" "$(ratio "$t" "$p") ×" \
       "$(verdict "$(awk -v t="$t" -v p="$p" 'BEGIN { print (t <= 6 * p) }')")"
   fi
+  for n in "${sizes[@]}"; do
+    (( n > 100000 )) && continue
+    [[ -n ${mean[$n,pchdupes-similar]:-} ]] || continue
+    t=${mean[$n,pchdupes-similar]}
+    u=${mean[$n,pchdupes]}
+    check "--similar 2 ≤ 1.5 × the time of the same search without it ($n)" "$(printf '%.3f s vs %.3f s' "$t" "$u")" \
+      "$(ratio "$t" "$u") ×" "$(verdict "$(awk -v t="$t" -v u="$u" 'BEGIN { print (t <= 1.5 * u) }')")"
+    check "--similar 2 ≤ 1.5 × the peak memory of the same search without it ($n)" \
+      "$(mib "${peak[$n,pchdupes-similar]}") MiB vs $(mib "${peak[$n,pchdupes]}") MiB" \
+      "$(ratio "${peak[$n,pchdupes-similar]}" "${peak[$n,pchdupes]}") ×" \
+      "$(verdict "$(awk -v a="${peak[$n,pchdupes-similar]}" -v b="${peak[$n,pchdupes]}" 'BEGIN { print (a <= 1.5 * b) }')")"
+  done
   if [[ -n ${same_out:-} ]]; then
     check "out.txt equals the pairwise pass's" "byte for byte" "-" "$(verdict "$same_out")"
   fi
@@ -299,6 +341,11 @@ per thousand rejected.
 - **pairwise**: \`pairwise ROOT\`, which reads the tree with the core and
   tests every ordered pair with SameAs, as the plain comparison pass does;
   its time is reading plus the pass.
+- **pchdupes --similar 2**: the full run above, which also finds every pair
+  of sound classes within 2 lines and writes similar.txt.
+- **pairwise --similar 2**: \`pairwise --similar 2 ROOT\`, which reads the
+  tree, groups the duplicates, and measures every pair of classes with the
+  distance in lines; stopped after 60 s and extrapolated.
 - *pchdupes, THP heap*: the same pchdupes with
   \`GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864\`,
   so that glibc backs its heap with transparent huge pages; a diagnostic,

@@ -3,7 +3,7 @@
 // patches with SameAs (the reference pass, normal mode) on the default
 // sections.
 //
-//   pairwise [--max-seconds S] [--count N] [--out FILE] ROOT
+//   pairwise [--max-seconds S] [--count N] [--out FILE] [--similar K] ROOT
 //
 // --count N    compare only the first N patches of the sorted list
 // --max-seconds S
@@ -11,6 +11,9 @@
 //              n * (n - 1) pairs by the share of comparisons made
 // --out FILE   write the pass's out.txt bytes to FILE, to set beside the
 //              out.txt of pchdupes
+// --similar K  instead, the baseline of the similarity stage: group the
+//              duplicates, then measure every pair of classes (each once)
+//              with the distance in lines, and count those within K
 //
 // Prints "key value" lines; times are in seconds.
 #include <atomic>
@@ -23,6 +26,8 @@
 #include <string_view>
 #include <thread>
 
+#include "duplicates.h"
+#include "line_distance.h"
 #include "pairwise_pass.h"
 #include "search.h"
 #include "section_words.h"
@@ -34,7 +39,7 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 int Usage() {
-  std::fputs("usage: pairwise [--max-seconds S] [--count N] [--out FILE] ROOT\n", stderr);
+  std::fputs("usage: pairwise [--max-seconds S] [--count N] [--out FILE] [--similar K] ROOT\n", stderr);
   return 2;
 }
 
@@ -52,6 +57,29 @@ pchdupes::TPatchList FirstPatches(const pchdupes::TPatchList& all, std::size_t c
   return list;
 }
 
+// Every pair of classes (a duplicate group's first patch, or a patch without
+// one), measured with the distance, until `stop`. Returns the pairs within
+// `limit`.
+std::size_t SimilarPairs(const pchdupes::TPatchList& patches, std::size_t limit, const std::atomic<bool>& stop,
+                         std::size_t& comparisons, std::size_t& classCount) {
+  const pchdupes::DuplicateGroups groups = pchdupes::FindDuplicateGroups(patches, {});
+  std::vector<const pchdupes::TPatch*> classes;
+  for (std::size_t i = 0; i < patches.Count(); ++i) {
+    const std::uint32_t g = groups.GroupOf(i);
+    if (g == pchdupes::DuplicateGroups::kNoGroup || groups.Group(g).front() == i)
+      classes.push_back(patches[i].Patch.get());
+  }
+  classCount = classes.size();
+  const pchdupes::TSectionSet sections = pchdupes::DefaultSections();
+  std::size_t within = 0;
+  for (std::size_t a = 0; a < classes.size() && !stop; ++a)
+    for (std::size_t b = a + 1; b < classes.size(); ++b) {
+      ++comparisons;
+      if (pchdupes::PatchDistance(*classes[a], *classes[b], sections, limit) <= limit) ++within;
+    }
+  return within;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -59,12 +87,15 @@ int main(int argc, char** argv) {
   std::size_t limit = 0;
   std::string root;
   std::string outFile;
+  std::size_t similar = 0;
   for (int a = 1; a < argc; ++a) {
     const std::string_view arg = argv[a];
     if (arg == "--max-seconds" && a + 1 < argc) {
       maxSeconds = std::atof(argv[++a]);
     } else if (arg == "--count" && a + 1 < argc) {
       limit = static_cast<std::size_t>(std::strtoull(argv[++a], nullptr, 10));
+    } else if (arg == "--similar" && a + 1 < argc) {
+      similar = static_cast<std::size_t>(std::strtoull(argv[++a], nullptr, 10));
     } else if (arg == "--out" && a + 1 < argc) {
       outFile = argv[++a];
     } else if (!arg.starts_with("-") && root.empty()) {
@@ -100,8 +131,12 @@ int main(int argc, char** argv) {
     });
 
   std::size_t comparisons = 0;
+  std::size_t classes = 0;
+  std::size_t similarPairs = 0;
   const Clock::time_point compareStart = Clock::now();
-  const std::string out = pchdupes::reference::PairwiseOut(patches, false, &stop, &comparisons);
+  const std::string out = similar > 0 ? std::string()
+                                      : pchdupes::reference::PairwiseOut(patches, false, &stop, &comparisons);
+  if (similar > 0) similarPairs = SimilarPairs(patches, similar, stop, comparisons, classes);
   const double compareSeconds = Seconds(Clock::now() - compareStart);
   {
     std::lock_guard lock(mutex);
@@ -118,7 +153,9 @@ int main(int argc, char** argv) {
     }
   }
 
-  const double allPairs = static_cast<double>(n) * static_cast<double>(n > 0 ? n - 1 : 0);
+  // The similarity pass measures each unordered pair of classes once.
+  const double allPairs = similar > 0 ? static_cast<double>(classes) * static_cast<double>(classes > 0 ? classes - 1 : 0) / 2
+                                      : static_cast<double>(n) * static_cast<double>(n > 0 ? n - 1 : 0);
   const bool partial = static_cast<double>(comparisons) < allPairs;
   const double fullCompare =
       comparisons == 0 ? 0 : compareSeconds * allPairs / static_cast<double>(comparisons);
@@ -130,6 +167,7 @@ int main(int argc, char** argv) {
   std::printf("all_pairs %.0f\n", allPairs);
   std::printf("compare_seconds %.3f\n", compareSeconds);
   std::printf("out_bytes %zu\n", out.size());
+  if (similar > 0) std::printf("classes %zu\nsimilar_pairs %zu\n", classes, similarPairs);
   if (partial)
     std::printf("note stopped after %.1f s; the full pass is extrapolated by the share of pairs compared\n",
                 compareSeconds);
@@ -137,7 +175,7 @@ int main(int argc, char** argv) {
   std::printf("full_compare_seconds %.3f\n", fullCompare);
   // The whole baseline run: reading plus the full pass, on all the patches.
   const auto total = static_cast<double>(search.PatchList().Count());
-  const double scale = n > 1 ? (total * (total - 1)) / allPairs : 1;
+  const double scale = n > 1 ? (total * (total - 1)) / (static_cast<double>(n) * static_cast<double>(n - 1)) : 1;
   if (useSubset)
     std::printf("note compared %zu of %.0f patches; the pass over all is extrapolated by n squared\n", n, total);
   std::printf("total_seconds %.3f\n", loadSeconds + fullCompare * scale);

@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
+#include "similar_report.h"
 #include "terminal_line.h"
 
 #ifndef PCHDUPES_VERSION
@@ -109,6 +110,20 @@ int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostrea
   return -1;
 }
 
+std::optional<std::size_t> ParseSimilarLimit(const std::string& text) {
+  // Two digits at most: no number longer than that is in range, and none
+  // can overflow on the way.
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  const std::size_t lines = std::stoul(text);
+  if (lines < 1 || lines > kMaxSimilarLines) return {};
+  return lines;
+}
+
+std::string SimilarLimitError(const std::string& text) {
+  return "--similar takes the number of lines variants may differ in, from 1 to " +
+         std::to_string(kMaxSimilarLines) + ", not '" + ReportForm(text) + "'";
+}
+
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
   const auto made = MakeApp("Finds the patch files (*.pch) under ROOT that duplicate one another on the chosen "
                             "sections,\nand writes dump.txt, errors.txt and out.txt.",
@@ -135,6 +150,12 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                      "areas. Words: " + ValidWords())
           ->option_text("LIST");
   app.add_flag("-q,--quiet", options.quiet, "No progress");
+  std::string similar;
+  CLI::Option* similarLimit =
+      app.add_option("--similar", similar,
+                     "Also write similar.txt: the patches whose sections differ in 1 to K changed, added or "
+                     "removed lines (K from 1 to " + std::to_string(kMaxSimilarLines) + ")")
+          ->option_text("K");
   CLI::Option* json = app.add_option("--json", options.jsonPath,
                                      "Also write the groups as JSON to FILE (\"-\": standard output, the summary "
                                      "then goes to standard error)")
@@ -150,7 +171,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     if (argc >= 3) {
       const std::string last = argv[argc - 1];
       const std::string option = argv[argc - 2];
-      for (const CLI::Option* valued : {json, sectionList, app.get_option("--output-dir")})
+      for (const CLI::Option* valued : {json, sectionList, similarLimit, app.get_option("--output-dir")})
         if (valued->check_name(option))
           return usageError("ROOT is required; " + option + " took '" + ReportForm(last) + "' as its " +
                             valued->get_option_text() + ": give " + option + " its value, then ROOT");
@@ -170,11 +191,16 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     }
     options.sections = *parsed;
   }
+  if (similarLimit->count() > 0) {
+    const std::optional<std::size_t> limit = ParseSimilarLimit(similar);
+    if (!limit) return usageError(SimilarLimitError(similar));
+    options.similar = *limit;
+  }
   if (!options.jsonPath.empty() && options.jsonPath != "-") {
     if (platform::IsDirectory(options.jsonPath))
       return usageError("--json " + ReportForm(options.jsonPath) + ": a folder; name a file");
-    for (std::string_view report : {kDumpFileName, kErrorsFileName, kOutFileName})
-      if (SameFile(options.jsonPath, ReportPath(options.outputFolder, report)))
+    for (std::string_view report : {kDumpFileName, kErrorsFileName, kOutFileName, kSimilarFileName})
+      if ((report != kSimilarFileName || options.similar > 0) && SameFile(options.jsonPath, ReportPath(options.outputFolder, report)))
         return usageError("--json " + ReportForm(options.jsonPath) + ": the report " + std::string(report) +
                           " is written there; name another file");
   }
@@ -206,10 +232,15 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
   };
   search.SetFilter(options.sections);
   search.SetReportFolder(options.outputFolder);
+  bool similarStage = false;  // which report a stop cut short
   try {
     search.Clear();
     search.FindPatches(options.root, options.recursive);
     const TSearchResult& result = search.CompareAll(options.fast);
+    if (options.similar > 0) {
+      similarStage = true;
+      search.FindSimilar(options.similar);
+    }
     std::ostream& summary = options.jsonPath == "-" ? err : out;
     if (options.jsonPath == "-") {
       out << JsonReport(options, search) << std::flush;
@@ -229,12 +260,23 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
     if (unreadable > 0) summary << UnreadableFoldersText(unreadable) << "; ";
     summary << Plural(result.Groups.MemberCount(), "patch has", "patches have") << " a duplicate, in "
         << Plural(result.Groups.GroupCount(), "group", "groups") << ".\n";
+    if (options.similar > 0) {
+      const SimilarPatches& similar = result.Similar;
+      std::size_t members = 0;
+      for (const auto& group : similar.groups) members += group.size();
+      summary << "Similar within " << Plural(options.similar, "line", "lines") << ": "
+              << Plural(members, "patch", "patches") << " in " << Plural(similar.groups.size(), "group", "groups")
+              << ", " << Plural(similar.pairs.size(), "pair", "pairs") << " (" << result.SimilarMs << " ms).\n";
+    }
     summary << "Reports: " << Shown(options.outputFolder, kDumpFileName) << ", "
-        << Shown(options.outputFolder, kErrorsFileName) << ", " << Shown(options.outputFolder, kOutFileName) << "\n";
+        << Shown(options.outputFolder, kErrorsFileName) << ", " << Shown(options.outputFolder, kOutFileName);
+    if (options.similar > 0) summary << ", " << Shown(options.outputFolder, kSimilarFileName);
+    summary << "\n";
     return kExitDone;
   } catch (const EAbort&) {
     erase();
-    err << "pchdupes: stopped; " << Shown(options.outputFolder, kOutFileName) << " ends with the ABORTED line\n";
+    err << "pchdupes: stopped; " << Shown(options.outputFolder, similarStage ? kSimilarFileName : kOutFileName)
+        << " ends with the ABORTED line\n";
     return kExitStopped;
   } catch (const std::exception& e) {
     erase();

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "search.h"
@@ -26,6 +27,11 @@ std::unique_ptr<CLI::App> MakeApp(const std::string& description, const std::str
 // or -1 to go on.
 int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+// The K of --similar, from 1 to kMaxSimilarLines, or nothing for any other
+// text; and the message that says so.
+std::optional<std::size_t> ParseSimilarLimit(const std::string& text);
+std::string SimilarLimitError(const std::string& text);
+
 enum ExitStatus : int {
   kExitDone = 0,
   kExitFailed = 1,
@@ -41,6 +47,7 @@ struct Options {
   bool quiet = false;
   std::string jsonPath;  // empty: none; "-": standard output
   TSectionSet sections;
+  std::size_t similar = 0;  // 0: no similar.txt; else the lines variants may differ in
 };
 
 // The search command, as main() runs it: parses, runs with progress on a

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "command_line.h"
+#include "line_distance.h"
 #include "platform.h"
 #include "report.h"
 #include "section_words.h"
@@ -88,22 +89,31 @@ void WriteSectionDiff(std::ostream& out, const SlotComparison& slot, const Paint
   }
 }
 
+std::string Lines(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
+std::string SimilarityText(const Similarity& similarity) {
+  if (similarity.limit == 0) return "";
+  if (similarity.lines > similarity.limit) return "; not similar: more than " + Lines(similarity.limit) + " apart";
+  return "; similar: " + Lines(similarity.lines);
+}
+
 std::string Sections(std::size_t n) { return std::to_string(n) + (n == 1 ? " compared section" : " compared sections"); }
 
-std::string Verdict(bool duplicates, std::size_t compared, std::size_t differing) {
+// `similar` follows the verdict of patches that are not duplicates.
+std::string Verdict(bool duplicates, std::size_t compared, std::size_t differing, const std::string& similar) {
   if (duplicates) {
     if (compared == 0) return "Duplicates: no section is compared.";
     return "Duplicates: the " + Sections(compared) + " (*) " + (compared == 1 ? "is" : "are") + " the same.";
   }
-  if (compared == 1) return "Not duplicates: the 1 compared section (*) differs.";
+  if (compared == 1) return "Not duplicates: the 1 compared section (*) differs" + similar + ".";
   return "Not duplicates: " + std::to_string(differing) + " of the " + Sections(compared) + " (*) " +
-         (differing == 1 ? "differs." : "differ.");
+         (differing == 1 ? "differs" : "differ") + similar + ".";
 }
 
 }  // namespace
 
 void WriteComparison(std::ostream& out, const PatchComparison& comparison, const std::string& aPath,
-                     const std::string& bPath, bool colour, bool utf8) {
+                     const std::string& bPath, bool colour, bool utf8, Similarity similarity) {
   const Paint paint(colour);
   const Marks& marks = utf8 ? kUtf8Marks : kAsciiMarks;
   out << "A  " << VisibleText(aPath) << "\n";
@@ -121,7 +131,7 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
     }
   }
   out << "\n";
-  out << paint(kBold, Verdict(comparison.duplicates, compared, differing)) << "\n";
+  out << paint(kBold, Verdict(comparison.duplicates, compared, differing, SimilarityText(similarity))) << "\n";
   for (int slot : order)
     if (!comparison.bySlot[slot].same) WriteSectionDiff(out, comparison.bySlot[slot], paint);
 }
@@ -139,6 +149,12 @@ int DiffMain(int argc, const char* const* argv) {
                  "Comma-separated section words, as for a search; default: the module, cable and parameter dumps "
                  "of both areas")
       ->option_text("LIST");
+  std::string similar;
+  CLI::Option* similarLimit =
+      app.add_option("--similar", similar,
+                     "Also say whether A and B are similar: their sections differ in at most K changed, added or "
+                     "removed lines (K from 1 to " + std::to_string(kMaxSimilarLines) + ")")
+          ->option_text("K");
   app.add_option("--color", colour, "Colour the output: auto (on a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("WHEN");
@@ -165,6 +181,16 @@ int DiffMain(int argc, const char* const* argv) {
     chosen = *parsed;
   }
 
+  Similarity similarity;
+  if (similarLimit->count() > 0) {
+    const std::optional<std::size_t> limit = ParseSimilarLimit(similar);
+    if (!limit) {
+      std::cerr << "pchdupes diff: " << SimilarLimitError(similar) << "\n";
+      return kDiffTrouble;
+    }
+    similarity.limit = *limit;
+  }
+
   try {
     // A FIFO would wait for a writer, a device would be read without end,
     // and /dev/null reads as an empty patch: none is a patch file.
@@ -183,8 +209,9 @@ int DiffMain(int argc, const char* const* argv) {
       return kDiffTrouble;
     }
     const PatchComparison comparison = ComparePatches(*a.patch, *b.patch, chosen);
+    if (similarity.limit > 0) similarity.lines = PatchDistance(*a.patch, *b.patch, chosen, similarity.limit);
     const bool paint = colour == "always" || (colour == "auto" && platform::IsTerminal(stdout));
-    WriteComparison(std::cout, comparison, aPath, bPath, paint, platform::OutputIsUtf8());
+    WriteComparison(std::cout, comparison, aPath, bPath, paint, platform::OutputIsUtf8(), similarity);
     std::cout.flush();
     if (!std::cout) {
       std::cerr << "pchdupes diff: cannot write the standard output\n";

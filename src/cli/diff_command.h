@@ -2,6 +2,7 @@
 // section.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <string>
 
@@ -19,11 +20,20 @@ enum DiffStatus : int {
 // The diff command, as main() runs it; argv[0] is "diff".
 int DiffMain(int argc, const char* const* argv);
 
+// For a comparison asked whether A and B are similar (--similar): the limit
+// and their distance in lines, capped at limit + 1 (line_distance.h). A
+// limit of 0: not asked.
+struct Similarity {
+  std::size_t limit = 0;
+  std::size_t lines = 0;
+};
+
 // Writes a comparison as the command shows it: one line per slot, the
 // verdict, then a unified diff of each differing section under its word.
 // `colour` adds the terminal's colours (to the compared sections only);
-// without `utf8` the marks are ASCII ("!=" for "≠").
+// without `utf8` the marks are ASCII ("!=" for "≠"). For patches that are not
+// duplicates the verdict adds, when asked, whether they are similar.
 void WriteComparison(std::ostream& out, const PatchComparison& comparison, const std::string& aPath,
-                     const std::string& bPath, bool colour, bool utf8 = true);
+                     const std::string& bPath, bool colour, bool utf8 = true, Similarity similarity = {});
 
 }  // namespace pchdupes::cli

@@ -20,6 +20,35 @@ std::vector<std::string_view> PathsOf(const List& list) {
   return paths;
 }
 
+// Every pair within the limit, then the groups the pairs join, each member
+// with its distance to the group's first patch.
+void AppendSimilar(std::string& out, const TPatchList& patches, const SimilarPatches& similar) {
+  out += ",\n  \"similar_pairs\": [";
+  for (std::size_t k = 0; k < similar.pairs.size(); ++k) {
+    const SimilarPair& pair = similar.pairs[k];
+    out += k == 0 ? "\n    {" : ",\n    {";
+    AppendJsonPathField(out, "a", patches[pair.a].Path());
+    out += ", ";
+    AppendJsonPathField(out, "b", patches[pair.b].Path());
+    out += ", \"lines\": " + std::to_string(pair.lines) + "}";
+  }
+  out += similar.pairs.empty() ? "],\n" : "\n  ],\n";
+  out += "  \"similar_groups\": [";
+  std::vector<std::string_view> members;
+  for (std::size_t g = 0; g < similar.groups.size(); ++g) {
+    out += g == 0 ? "\n    {" : ",\n    {";
+    members.clear();
+    std::string lines;
+    for (const SimilarGroupMember& member : similar.groups[g]) {
+      members.push_back(patches[member.position].Path());
+      lines += (lines.empty() ? "" : ", ") + std::to_string(member.lines);
+    }
+    AppendJsonPathList(out, "members", members, "        ");
+    out += ", \"lines\": [" + lines + "]}";
+  }
+  out += similar.groups.empty() ? "]" : "\n  ]";
+}
+
 }  // namespace
 
 std::string JsonReport(const Options& options, const TSearch& search) {
@@ -30,7 +59,9 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   AppendJsonPathField(out, "directory", platform::CurrentDirectory());
   out += ",\n  ";
   AppendJsonPathField(out, "root", options.root);
-  out += ",\n  \"options\": {\"recursive\": " + Bool(options.recursive) + ", \"fast\": " + Bool(options.fast) + "},\n";
+  out += ",\n  \"options\": {\"recursive\": " + Bool(options.recursive) + ", \"fast\": " + Bool(options.fast);
+  if (options.similar > 0) out += ", \"similar\": " + std::to_string(options.similar);
+  out += "},\n";
   out += "  \"sections\": [";
   bool first = true;
   for (std::string_view word : SectionWordsOf(options.sections)) {
@@ -68,6 +99,7 @@ std::string JsonReport(const Options& options, const TSearch& search) {
   AppendJsonPathList(out, "errors", PathsOf(search.ErrorList()), "    ");
   out += ",\n  ";
   AppendJsonPathList(out, "unreadable_folders", PathsOf(search.UnreadableFolders()), "    ");
+  if (options.similar > 0) AppendSimilar(out, patches, result.Similar);
   out += "\n}\n";
   return out;
 }

@@ -7,6 +7,7 @@
 #include "globals.h"
 #include "loader.h"
 #include "report.h"
+#include "similar_report.h"
 #include "walk.h"
 
 namespace pchdupes {
@@ -129,6 +130,46 @@ const TSearchResult& TSearch::CompareAll(bool Fast) {
   result_.Processed = count;
   out.Commit();
 
+  progress.done = count;
+  observer.Progress(progress);
+  Status(DoneStatus(result_.Processed, result_.ElapsedMs));
+  observer.Pair("", "");
+  return result_;
+}
+
+const TSearchResult& TSearch::FindSimilar(std::size_t limit) {
+  SearchObserver& observer = observer_ ? *observer_ : silent_;
+  result_.Similar = SimilarPatches{};
+  const std::size_t count = FPatchList.Count();
+  Status(kFindingSimilarStatus);
+  ReportWriter out(ReportPath(reportFolder_, kSimilarFileName));
+  const Clock::time_point start = Clock::now();
+  Clock::time_point lastShown = start;
+  SearchProgress progress{SearchPhase::Comparing, count, FErrorList.Count(), 0, count};
+  auto checkpoint = [&](std::size_t i, std::size_t j) {
+    if (Clock::now() - lastShown > kPairRefresh) {
+      observer.Pair(FPatchList[i].Path(), FPatchList[j].Path());
+      progress.done = i;
+      observer.Progress(progress);
+      observer.KeepResponsive();
+      lastShown = Clock::now();
+    }
+    if (count >= 2 && Aborted()) throw StopSeen{};
+  };
+  try {
+    // The sections the duplicate groups were found on: the patches' own.
+    const TSectionSet sections = count > 0 ? FPatchList[0].Patch->Filter : FFilter;
+    result_.Similar = FindSimilarPatches(FPatchList, result_.Groups, sections, limit, checkpoint);
+    WriteSimilarBlocks(out, FPatchList, result_.Similar, checkpoint);
+    if (count >= 2 && Aborted()) throw StopSeen{};
+  } catch (const StopSeen&) {
+    out.Line(kAbortedLine);
+    out.Commit();
+    result_.Aborted = true;
+    throw EAbort();
+  }
+  out.Commit();
+  result_.SimilarMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   progress.done = count;
   observer.Progress(progress);
   Status(DoneStatus(result_.Processed, result_.ElapsedMs));

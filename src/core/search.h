@@ -13,12 +13,14 @@
 #include "duplicates.h"
 #include "search_observer.h"
 #include "section_set.h"
+#include "similar_patches.h"
 #include "sorted_list.h"
 
 namespace pchdupes {
 
 inline constexpr std::string_view kFindingStatus = "Finding patches ...";
 inline constexpr std::string_view kComparingStatus = "Comparing ...";
+inline constexpr std::string_view kFindingSimilarStatus = "Finding similar patches ...";
 
 // "Done, processed N patches in T ms."
 std::string DoneStatus(std::size_t patches, std::int64_t milliseconds);
@@ -33,6 +35,9 @@ struct TSearchResult {
   bool Aborted = false;
   std::size_t Processed = 0;
   std::int64_t ElapsedMs = 0;
+  // What the last FindSimilar found; a limit of 0 when it was not asked.
+  SimilarPatches Similar;
+  std::int64_t SimilarMs = 0;
 };
 
 class TSearch {
@@ -82,6 +87,12 @@ public:
   // out.txt ends with the ABORTED line and EAbort is thrown. A report that
   // cannot be written throws EInOutError.
   const TSearchResult& CompareAll(bool Fast);
+
+  // After CompareAll: finds the classes within `limit` lines of one another
+  // (1 to kMaxSimilarLines) and writes similar.txt. A stop request ends
+  // similar.txt with the ABORTED line and throws EAbort; a report that
+  // cannot be written throws EInOutError.
+  const TSearchResult& FindSimilar(std::size_t limit);
 
 private:
   void Status(std::string_view line);

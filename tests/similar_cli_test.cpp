@@ -1,0 +1,155 @@
+// pchdupes --similar and pchdupes diff --similar end to end: similar.txt, the
+// summary, the JSON, and the usage errors.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+#include "child_process.h"
+#include "json_text.h"
+#include "test_tree.h"
+
+namespace pchdupes {
+namespace {
+
+using testing::ChildResult;
+using testing::Describe;
+using testing::PatchText;
+using testing::ReadFile;
+using testing::RunPchdupes;
+using testing::TempDir;
+
+#ifdef _WIN32
+const std::string kOddName = "e\xc3\xa9.pch";  // Windows names are Unicode
+#else
+const std::string kOddName = "e\xe9.pch";  // not UTF-8
+#endif
+
+// a1 and a2 are one sound; b is one value from it, c a cable more than b;
+// d is far from them all and one line from kOddName.
+class SimilarCommand : public ::testing::Test {
+protected:
+  SimilarCommand() {
+    const std::string modules = "1 3 0 0 \n2 4 0 0 \n";
+    tree.Write("a1.pch", PatchText(modules, "0 1 0 0 2 0 1 \n", "1 3 4 64 \n2 4 1 1 \n"));
+    tree.Write("a2.pch", PatchText(modules, "0 1 0 0 2 0 1 \n", "1 3 4 64 \n2 4 1 1 \n", "1 Other\n", "notes\n"));
+    tree.Write("b.pch", PatchText(modules, "0 1 0 0 2 0 1 \n", "1 3 4 65 \n2 4 1 1 \n"));
+    tree.Write("c.pch", PatchText(modules, "0 1 0 0 2 0 1 \n1 1 0 0 2 0 1 \n", "1 3 4 65 \n2 4 1 1 \n"));
+    tree.Write("d.pch", PatchText("1 9 9 9 \n", "", "1 9 9 9 9 \n"));
+    tree.Write(kOddName, PatchText("1 9 9 9 \n", "", "1 9 9 9 8 \n"));
+  }
+
+  ChildResult Search(const TempDir& folder, std::vector<std::string> options) const {
+    options.insert(options.end(), {"-q", "-o", folder.str(), tree.str()});
+    return RunPchdupes(options);
+  }
+
+  TempDir tree;
+};
+
+TEST_F(SimilarCommand, WritesSimilarTxtOnlyWhenAskedAndLeavesTheOtherReportsAlone) {
+  TempDir plain;
+  ASSERT_EQ(Search(plain, {}).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(plain.path() / "similar.txt"));
+
+  struct Case {
+    std::string limit;
+    std::string summary;
+    std::string report;
+  };
+  const std::string a1 = tree / "a1.pch", b = tree / "b.pch", c = tree / "c.pch", d = tree / "d.pch",
+                    odd = tree / kOddName;
+  const Case cases[] = {
+      {"2", "Similar within 2 lines: 5 patches in 2 groups, 4 pairs (",
+       "\r\n" + a1 + "\r\n        (1 line) " + b + "\r\n        (2 lines) " + c + "\r\n\r\n" + d +
+           "\r\n        (1 line) " + odd + "\r\n"},
+      // c is two lines from a1, joined to it through b.
+      {"1", "Similar within 1 line: 5 patches in 2 groups, 3 pairs (",
+       "\r\n" + a1 + "\r\n        (1 line) " + b + "\r\n        (2 lines) " + c + "\r\n\r\n" + d +
+           "\r\n        (1 line) " + odd + "\r\n"},
+  };
+  for (const Case& k : cases) {
+    TempDir asked;
+    const ChildResult run = Search(asked, {"--similar", k.limit});
+    ASSERT_EQ(run.exitCode, 0) << Describe(run);
+    EXPECT_NE(run.out.find(k.summary), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(", " + (asked / "similar.txt") + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadFile(asked / "similar.txt"), k.report) << "--similar " << k.limit;
+    for (const char* report : {"dump.txt", "errors.txt", "out.txt"})
+      EXPECT_EQ(ReadFile(asked / report), ReadFile(plain / report)) << report;
+  }
+}
+
+TEST_F(SimilarCommand, JsonListsThePairsAndTheGroupsWithExactPaths) {
+  TempDir reports;
+  const std::string json = reports / "r.json";
+  ASSERT_EQ(Search(reports, {"--json", json}).exitCode, 0);
+  const nlohmann::json without = nlohmann::json::parse(ReadFile(json));
+  EXPECT_FALSE(without.contains("similar_pairs"));
+  EXPECT_FALSE(without.contains("similar_groups"));
+  EXPECT_FALSE(without["options"].contains("similar"));
+
+  ASSERT_EQ(Search(reports, {"--similar", "2", "--json", json}).exitCode, 0);
+  const nlohmann::json doc = nlohmann::json::parse(ReadFile(json));
+  EXPECT_EQ(doc["options"]["similar"], 2);
+  std::vector<std::tuple<std::string, std::string, int>> pairs;
+  for (const nlohmann::json& pair : doc["similar_pairs"])
+    pairs.emplace_back(ReadJsonPath(pair, "a").value(), ReadJsonPath(pair, "b").value(), pair["lines"].get<int>());
+  const std::string a1 = tree / "a1.pch", b = tree / "b.pch", c = tree / "c.pch", d = tree / "d.pch",
+                    odd = tree / kOddName;
+  EXPECT_EQ(pairs, (std::vector<std::tuple<std::string, std::string, int>>{
+                       {a1, b, 1}, {a1, c, 2}, {b, c, 1}, {d, odd, 1}}));
+  ASSERT_EQ(doc["similar_groups"].size(), 2u);
+  EXPECT_EQ(ReadJsonPathList(doc["similar_groups"][0], "members").value(), (std::vector<std::string>{a1, b, c}));
+  EXPECT_EQ(doc["similar_groups"][0]["lines"], nlohmann::json::parse("[0, 1, 2]"));
+  EXPECT_EQ(ReadJsonPathList(doc["similar_groups"][1], "members").value(), (std::vector<std::string>{d, odd}));
+#ifndef _WIN32
+  EXPECT_TRUE(doc["similar_pairs"][3].contains("b_base64"));
+  EXPECT_FALSE(doc["similar_pairs"][3].contains("a_base64"));
+  EXPECT_TRUE(doc["similar_groups"][1].contains("members_base64"));
+#endif
+}
+
+TEST_F(SimilarCommand, ALimitOutsideOneToTenIsAUsageError) {
+  for (const std::string limit : {"0", "11", "-1", "abc", "1.5", ""}) {
+    TempDir reports;
+    const ChildResult run = Search(reports, {"--similar", limit});
+    EXPECT_EQ(run.exitCode, 2) << limit;
+    EXPECT_NE(run.err.find("--similar takes the number of lines variants may differ in, from 1 to 10, not '" + limit +
+                           "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(reports.path() / "dump.txt")) << limit;
+    const ChildResult diff = RunPchdupes({"diff", "--similar", limit, tree / "a1.pch", tree / "b.pch"});
+    EXPECT_EQ(diff.exitCode, 2) << limit;
+    EXPECT_EQ(diff.out, "");
+  }
+  TempDir reports;
+  const ChildResult onReport = Search(reports, {"--similar", "1", "--json", reports / "similar.txt"});
+  EXPECT_EQ(onReport.exitCode, 2);
+  EXPECT_NE(onReport.err.find("the report similar.txt is written there"), std::string::npos) << onReport.err;
+}
+
+TEST_F(SimilarCommand, DiffSaysWhetherTheTwoAreWithinTheLimit) {
+  struct Case {
+    std::string limit, a, b;
+    int status;
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {"2", "a1.pch", "b.pch", 1, "\nNot duplicates: 1 of the 6 compared sections (*) differs; similar: 1 line.\n"},
+      {"2", "a1.pch", "c.pch", 1, "\nNot duplicates: 2 of the 6 compared sections (*) differ; similar: 2 lines.\n"},
+      {"1", "a1.pch", "c.pch", 1,
+       "\nNot duplicates: 2 of the 6 compared sections (*) differ; not similar: more than 1 line apart.\n"},
+      {"3", "a1.pch", "a2.pch", 0, "\nDuplicates: the 6 compared sections (*) are the same.\n"},
+  };
+  for (const Case& c : cases) {
+    const ChildResult run = RunPchdupes({"diff", "--similar", c.limit, tree / c.a, tree / c.b});
+    EXPECT_EQ(run.exitCode, c.status) << Describe(run);
+    EXPECT_NE(run.out.find(c.verdict), std::string::npos) << run.out;
+  }
+}
+
+}  // namespace
+}  // namespace pchdupes
