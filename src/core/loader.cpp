@@ -26,14 +26,16 @@ LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
   std::condition_variable done;
 
   auto work = [&] {
+    // Each file is read into `scratch` and only its compared sections are
+    // kept, in `blocks`: a search holds the whole collection at once.
+    platform::TextBlocks scratch;
     platform::TextBlocks blocks;
     try {
       for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
         try {
           // The patch takes the path; it stays in `files` for a file that fails.
           TPatchEntry& entry = loaded[i];
-          entry.Patch = TPatch::Create(std::move(files[i].path), files[i].kind, &blocks);
-          entry.Patch->Filter = filter;
+          entry.Patch = TPatch::CreateKeeping(std::move(files[i].path), files[i].kind, filter, scratch, blocks);
           entry.Fingerprint = FingerprintOf(*entry.Patch);
           entry.FingerprintFilter = filter;
           entry.HasFingerprint = true;

@@ -12,11 +12,12 @@
 namespace pchdupes {
 
 struct LoadOutcome {
-  std::vector<TPatchEntry> patches;  // each with its Filter set
+  std::vector<TPatchEntry> patches;  // each with its Filter set, holding only those sections
   std::vector<std::string> errors;   // the paths that failed to load
 };
 
-// Reads every file with TPatch::Create. A file that cannot be read or is
+// Reads every file with TPatch::CreateKeeping, keeping the sections of
+// `filter`. A file that cannot be read or is
 // rejected goes to `errors`; any other failure (out of memory, say) stops the
 // loading and is rethrown here. `onTick` runs on the calling thread at least
 // every 100 ms while the reading goes on, with the counts so far.

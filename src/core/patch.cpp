@@ -70,11 +70,7 @@ TSlotName::TSlotName(std::string_view name) {
 static_assert(sizeof(TSection) == 24);
 static_assert(sizeof(TSectionRec) == 8);
 
-TPatch::TPatch(std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks)
-    : buffer_(std::move(buffer)) {
-  InitSections();
-  Parse(size, blocks);
-}
+TPatch::TPatch(std::shared_ptr<char> buffer) : buffer_(std::move(buffer)) { InitSections(); }
 
 TPatch::~TPatch() = default;
 
@@ -86,7 +82,20 @@ std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName) {
 std::unique_ptr<TPatch> TPatch::Create(std::string&& FileName, platform::EntryKind kind,
                                        platform::TextBlocks* blocks) {
   platform::FileContents contents = platform::ReadWholeFile(FileName, kind, blocks);
-  std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data), contents.size, blocks));
+  std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
+  patch->StoreSections(patch->Parse(contents.size), blocks);
+  patch->FileName = std::move(FileName);
+  return patch;
+}
+
+std::unique_ptr<TPatch> TPatch::CreateKeeping(std::string&& FileName, platform::EntryKind kind, TSectionSet kept,
+                                              platform::TextBlocks& scratch, platform::TextBlocks& blocks) {
+  // The previous file's text was let go when its sections were copied.
+  scratch.Reuse();
+  platform::FileContents contents = platform::ReadWholeFile(FileName, kind, &scratch);
+  std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
+  patch->StoreKeptSections(patch->Parse(contents.size), kept, blocks);
+  patch->Filter = kept;
   patch->FileName = std::move(FileName);
   return patch;
 }
@@ -96,7 +105,8 @@ std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view 
   std::shared_ptr<char[]> storage(new char[text.size() + 1]);
   std::shared_ptr<char> buffer(storage, storage.get());
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
-  std::unique_ptr<TPatch> patch(new TPatch(std::move(buffer), text.size(), nullptr));
+  std::unique_ptr<TPatch> patch(new TPatch(std::move(buffer)));
+  patch->StoreSections(patch->Parse(text.size()), nullptr);
   patch->FileName = std::move(FileName);
   return patch;
 }
@@ -124,7 +134,7 @@ void TPatch::SetSectionIndex(std::string_view Name, std::int32_t ListIndex) {
   }
 }
 
-void TPatch::Parse(std::size_t size, platform::TextBlocks* blocks) {
+std::vector<TSection>& TPatch::Parse(std::size_t size) {
   char* const text = buffer_.get();
   size = NormaliseText(text, size);
   const char* const end = text + size;
@@ -189,8 +199,12 @@ void TPatch::Parse(std::size_t size, platform::TextBlocks* blocks) {
     lineCount = 1;
   }
   if (inSection) closeSection(end);
+  return found;
+}
 
-  static_assert(std::is_trivially_copyable_v<TSection> && std::is_trivially_destructible_v<TSection>);
+static_assert(std::is_trivially_copyable_v<TSection> && std::is_trivially_destructible_v<TSection>);
+
+void TPatch::StoreSections(const std::vector<TSection>& found, platform::TextBlocks* blocks) {
   sectionCount_ = static_cast<std::uint32_t>(found.size());
   if (sectionCount_ == 0) return;
   const std::size_t bytes = sectionCount_ * sizeof(TSection);
@@ -203,6 +217,56 @@ void TPatch::Parse(std::size_t size, platform::TextBlocks* blocks) {
     sections_ = std::shared_ptr<TSection>(memory, memory.get());
   }
   std::memcpy(static_cast<void*>(sections_.get()), found.data(), bytes);
+}
+
+void TPatch::StoreKeptSections(const std::vector<TSection>& found, TSectionSet kept, platform::TextBlocks& blocks) {
+  // Which sections a kept slot names, and where each goes in the new list
+  // (file order, as in the full list).
+  constexpr std::int32_t kDropped = -1;
+  thread_local std::vector<std::int32_t> newIndex;
+  newIndex.assign(found.size(), kDropped);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    std::int32_t& index = Sections[slot].Index;
+    if (index < 0) continue;
+    if (kept.Contains(slot))
+      newIndex[static_cast<std::size_t>(index)] = 0;
+    else
+      index = -1;
+  }
+  std::size_t textBytes = 0;
+  std::uint32_t count = 0;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (newIndex[k] == kDropped) continue;
+    newIndex[k] = static_cast<std::int32_t>(count++);
+    textBytes += std::size_t{found[k].nameBack_} + found[k].textSize_;
+  }
+  for (TSectionRec& rec : Sections)
+    if (rec.Index >= 0) rec.Index = newIndex[static_cast<std::size_t>(rec.Index)];
+
+  sectionCount_ = count;
+  if (count == 0) {
+    sections_.reset();
+    buffer_.reset();
+    return;
+  }
+  const std::size_t tableBytes = count * sizeof(TSection);
+  // The table first, so that it lies aligned at the start of the piece.
+  std::shared_ptr<char> memory = blocks.Allocate(tableBytes + textBytes);
+  auto* table = reinterpret_cast<TSection*>(memory.get());
+  char* text = memory.get() + tableBytes;
+  for (std::size_t k = 0; k < found.size(); ++k) {
+    if (newIndex[k] == kDropped) continue;
+    // From the name to the end of the text: the name is kept as a distance
+    // back from the text, so the two travel together.
+    TSection section = found[k];
+    const std::size_t span = std::size_t{section.nameBack_} + section.textSize_;
+    std::memcpy(text, section.text_ - section.nameBack_, span);
+    section.text_ = text + section.nameBack_;
+    text += span;
+    std::memcpy(static_cast<void*>(table + newIndex[k]), &section, sizeof section);
+  }
+  sections_ = std::shared_ptr<TSection>(memory, table);
+  buffer_ = std::move(memory);
 }
 
 bool TPatch::SameAs(const TPatch* Other) const {

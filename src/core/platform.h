@@ -75,6 +75,11 @@ public:
   // `size` bytes that stay valid as long as the returned pointer or a copy.
   std::shared_ptr<char> Allocate(std::size_t size);
 
+  // Hands the current block out again from its start: for blocks that hold
+  // one file at a time, read, taken apart and let go before the next. What
+  // was allocated before must no longer be in use.
+  void Reuse() { used_ = 0; }
+
 private:
   std::shared_ptr<char> block_;
   std::size_t used_ = 0;
