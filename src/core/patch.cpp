@@ -45,13 +45,38 @@ std::size_t NormaliseText(char* text, std::size_t size) {
   if (const void* eof = std::memchr(text, kEndOfFile, size)) size = static_cast<const char*>(eof) - text;
   const bool lastLineOpen = size > 0 && text[size - 1] != '\n';
   if (char* cr = static_cast<char*>(std::memchr(text, '\r', size))) {
+    // Every byte is copied and only the others advance: files saved with
+    // CR LF have a carriage return on every line, too often for a branch.
     char* out = cr;
-    for (const char* in = cr; in != text + size; ++in)
-      if (*in != '\r') *out++ = *in;
+    for (const char* in = cr; in != text + size; ++in) {
+      *out = *in;
+      out += *in != '\r';
+    }
     size = static_cast<std::size_t>(out - text);
   }
   if (lastLineOpen) text[size++] = '\n';
   return size;
+}
+
+// The number of line feeds in `text`, eight bytes at a time: every byte of
+// a section is counted, and a byte-by-byte loop is a good part of reading.
+std::uint32_t CountLineFeeds(std::string_view text) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kLow7 = kOnes * 0x7f;
+  std::size_t count = 0;
+  std::size_t i = 0;
+  for (; text.size() - i >= 8; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    const std::uint64_t x = word ^ (kOnes * '\n');  // a zero byte for each line feed
+    // The high bit of each byte that is zero, and of no other: the sum
+    // cannot carry from one byte into the next.
+    const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
+    // A one in each such byte, all added up in the top byte.
+    count += static_cast<std::size_t>(((zeros >> 7) * kOnes) >> 56);
+  }
+  for (; i < text.size(); ++i) count += text[i] == '\n';
+  return static_cast<std::uint32_t>(count);
 }
 
 }  // namespace
@@ -138,14 +163,22 @@ std::vector<TSection>& TPatch::Parse(std::size_t size) {
   char* const text = buffer_.get();
   size = NormaliseText(text, size);
   const char* const end = text + size;
-  const char* next = text;
 
-  auto readLine = [&](std::string_view& line) {
-    if (next == end) return false;
-    const char* lf = static_cast<const char*>(std::memchr(next, '\n', static_cast<std::size_t>(end - next)));
-    line = std::string_view(next, static_cast<std::size_t>(lf - next));
-    next = lf + 1;
-    return true;
+  // Only a line that begins with '[' can open or close a section, and such
+  // lines are few: the parser goes from one to the next, over the lines
+  // between, and counts those lines when it closes a section.
+  auto nextBracketLine = [&](const char* from) {
+    while (from != end) {
+      const auto* bracket = static_cast<const char*>(std::memchr(from, '[', static_cast<std::size_t>(end - from)));
+      if (bracket == nullptr) break;
+      if (bracket == text || bracket[-1] == '\n') return bracket;
+      from = bracket + 1;
+    }
+    return end;
+  };
+  // Every line ends with a line feed (see NormaliseText).
+  auto lineEnd = [&](const char* line) {
+    return static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
   };
 
   // Sections are gathered in a list kept per thread and copied once, so a
@@ -153,50 +186,51 @@ std::vector<TSection>& TPatch::Parse(std::size_t size) {
   thread_local std::vector<TSection> found;
   found.clear();
   bool inSection = false;
-  std::uint32_t lineCount = 0;
   auto closeSection = [&](const char* bodyEnd) {
     TSection& section = found.back();
     section.SetText(bodyEnd);
-    section.Count = lineCount;
+    section.Count = CountLineFeeds(section.Text());
     inSection = false;
   };
   auto openSection = [&](std::string_view name, const char* body) {
     found.push_back(TSection(name, body));
     SetSectionIndex(name, static_cast<std::int32_t>(found.size() - 1));
     inSection = true;
-    lineCount = 0;
   };
 
-  std::string_view line;
-  while (readLine(line)) {
+  for (const char* line = nextBracketLine(text); line != end;) {
+    const char* const next = lineEnd(line) + 1;
     if (inSection) {
-      if (line.starts_with("[/"))
-        closeSection(line.data());
-      else
-        ++lineCount;
+      // Any other line that begins with '[' is one of the section's lines.
+      if (line[1] == '/') closeSection(line);
+      line = nextBracketLine(next);
       continue;
     }
-    if (line.empty() || line[0] != '[') continue;
 
-    const std::size_t close = line.find(']');
-    char* name = text + (line.data() - text) + 1;
+    const std::string_view opening(line, static_cast<std::size_t>(next - 1 - line));
+    const std::size_t close = opening.find(']');
+    char* name = text + (line - text) + 1;
     const std::size_t nameLength = close == std::string_view::npos ? 0 : close - 1;
     UpperInPlace(name, nameLength);
     const std::string_view sectionName(name, nameLength);
 
     if (sectionName != "HEADER") {
       openSection(sectionName, next);
+      line = nextBracketLine(next);
       continue;
     }
     // The line after the header's opening line is its first line, whatever
     // it holds, and decides whether the file is read at all.
-    std::string_view first;
-    const bool haveFirst = readLine(first);
-    if (haveFirst && StartsWithInfo(first)) throw EAbort();
-    // A header whose opening line ends the file holds one empty line: the
-    // line feed that ends the opening line serves as its text.
-    openSection(sectionName, haveFirst ? first.data() : next - 1);
-    lineCount = 1;
+    if (next == end) {
+      // A header whose opening line ends the file holds one empty line: the
+      // line feed that ends the opening line serves as its text.
+      openSection(sectionName, next - 1);
+      break;
+    }
+    const char* const firstEnd = lineEnd(next);
+    if (StartsWithInfo(std::string_view(next, static_cast<std::size_t>(firstEnd - next)))) throw EAbort();
+    openSection(sectionName, next);
+    line = nextBracketLine(firstEnd + 1);
   }
   if (inSection) closeSection(end);
   return found;
