@@ -1,5 +1,6 @@
 #include "patch.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -37,6 +38,61 @@ bool StartsWithInfo(std::string_view line) {
   return true;
 }
 
+// Eight bytes of text at a time: the text of every file is looked at whole
+// for carriage returns and the lines of its sections counted, and byte by
+// byte that is a good part of reading.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101;
+constexpr std::uint64_t kLowBits = kEveryByte * 0x7f;
+
+// The high bit of each byte of `word` that equals `c`, and of no other: the
+// sum cannot carry from one byte into the next.
+std::uint64_t BytesEqualTo(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (kEveryByte * static_cast<unsigned char>(c));
+  return ~(((x & kLowBits) + kLowBits) | x) & ~kLowBits;
+}
+
+std::uint64_t WordAt(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// Takes the carriage returns out of [first, last) and returns the new end.
+char* RemoveCarriageReturns(char* first, char* last) {
+  char* out = first;
+  const char* in = first;
+  // A word is written where it was read or before, so never over a byte
+  // still to be read; a byte it leaves behind is overwritten next.
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; last - in >= 8; in += 8) {
+      const std::uint64_t word = WordAt(in);
+      const std::uint64_t returns = BytesEqualTo(word, '\r');
+      if (returns == 0) {
+        std::memcpy(out, &word, sizeof word);
+        out += 8;
+      } else if ((returns & (returns - 1)) == 0) {
+        // One, as in a line that ends in CR LF: the bytes after it move down.
+        const int at = std::countr_zero(returns) / 8;
+        const std::uint64_t before = (std::uint64_t{1} << (8 * at)) - 1;
+        const std::uint64_t joined = (word & before) | ((word >> 8) & ~before);
+        std::memcpy(out, &joined, sizeof joined);
+        out += 7;
+      } else {
+        for (int k = 0; k < 8; ++k) {
+          *out = in[k];
+          out += in[k] != '\r';
+        }
+      }
+    }
+  }
+  // Every byte is copied and only the others advance: no branch per byte.
+  for (; in != last; ++in) {
+    *out = *in;
+    out += *in != '\r';
+  }
+  return out;
+}
+
 // Applies the line rules that do not depend on the sections: the text ends
 // at the first code 26, carriage returns vanish, and a last line without a
 // line feed gets one, so every line of the result ends with a line feed.
@@ -44,36 +100,19 @@ bool StartsWithInfo(std::string_view line) {
 std::size_t NormaliseText(char* text, std::size_t size) {
   if (const void* eof = std::memchr(text, kEndOfFile, size)) size = static_cast<const char*>(eof) - text;
   const bool lastLineOpen = size > 0 && text[size - 1] != '\n';
-  if (char* cr = static_cast<char*>(std::memchr(text, '\r', size))) {
-    // Every byte is copied and only the others advance: files saved with
-    // CR LF have a carriage return on every line, too often for a branch.
-    char* out = cr;
-    for (const char* in = cr; in != text + size; ++in) {
-      *out = *in;
-      out += *in != '\r';
-    }
-    size = static_cast<std::size_t>(out - text);
-  }
+  if (char* cr = static_cast<char*>(std::memchr(text, '\r', size)))
+    size = static_cast<std::size_t>(RemoveCarriageReturns(cr, text + size) - text);
   if (lastLineOpen) text[size++] = '\n';
   return size;
 }
 
-// The number of line feeds in `text`, eight bytes at a time: every byte of
-// a section is counted, and a byte-by-byte loop is a good part of reading.
+// The number of lines of a section's text, each ended by a line feed.
 std::uint32_t CountLineFeeds(std::string_view text) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kLow7 = kOnes * 0x7f;
   std::size_t count = 0;
   std::size_t i = 0;
   for (; text.size() - i >= 8; i += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    const std::uint64_t x = word ^ (kOnes * '\n');  // a zero byte for each line feed
-    // The high bit of each byte that is zero, and of no other: the sum
-    // cannot carry from one byte into the next.
-    const std::uint64_t zeros = ~(((x & kLow7) + kLow7) | x) & ~kLow7;
-    // A one in each such byte, all added up in the top byte.
-    count += static_cast<std::size_t>(((zeros >> 7) * kOnes) >> 56);
+    // A one in each byte that was a line feed, all added up in the top byte.
+    count += static_cast<std::size_t>(((BytesEqualTo(WordAt(text.data() + i), '\n') >> 7) * kEveryByte) >> 56);
   }
   for (; i < text.size(); ++i) count += text[i] == '\n';
   return static_cast<std::uint32_t>(count);
