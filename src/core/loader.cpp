@@ -16,7 +16,7 @@ constexpr std::size_t kTakeAtOnce = 16;
 
 }  // namespace
 
-TPatchLoader::TPatchLoader(TSectionSet filter) : filter_(filter) {
+TPatchLoader::TPatchLoader(TSectionSet filter, const PathOrder& order) : filter_(filter), order_(order) {
   const unsigned threadCount = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
   results_.resize(threadCount);
   running_ = threadCount;
@@ -74,6 +74,8 @@ void TPatchLoader::Work(Results& results) {
           entry.Fingerprint = FingerprintOf(*entry.Patch);
           entry.FingerprintFilter = filter_;
           entry.HasFingerprint = true;
+          // Made here, on every core, the keys spare the sort most of its work.
+          results.patchKeys.Add(order_, entry.Path());
           results.patches.push_back(std::move(entry));
           read_.fetch_add(1, std::memory_order_relaxed);
         } catch (const EInOutError&) {
@@ -119,8 +121,10 @@ LoadOutcome TPatchLoader::Finish(const std::function<void(std::size_t read, std:
   LoadOutcome outcome;
   outcome.patches.reserve(Read());
   outcome.errors.reserve(Failed());
+  if (results_.size() == 1) outcome.patchKeys = std::move(results_.front().patchKeys);
   for (Results& results : results_) {
     std::move(results.patches.begin(), results.patches.end(), std::back_inserter(outcome.patches));
+    if (results_.size() > 1) outcome.patchKeys.Append(results.patchKeys);
     std::move(results.errors.begin(), results.errors.end(), std::back_inserter(outcome.errors));
     results = Results{};
   }

@@ -19,18 +19,20 @@ namespace pchdupes {
 
 struct LoadOutcome {
   std::vector<TPatchEntry> patches;  // each with its Filter set, holding only those sections
+  TSortKeys patchKeys;               // the sort keys of their paths, in the same order
   std::vector<std::string> errors;   // the paths that failed to load
 };
 
 // Reads the files handed to it with TPatch::CreateKeeping, keeping the
-// sections of `filter`, on threads of its own, so that the walk can go on
+// sections of `filter`, and makes the sort keys of their paths in `order`
+// (which must outlive the loader), on threads of its own, so that the walk can go on
 // listing folders meanwhile. A file that cannot be read or is rejected goes
 // to the errors; any other failure (out of memory, say) stops the loading and
 // is rethrown by Finish. The order of either list is not the order of the
 // files. Every call comes from the thread that made the loader.
 class TPatchLoader {
 public:
-  explicit TPatchLoader(TSectionSet filter);
+  TPatchLoader(TSectionSet filter, const PathOrder& order);
   TPatchLoader(const TPatchLoader&) = delete;
   TPatchLoader& operator=(const TPatchLoader&) = delete;
   // Stops the reading, if still going, and waits for the threads.
@@ -51,12 +53,14 @@ public:
 private:
   struct Results {
     std::vector<TPatchEntry> patches;
+    TSortKeys patchKeys;
     std::vector<std::string> errors;
   };
   void Work(Results& results);
   void Stop();
 
   const TSectionSet filter_;
+  const PathOrder& order_;
   std::size_t added_ = 0;
   std::atomic<std::size_t> read_{0};
   std::atomic<std::size_t> failed_{0};

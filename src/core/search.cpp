@@ -53,7 +53,7 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   observer.KeepResponsive();
 
   // Each folder's patch files are read while the walk lists the next ones.
-  TPatchLoader loader(FFilter);
+  TPatchLoader loader(FFilter, order_);
   std::vector<FoundFile> files;
   std::vector<std::string> unreadable;
   const std::size_t patchesBefore = FPatchList.Count();
@@ -78,7 +78,7 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   unreadableFolders_.AddAll(std::move(unreadable), order_);
 
   LoadOutcome loaded = loader.Finish(show);
-  FPatchList.AddAll(std::move(loaded.patches), order_);
+  FPatchList.AddAll(std::move(loaded.patches), order_, loaded.patchKeys);
   FErrorList.AddAll(std::move(loaded.errors), order_);
 }
 
