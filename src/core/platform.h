@@ -86,6 +86,13 @@ private:
   std::size_t capacity_ = 0;
 };
 
+// Asks the C library's allocator to give every thread the one heap. A
+// search makes a few small objects per patch on each of its loading threads,
+// and glibc would give each thread a heap of its own that grows a page at a
+// time, with a system call for every step. For the whole process, and for
+// good; where the allocator has no such setting, nothing happens.
+void ShareOneHeapAmongThreads();
+
 // The largest file ReadWholeFile takes. Patches are a few kilobytes; a
 // bigger file (a sparse one of terabytes, say) would otherwise exhaust the
 // memory and end the whole run.

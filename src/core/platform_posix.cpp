@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -148,6 +149,13 @@ std::shared_ptr<char> detail::NewTextBlock() {
   ::madvise(block, kTextBlockSize, MADV_POPULATE_WRITE);
 #endif
   return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kTextBlockSize); });
+}
+
+void ShareOneHeapAmongThreads() {
+#ifdef __GLIBC__
+  static const bool once = (::mallopt(M_ARENA_MAX, 1), true);
+  (void)once;
+#endif
 }
 
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
