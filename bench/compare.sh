@@ -225,8 +225,6 @@ done
 if [[ -n ${mean[$base,pchdupes]:-} ]]; then
   p=${mean[$base,pchdupes]}
   f=${mean[$base,floor]}
-  check "pchdupes ≤ 1.5 × the floor ($base)" "$(printf '%.3f s vs %.3f s' "$p" "$f")" "$(ratio "$p" "$f") ×" \
-    "$(verdict "$(awk -v p="$p" -v f="$f" 'BEGIN { print (p <= 1.5 * f) }')")"
   if [[ -n ${mean[$base,pairwise]:-} ]]; then
     w=${mean[$base,pairwise]}
     check "≥ 100 × faster than the pairwise pass (whole runs)" "$(printf '%.3f s vs %.3f s' "$p" "$w")" "$(ratio "$w" "$p") ×" \
@@ -239,16 +237,23 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
       "$(verdict "$(awk -v m="$stage_ms" -v w="$pairwise_compare_s" 'BEGIN { print (w >= 100 * m / 1000) }')")"
     notes+="- The comparison stage is pchdupes' own figure (\"Done, processed N patches in T ms\": grouping and writing out.txt) against the pairwise pass without its reading. The floor alone is $(ratio "${mean[$base,pairwise]}" "$f") × faster than the whole pairwise run$(awk -v w="${mean[$base,pairwise]}" -v f="$f" 'BEGIN { if (w < 100 * f) printf ", so no program that reads every file can be 100 × faster than that run here" }')."$'\n'
   fi
-  if [[ -n ${mean[$base,jdupes]:-} ]]; then
-    j=${mean[$base,jdupes]}
-    check "faster than jdupes -r" "$(printf '%.3f s vs %.3f s' "$p" "$j")" "$(ratio "$p" "$j") ×" \
-      "$(verdict "$(awk -v p="$p" -v j="$j" 'BEGIN { print (p < j) }')")"
-  fi
+  for n in "${sizes[@]}"; do
+    [[ -n ${mean[$n,pchdupes]:-} ]] || continue
+    pn=${mean[$n,pchdupes]}
+    fn=${mean[$n,floor]}
+    check "pchdupes ≤ 1.5 × the floor ($n)" "$(printf '%.3f s vs %.3f s' "$pn" "$fn")" "$(ratio "$pn" "$fn") ×" \
+      "$(verdict "$(awk -v p="$pn" -v f="$fn" 'BEGIN { print (p <= 1.5 * f) }')")"
+    if [[ -n ${mean[$n,jdupes]:-} ]]; then
+      j=${mean[$n,jdupes]}
+      check "faster than jdupes -r ($n)" "$(printf '%.3f s vs %.3f s' "$pn" "$j")" "$(ratio "$pn" "$j") ×" \
+        "$(verdict "$(awk -v p="$pn" -v j="$j" 'BEGIN { print (p < j) }')")"
+    fi
+  done
   for n in "${sizes[@]}"; do
     (( n > 100000 )) && continue
-    limit_kib=$(( bytes_of[$n] * 3 / 2 / 1024 + 30 * 1024 ))
+    limit_kib=$(( bytes_of[$n] / 1024 + 30 * 1024 ))
     peak_n=${peak[$n,pchdupes]}
-    check "peak memory ≤ 1.5 × bytes + 30 MiB ($n)" \
+    check "peak memory ≤ the collection's bytes + 30 MiB ($n)" \
       "$(mib "${peak[$n,pchdupes]}") MiB, limit $(mib "$limit_kib") MiB" \
       "$(ratio "${peak[$n,pchdupes]}" "$limit_kib") of limit" \
       "$(verdict $(( peak_n <= limit_kib )))"

@@ -91,25 +91,59 @@ TEST(GroupedPass, GroupsAreTheClassesOfSameAs) {
 }
 
 TEST(GroupedPass, FollowsAFilterChangedAfterLoading) {
-  // Loading fingerprints every patch under the search's filter; a patch
-  // whose Filter is changed afterwards is compared under its new one.
+  // Loading fingerprints every patch under the search's filter and keeps
+  // only those sections; a patch whose Filter is narrowed afterwards is
+  // compared under its new one, not by the fingerprint made while loading.
   TempDir tree, reports;
-  tree.Write("a.pch", "[Notes]\nx\n[/N]\n[CableDump]\n1\n[/C]\n");
-  tree.Write("b.pch", "[Notes]\ny\n[/N]\n[CableDump]\n1\n[/C]\n");
-  tree.Write("c.pch", "[Notes]\nx\n[/N]\n[CableDump]\n2\n[/C]\n");
+  tree.Write("a.pch", "[Notes]\nx\n[/N]\n[CableDump]\n1\n[/C]\n[ModuleDump]\n1\n[/M]\n");
+  tree.Write("b.pch", "[Notes]\ny\n[/N]\n[CableDump]\n1\n[/C]\n[ModuleDump]\n1\n[/M]\n");
+  tree.Write("c.pch", "[Notes]\nx\n[/N]\n[CableDump]\n2\n[/C]\n[ModuleDump]\n1\n[/M]\n");
   TSearch search;
-  search.SetFilter(TSectionSet(1u << 8));
+  search.SetFilter(TSectionSet((1u << 5) | (1u << 8)));
   search.SetReportFolder(reports.str());
   search.FindPatches(tree.str(), true);
-  auto firstGroup = [&] {
+  auto groupsOf = [&] {
     const DuplicateGroups groups = FindDuplicateGroups(search.PatchList(), nullptr);
-    EXPECT_EQ(groups.GroupCount(), 1u);
-    return groups.GroupCount() == 0 ? std::vector<std::uint32_t>()
-                                    : std::vector<std::uint32_t>(groups.Group(0).begin(), groups.Group(0).end());
+    std::vector<std::vector<std::uint32_t>> all;
+    for (std::size_t g = 0; g < groups.GroupCount(); ++g) all.emplace_back(groups.Group(g).begin(), groups.Group(g).end());
+    return all;
   };
-  EXPECT_EQ(firstGroup(), (std::vector<std::uint32_t>{0, 1}));
+  using Groups = std::vector<std::vector<std::uint32_t>>;
+  EXPECT_EQ(groupsOf(), Groups{});
+  for (const TPatchEntry& entry : search.PatchList()) entry.Patch->Filter = TSectionSet(1u << 8);
+  EXPECT_EQ(groupsOf(), (Groups{{0, 1}}));
   for (const TPatchEntry& entry : search.PatchList()) entry.Patch->Filter = TSectionSet(1u << 5);
-  EXPECT_EQ(firstGroup(), (std::vector<std::uint32_t>{0, 2}));
+  EXPECT_EQ(groupsOf(), (Groups{{0, 2}}));
+}
+
+TEST(GroupedPass, ASearchKeepsOnlyTheComparedSections) {
+  // The patches of a search hold their compared sections, each whole with
+  // its name, in file order, and nothing of the others.
+  TempDir tree, reports;
+  tree.Write("a.pch",
+             "[Header]\nVersion=3.0\n[/Header]\n[ModuleDump]\n1 \n[/ModuleDump]\n[Notes]\nsome\nnotes\n[/Notes]\n"
+             "[Unknown]\nu\n[/Unknown]\n[moduledump]\n0 \n2 3\n[/ModuleDump]\n[CableDump]\nc\n");
+  TSearch search;
+  search.SetFilter(TSectionSet((1u << 5) | (1u << 7) | (1u << 8) | (1u << 3)));
+  search.SetReportFolder(reports.str());
+  search.FindPatches(tree.str(), true);
+  ASSERT_EQ(search.PatchList().Count(), 1u);
+  const TPatch& patch = *search.PatchList()[0].Patch;
+  EXPECT_EQ(patch.Filter, search.Filter());
+  ASSERT_EQ(patch.Count(), 3u);
+  EXPECT_EQ(patch[0].Name(), "NOTES");
+  EXPECT_EQ(patch[0].Text(), "some\nnotes\n");
+  EXPECT_EQ(patch[0].Count, 2u);
+  EXPECT_EQ(patch[1].Name(), "MODULEDUMP");
+  EXPECT_EQ(patch[1].Text(), "0 \n2 3\n");
+  EXPECT_EQ(patch[2].Name(), "CABLEDUMP");
+  EXPECT_EQ(patch[2].Text(), "c\n");
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    const TSection* section = patch.SlotSection(slot);
+    const bool present = slot == 5 || slot == 7 || slot == 8;
+    EXPECT_EQ(section != nullptr, present) << slot;
+  }
+  EXPECT_EQ(patch.SlotSection(7), &patch[1]);
 }
 
 }  // namespace

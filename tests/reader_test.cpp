@@ -79,6 +79,25 @@ INSTANTIATE_TEST_SUITE_P(
                  "KNOBMAPDUMP(-):1 2  / NAMEDUMP(14):"}),
     [](const ::testing::TestParamInfo<ReadCase>& param) { return "case" + std::to_string(param.index); });
 
+TEST(Reader, TakesOutCarriageReturnsAtAnyPlace) {
+  // Alone, in pairs and in runs longer than a word, at every place in the
+  // eight-byte words the text is looked at in, and at its end.
+  const std::string line = "0123456789abcdefghijklmnopqrstuvwxyz";
+  for (const std::string returns : {"\r", "\r\r", "\r\r\r\r\r\r\r\r\r\r"}) {
+    for (std::size_t at = 0; at <= 20; ++at) {
+      for (std::size_t gap : {0, 1, 5, 9}) {
+        std::string dirty = line;
+        dirty.insert(at + gap, returns);
+        dirty.insert(at, returns);
+        const std::string text = "[Notes]\r\n" + dirty + "\n" + dirty + "\r\n" + dirty + returns;
+        const auto patch = TPatch::FromText("x.pch", text);
+        EXPECT_EQ(Describe(*patch), "NOTES(5):" + line + "|" + line + "|" + line)
+            << returns.size() << " at " << at << " and " << at + gap;
+      }
+    }
+  }
+}
+
 TEST(Reader, SectionWithNoLinesAndOneEmptyLineDiffer) {
   const auto none = TPatch::FromText("a", "[Notes]\n[/Notes]\n");
   const auto oneEmpty = TPatch::FromText("b", "[Notes]\n\n[/Notes]\n");

@@ -51,6 +51,30 @@ TEST(SortedList, IgnoresCaseKeepsCaseVariantsAndDropsOnlyExactRepeats) {
   EXPECT_LT(order.Compare("B.pch", "c.pch"), 0);
 }
 
+TEST(SortedList, KeysMadeBeforehandGiveTheSameOrder) {
+  // Keys made while loading, in two parts put together as the loader's
+  // threads do; they serve only for a list that was empty, and keys that
+  // do not fit the batch are not used.
+  const PathOrder order("sv_SE");
+  const std::vector<std::string> first{"zebra", "ålen", "Apa", "apa", "ålen"};
+  const std::vector<std::string> second{"b", "Zebra", "åa"};
+  TSortKeys part1, part2, keys;
+  for (const std::string& path : first) part1.Add(order, path);
+  for (const std::string& path : second) part2.Add(order, path);
+  keys.Append(part1);
+  keys.Append(part2);
+  std::vector<std::string> all = first;
+  all.insert(all.end(), second.begin(), second.end());
+  const std::vector<std::string> expected = Sorted(order, all);
+
+  TErrorList list;
+  list.AddAll(all, order, keys);
+  EXPECT_EQ(std::vector<std::string>(list.begin(), list.end()), expected);
+  list.AddAll({"aa"}, order, keys);
+  EXPECT_EQ(list[0], "aa");
+  EXPECT_EQ(list.Count(), expected.size() + 1);
+}
+
 TEST(SortedList, FollowsTheLocalesAlphabet) {
   // Swedish puts "å" after "z"; most languages put it with "a".
   EXPECT_EQ(Sorted(PathOrder("sv_SE"), {"zebra", "ålen", "apa"}),

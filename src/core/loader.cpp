@@ -1,106 +1,138 @@
 #include "loader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
 
 #include "errors.h"
 #include "fingerprint.h"
+#include "platform.h"
 
 namespace pchdupes {
 
-LoadOutcome LoadPatches(std::vector<FoundFile> files, TSectionSet filter,
-                        const std::function<void(std::size_t read, std::size_t failed)>& onTick) {
-  const std::size_t count = files.size();
-  std::vector<TPatchEntry> loaded(count);
-  std::vector<std::string> reasons(count);
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> failed{0};
-  std::atomic<std::size_t> finished{0};
-  std::atomic<bool> stop{false};
-  std::exception_ptr fatal;
-  std::mutex mutex;
-  std::condition_variable done;
+namespace {
 
-  auto work = [&] {
-    platform::TextBlocks blocks;
-    try {
-      for (std::size_t i; !stop.load(std::memory_order_relaxed) && (i = next.fetch_add(1)) < count;) {
-        try {
-          // The patch takes the path; it stays in `files` for a file that fails.
-          TPatchEntry& entry = loaded[i];
-          entry.Patch = TPatch::Create(std::move(files[i].path), files[i].kind, &blocks);
-          entry.Patch->Filter = filter;
-          entry.Fingerprint = FingerprintOf(*entry.Patch);
-          entry.FingerprintFilter = filter;
-          entry.HasFingerprint = true;
-        } catch (const EInOutError& error) {
-          reasons[i] = error.what();
-          failed.fetch_add(1, std::memory_order_relaxed);
-        } catch (const EAbort&) {
-          reasons[i] = "Rejected " + files[i].path + ": its header's first line begins with \"Info\"";
-          failed.fetch_add(1, std::memory_order_relaxed);
-        }
-        finished.fetch_add(1, std::memory_order_relaxed);
-      }
-    } catch (...) {
-      std::lock_guard lock(mutex);
-      if (!fatal) fatal = std::current_exception();
-      stop = true;
-    }
-  };
+// Files a thread takes at a time: few enough that a folder is shared out,
+// enough that the lock is rarely taken.
+constexpr std::size_t kTakeAtOnce = 16;
 
-  // The calling thread only watches, so that its ticks keep coming however
-  // long one file takes.
-  const unsigned workerCount = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
-  const std::size_t useful = std::min<std::size_t>(workerCount, count);
-  std::atomic<std::size_t> running{useful};
-  // Declared last, so the workers are joined before anything they use goes;
-  // a failing tick stops them first.
-  struct Workers {
-    std::atomic<bool>& stop;
-    std::vector<std::jthread> threads;
-    ~Workers() {
-      stop = true;
-      threads.clear();
-    }
-  } workers{stop, {}};
-  for (std::size_t w = 0; w < useful; ++w)
-    workers.threads.emplace_back([&] {
-      work();
-      if (running.fetch_sub(1) == 1) {
-        std::lock_guard lock(mutex);
-        done.notify_all();
-      }
-    });
+}  // namespace
+
+TPatchLoader::TPatchLoader(TSectionSet filter, const PathOrder& order) : filter_(filter), order_(order) {
+  platform::ShareOneHeapAmongThreads();
+  const unsigned threadCount = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
+  results_.resize(threadCount);
+  running_ = threadCount;
+  try {
+    for (unsigned t = 0; t < threadCount; ++t) threads_.emplace_back([this, t] { Work(results_[t]); });
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+TPatchLoader::~TPatchLoader() { Stop(); }
+
+void TPatchLoader::Stop() {
   {
-    std::unique_lock lock(mutex);
-    while (running.load() != 0) {
-      done.wait_for(lock, std::chrono::milliseconds(50));
-      if (running.load() == 0) break;
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  threads_.clear();
+}
+
+void TPatchLoader::Add(std::vector<FoundFile>& files) {
+  if (files.empty()) return;
+  added_ += files.size();
+  {
+    std::lock_guard lock(mutex_);
+    std::move(files.begin(), files.end(), std::back_inserter(queue_));
+  }
+  files.clear();
+  wake_.notify_all();
+}
+
+void TPatchLoader::Work(Results& results) {
+  // Each file is read into `scratch` and only its compared sections are
+  // kept, in `blocks`: a search holds the whole collection at once.
+  platform::TextBlocks scratch;
+  platform::TextBlocks blocks;
+  std::vector<FoundFile> taken;
+  try {
+    for (;;) {
+      taken.clear();
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || closed_ || !queue_.empty(); });
+        if (stop_ || queue_.empty()) break;
+        const std::size_t n = std::min(kTakeAtOnce, queue_.size());
+        std::move(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n), std::back_inserter(taken));
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+      for (FoundFile& file : taken) {
+        try {
+          // The patch takes the path; it stays in `file` for a file that fails.
+          TPatchEntry entry(TPatch::CreateKeeping(std::move(file.path), file.kind, filter_, scratch, blocks));
+          entry.Fingerprint = FingerprintOf(*entry.Patch);
+          entry.FingerprintFilter = filter_;
+          entry.HasFingerprint = true;
+          // Made here, on every core, the keys spare the sort most of its work.
+          results.patchKeys.Add(order_, entry.Path());
+          results.patches.push_back(std::move(entry));
+          read_.fetch_add(1, std::memory_order_relaxed);
+        } catch (const EInOutError& error) {
+          results.reasons.push_back(error.what());
+          results.errors.push_back(std::move(file.path));
+          failed_.fetch_add(1, std::memory_order_relaxed);
+        } catch (const EAbort&) {
+          results.reasons.push_back("Rejected " + file.path + ": its header's first line begins with \"Info\"");
+          results.errors.push_back(std::move(file.path));
+          failed_.fetch_add(1, std::memory_order_relaxed);
+        }
+      }
+    }
+  } catch (...) {
+    std::lock_guard lock(mutex_);
+    if (!fatal_) fatal_ = std::current_exception();
+    stop_ = true;
+    wake_.notify_all();
+  }
+  std::lock_guard lock(mutex_);
+  --running_;
+  idle_.notify_all();
+}
+
+LoadOutcome TPatchLoader::Finish(const std::function<void(std::size_t read, std::size_t failed)>& onTick) {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  wake_.notify_all();
+  {
+    // The calling thread only watches, so that its ticks keep coming however
+    // long one file takes.
+    std::unique_lock lock(mutex_);
+    while (running_ != 0) {
+      if (idle_.wait_for(lock, std::chrono::milliseconds(50), [&] { return running_ == 0; })) break;
       lock.unlock();
-      if (onTick) onTick(finished.load() - failed.load(), failed.load());
+      if (onTick) onTick(Read(), Failed());
       lock.lock();
     }
   }
-  workers.threads.clear();
-  if (fatal) std::rethrow_exception(fatal);
+  threads_.clear();
+  if (fatal_) std::rethrow_exception(fatal_);
 
   LoadOutcome outcome;
-  outcome.errors.reserve(failed.load());
-  outcome.reasons.reserve(failed.load());
-  outcome.patches.reserve(count - failed.load());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (loaded[i].Patch)
-      outcome.patches.push_back(std::move(loaded[i]));
-    else {
-      outcome.errors.push_back(std::move(files[i].path));
-      outcome.reasons.push_back(std::move(reasons[i]));
-    }
+  outcome.patches.reserve(Read());
+  outcome.errors.reserve(Failed());
+  outcome.reasons.reserve(Failed());
+  if (results_.size() == 1) outcome.patchKeys = std::move(results_.front().patchKeys);
+  for (Results& results : results_) {
+    std::move(results.patches.begin(), results.patches.end(), std::back_inserter(outcome.patches));
+    if (results_.size() > 1) outcome.patchKeys.Append(results.patchKeys);
+    std::move(results.errors.begin(), results.errors.end(), std::back_inserter(outcome.errors));
+    std::move(results.reasons.begin(), results.reasons.end(), std::back_inserter(outcome.reasons));
+    results = Results{};
   }
   if (onTick) onTick(outcome.patches.size(), outcome.errors.size());
   return outcome;

@@ -129,6 +129,14 @@ public:
   static std::unique_ptr<TPatch> Create(std::string&& FileName, platform::EntryKind kind,
                                         platform::TextBlocks* blocks);
 
+  // The same for a search, which holds a whole collection at once: the file
+  // is read into `scratch`, which holds one file at a time, and only the
+  // sections in the slots of `kept` are copied into memory from `blocks`.
+  // The patch's Filter is `kept`; Count() and operator[] give the kept
+  // sections only, and every other slot is empty.
+  static std::unique_ptr<TPatch> CreateKeeping(std::string&& FileName, platform::EntryKind kind, TSectionSet kept,
+                                               platform::TextBlocks& scratch, platform::TextBlocks& blocks);
+
   // Reads a patch from text already in memory, by the same rules. The text
   // may not be larger than platform::kMaxReadSize (std::length_error).
   static std::unique_ptr<TPatch> FromText(std::string FileName, std::string_view text);
@@ -164,8 +172,16 @@ public:
   void SetSectionIndex(std::string_view Name, std::int32_t ListIndex);
 
 private:
-  TPatch(std::shared_ptr<char> buffer, std::size_t size, platform::TextBlocks* blocks);
-  void Parse(std::size_t size, platform::TextBlocks* blocks);
+  explicit TPatch(std::shared_ptr<char> buffer);
+  // Takes the text apart in place and sets the slot table; the sections
+  // found are left in a list kept per thread, which one of the two below
+  // then stores.
+  std::vector<TSection>& Parse(std::size_t size);
+  void StoreSections(const std::vector<TSection>& found, platform::TextBlocks* blocks);
+  // Stores only the sections in the slots of `kept`, each with its opening
+  // line, and the table in one piece from `blocks`, which the patch then
+  // holds instead of its buffer.
+  void StoreKeptSections(const std::vector<TSection>& found, TSectionSet kept, platform::TextBlocks& blocks);
 
   std::uint32_t sectionCount_ = 0;
   std::shared_ptr<char> buffer_;

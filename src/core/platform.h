@@ -75,11 +75,23 @@ public:
   // `size` bytes that stay valid as long as the returned pointer or a copy.
   std::shared_ptr<char> Allocate(std::size_t size);
 
+  // Hands the current block out again from its start: for blocks that hold
+  // one file at a time, read, taken apart and let go before the next. What
+  // was allocated before must no longer be in use.
+  void Reuse() { used_ = 0; }
+
 private:
   std::shared_ptr<char> block_;
   std::size_t used_ = 0;
   std::size_t capacity_ = 0;
 };
+
+// Asks the C library's allocator to give every thread the one heap. A
+// search makes a few small objects per patch on each of its loading threads,
+// and glibc would give each thread a heap of its own that grows a page at a
+// time, with a system call for every step. For the whole process, and for
+// good; where the allocator has no such setting, nothing happens.
+void ShareOneHeapAmongThreads();
 
 // The largest file ReadWholeFile takes. Patches are a few kilobytes; a
 // bigger file (a sparse one of terabytes, say) would otherwise exhaust the

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <malloc.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -162,6 +163,13 @@ std::shared_ptr<char> detail::NewTextBlock() {
   ::madvise(block, kTextBlockSize, MADV_POPULATE_WRITE);
 #endif
   return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kTextBlockSize); });
+}
+
+void ShareOneHeapAmongThreads() {
+#ifdef __GLIBC__
+  static const bool once = (::mallopt(M_ARENA_MAX, 1), true);
+  (void)once;
+#endif
 }
 
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {

@@ -169,6 +169,9 @@ bool IsDirectory(const std::string& path) {
 // Windows has no huge pages for an ordinary program: the heap will do.
 std::shared_ptr<char> detail::NewTextBlock() { return HeapBuffer(kTextBlockSize); }
 
+// The heap of Windows is shared by every thread already.
+void ShareOneHeapAmongThreads() {}
+
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
   const std::wstring systemPath = SystemPath(path);
   // Whatever is not known to be a regular file is looked at before it is

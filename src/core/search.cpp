@@ -54,30 +54,33 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   Status(kFindingStatus);
   observer.KeepResponsive();
 
+  // Each folder's patch files are read while the walk lists the next ones.
+  TPatchLoader loader(FFilter, order_);
   std::vector<FoundFile> files;
   std::vector<std::string> unreadable;
-  SearchProgress progress{SearchPhase::Finding, FPatchList.Count(), FErrorList.Count(), 0, 0};
-  CollectPatchFiles(root, Recursive, files, unreadable, [&](const std::string&) {
-    progress.total = files.size();
-    observer.Progress(progress);
-    observer.KeepResponsive();
-  });
-  // The root is listed first: when it fails, nothing was searched at all,
-  // and an empty result would pass for a collection without patches.
-  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder " + root + ".");
-  unreadableFolders_.AddAll(std::move(unreadable), order_);
-
-  progress.total = files.size();
   const std::size_t patchesBefore = FPatchList.Count();
   const std::size_t errorsBefore = FErrorList.Count();
-  LoadOutcome loaded = LoadPatches(std::move(files), FFilter, [&](std::size_t read, std::size_t failed) {
+  SearchProgress progress{SearchPhase::Finding, patchesBefore, errorsBefore, 0, 0};
+  auto show = [&](std::size_t read, std::size_t failed) {
+    progress.total = loader.Added();
     progress.patches = patchesBefore + read;
     progress.errors = errorsBefore + failed;
     progress.done = read + failed;
     observer.Progress(progress);
     observer.KeepResponsive();
+  };
+  CollectPatchFiles(root, Recursive, files, unreadable, [&](const std::string&) {
+    loader.Add(files);
+    show(loader.Read(), loader.Failed());
   });
-  FPatchList.AddAll(std::move(loaded.patches), order_);
+  loader.Add(files);
+  // The root is listed first: when it fails, nothing was searched at all,
+  // and an empty result would pass for a collection without patches.
+  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder " + root + ".");
+  unreadableFolders_.AddAll(std::move(unreadable), order_);
+
+  LoadOutcome loaded = loader.Finish(show);
+  FPatchList.AddAll(std::move(loaded.patches), order_, loaded.patchKeys);
   for (std::size_t i = 0; i < loaded.errors.size(); ++i)
     errorReasons_.insert_or_assign(loaded.errors[i], std::move(loaded.reasons[i]));
   FErrorList.AddAll(std::move(loaded.errors), order_);

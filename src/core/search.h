@@ -47,7 +47,8 @@ public:
 
   void SetObserver(SearchObserver* observer) { observer_ = observer; }
 
-  // The sections compared; copied into every patch as it is read.
+  // The sections compared; copied into every patch as it is read. A patch
+  // of the list holds only these sections.
   TSectionSet Filter() const { return FFilter; }
   void SetFilter(TSectionSet filter) { FFilter = filter; }
 

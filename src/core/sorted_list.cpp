@@ -48,30 +48,39 @@ int PathOrder::Compare(std::string_view a, std::string_view b) const {
   return a.compare(b);
 }
 
-std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths) const {
-  // All keys in one buffer: a list of a million paths holds its keys at the
-  // moment it holds every patch too.
-  std::string keys;
-  std::size_t pathBytes = 0;
-  for (std::string_view path : paths) pathBytes += path.size();
+void TSortKeys::Reserve(std::size_t paths, std::size_t pathBytes) {
   // Keys of Latin paths are a little longer than the paths; room for that
   // spares the buffer a doubling at the end.
-  keys.reserve(pathBytes + pathBytes / 2 + 16 * paths.size());
-  std::vector<std::size_t> ends;
-  ends.reserve(paths.size());
-  for (std::string_view path : paths) {
-    AppendSortKey(path, keys);
-    ends.push_back(keys.size());
-  }
-  auto keyOf = [&](std::size_t i) {
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-    return std::string_view(keys).substr(begin, ends[i] - begin);
-  };
+  bytes_.reserve(pathBytes + pathBytes / 2 + 16 * paths);
+  ends_.reserve(paths);
+}
 
+void TSortKeys::Add(const PathOrder& order, std::string_view path) {
+  order.AppendSortKey(path, bytes_);
+  ends_.push_back(bytes_.size());
+}
+
+void TSortKeys::Append(const TSortKeys& more) {
+  const std::size_t base = bytes_.size();
+  bytes_.append(more.bytes_);
+  for (std::size_t end : more.ends_) ends_.push_back(base + end);
+}
+
+std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths) const {
+  TSortKeys keys;
+  std::size_t pathBytes = 0;
+  for (std::string_view path : paths) pathBytes += path.size();
+  keys.Reserve(paths.size(), pathBytes);
+  for (std::string_view path : paths) keys.Add(*this, path);
+  return SortedUnique(paths, keys);
+}
+
+std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths,
+                                                 const TSortKeys& keys) const {
   std::vector<std::size_t> order(paths.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    if (const int byKey = keyOf(a).compare(keyOf(b)); byKey != 0) return byKey < 0;
+    if (const int byKey = keys[a].compare(keys[b]); byKey != 0) return byKey < 0;
     return paths[a] < paths[b];
   });
   order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] == paths[b]; }),

@@ -20,6 +20,27 @@ namespace pchdupes {
 // set); the C and POSIX locales use the root collation, so case is ignored
 // everywhere. Paths are taken as UTF-8; bytes that are not valid UTF-8 sort
 // as replacement characters and still tie-break by bytes.
+class PathOrder;
+
+// The sort keys of many paths, end to end in one buffer: a list of a million
+// paths holds its keys at the moment it holds every patch too.
+class TSortKeys {
+public:
+  std::size_t Count() const { return ends_.size(); }
+  std::string_view operator[](std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends_[i - 1];
+    return std::string_view(bytes_).substr(begin, ends_[i] - begin);
+  }
+  void Reserve(std::size_t paths, std::size_t pathBytes);
+  void Add(const PathOrder& order, std::string_view path);
+  // Adds the keys of `more` after these.
+  void Append(const TSortKeys& more);
+
+private:
+  std::string bytes_;
+  std::vector<std::size_t> ends_;
+};
+
 class PathOrder {
 public:
   PathOrder();
@@ -37,14 +58,17 @@ public:
   // The positions of `paths` in sorted order, each byte-identical path kept
   // once (its first occurrence).
   std::vector<std::size_t> SortedUnique(const std::vector<std::string_view>& paths) const;
+  // The same with the paths' keys made beforehand, `keys[i]` of `paths[i]`.
+  std::vector<std::size_t> SortedUnique(const std::vector<std::string_view>& paths, const TSortKeys& keys) const;
+
+  // Appends the path's sort key to `keys`. Safe on several threads at once.
+  void AppendSortKey(std::string_view path, std::string& keys) const;
 
   // The system's collator behind the order (collation.h).
   struct Collator;
 
 private:
   std::string SortKey(std::string_view path) const;
-  // Appends the path's sort key to `keys`.
-  void AppendSortKey(std::string_view path, std::string& keys) const;
 
   std::string locale_;
   std::unique_ptr<Collator> collator_;
@@ -90,12 +114,16 @@ public:
   auto end() const { return entries_.end(); }
   void Clear() { entries_.clear(); }
 
-  void AddAll(std::vector<Entry> batch, const PathOrder& order) {
+  // `batchKeys`, when given, are the keys of the batch's paths, made
+  // beforehand (by the threads that read the patches, say); they serve when
+  // the list is empty before.
+  void AddAll(std::vector<Entry> batch, const PathOrder& order, const TSortKeys& batchKeys = {}) {
+    const bool keysServe = entries_.empty() && batchKeys.Count() == batch.size();
     for (Entry& entry : batch) entries_.push_back(std::move(entry));
     std::vector<std::string_view> paths;
     paths.reserve(entries_.size());
     for (const Entry& entry : entries_) paths.push_back(PathOf(entry));
-    const std::vector<std::size_t> sorted = order.SortedUnique(paths);
+    const std::vector<std::size_t> sorted = keysServe ? order.SortedUnique(paths, batchKeys) : order.SortedUnique(paths);
     paths.clear();
     paths.shrink_to_fit();
     std::vector<Entry> result;
