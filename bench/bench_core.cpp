@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "collection.h"
-#include "duplicates.h"
-#include "errors.h"
+#include "find/duplicates.h"
+#include "find/errors.h"
 #include "pairwise_pass.h"
-#include "patch.h"
-#include "section_words.h"
-#include "similar_patches.h"
-#include "sorted_list.h"
+#include "read/patch.h"
+#include "read/section_words.h"
+#include "compare/similar_patches.h"
+#include "find/sorted_list.h"
 
 namespace {
 

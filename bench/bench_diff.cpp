@@ -14,9 +14,9 @@
 #include <new>
 #include <string>
 
-#include "patch.h"
-#include "patch_diff.h"
-#include "section_set.h"
+#include "read/patch.h"
+#include "compare/patch_diff.h"
+#include "read/section_set.h"
 
 namespace {
 

@@ -26,11 +26,11 @@
 #include <string_view>
 #include <thread>
 
-#include "duplicates.h"
-#include "line_distance.h"
+#include "find/duplicates.h"
+#include "compare/line_distance.h"
 #include "pairwise_pass.h"
-#include "search.h"
-#include "section_words.h"
+#include "find/search.h"
+#include "read/section_words.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "collection.h"
 #include "result_snapshot.h"
 #include "results_window.h"
-#include "search.h"
+#include "find/search.h"
 
 namespace {
 

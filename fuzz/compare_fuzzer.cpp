@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "duplicates.h"
-#include "errors.h"
+#include "find/duplicates.h"
+#include "find/errors.h"
 #include "literal_reader.h"
 #include "pairwise_pass.h"
-#include "patch.h"
-#include "report.h"
-#include "sorted_list.h"
+#include "read/patch.h"
+#include "report/report.h"
+#include "find/sorted_list.h"
 
 namespace {
 

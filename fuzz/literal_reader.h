@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "patch.h"
+#include "read/patch.h"
 
 namespace pchdupes::fuzz {
 

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "errors.h"
+#include "find/errors.h"
 #include "literal_reader.h"
-#include "patch.h"
+#include "read/patch.h"
 
 namespace {
 

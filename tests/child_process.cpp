@@ -1,7 +1,7 @@
 #include "child_process.h"
 
 #ifdef _WIN32
-#include "platform_windows.h"
+#include "platform/platform_windows.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>

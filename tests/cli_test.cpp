@@ -7,8 +7,8 @@
 #include <regex>
 
 #include "command_line.h"
-#include "platform.h"
-#include "report.h"
+#include "platform/platform.h"
+#include "report/report.h"
 #include "child_process.h"
 #include "test_tree.h"
 #include "unprivileged.h"

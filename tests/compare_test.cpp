@@ -1,7 +1,7 @@
 // The duplicate test between two patches.
 #include <gtest/gtest.h>
 
-#include "patch.h"
+#include "read/patch.h"
 
 namespace pchdupes {
 namespace {

@@ -8,8 +8,8 @@
 #include <algorithm>
 
 #include "child_process.h"
-#include "platform.h"
-#include "report.h"
+#include "platform/platform.h"
+#include "report/report.h"
 #include "test_tree.h"
 
 namespace pchdupes {

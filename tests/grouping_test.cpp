@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "duplicates.h"
+#include "find/duplicates.h"
 #include "pairwise_pass.h"
-#include "report.h"
-#include "search.h"
+#include "report/report.h"
+#include "find/search.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "child_process.h"
-#include "json_text.h"
-#include "report.h"
+#include "report/json_text.h"
+#include "report/report.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "json_text.h"
+#include "report/json_text.h"
 
 namespace pchdupes {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "line_distance.h"
-#include "patch.h"
-#include "section_words.h"
+#include "compare/line_distance.h"
+#include "read/patch.h"
+#include "read/section_words.h"
 
 namespace pchdupes {
 namespace {

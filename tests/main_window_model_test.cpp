@@ -10,8 +10,8 @@
 #include <optional>
 
 #include "main_window_model.h"
-#include "platform.h"
-#include "report.h"
+#include "platform/platform.h"
+#include "report/report.h"
 #include "test_tree.h"
 
 using namespace pchdupes;

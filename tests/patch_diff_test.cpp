@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "child_process.h"
-#include "patch.h"
-#include "patch_diff.h"
-#include "section_words.h"
+#include "read/patch.h"
+#include "compare/patch_diff.h"
+#include "read/section_words.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "errors.h"
-#include "patch.h"
+#include "find/errors.h"
+#include "read/patch.h"
 #include "test_tree.h"
 
 namespace pchdupes {

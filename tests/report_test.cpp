@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <regex>
 
-#include "errors.h"
-#include "report.h"
-#include "search.h"
+#include "find/errors.h"
+#include "report/report.h"
+#include "find/search.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "resolve_plan.h"
+#include "resolve/resolve_plan.h"
 #include "test_tree.h"
 
 namespace pchdupes {

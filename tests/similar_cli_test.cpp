@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "child_process.h"
-#include "json_text.h"
+#include "report/json_text.h"
 #include "test_tree.h"
 
 namespace pchdupes {

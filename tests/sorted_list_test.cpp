@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "sorted_list.h"
+#include "find/sorted_list.h"
 
 namespace pchdupes {
 namespace {

@@ -9,11 +9,11 @@
 #include <streambuf>
 
 #include "command_line.h"
-#include "journal.h"
-#include "resolve.h"
+#include "resolve/journal.h"
+#include "resolve/resolve.h"
 #include "terminal_line.h"
 #include "test_tree.h"
-#include "undo.h"
+#include "resolve/undo.h"
 
 namespace pchdupes::cli {
 namespace {

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include "platform.h"
+#include "platform/platform.h"
 #endif
 
 namespace pchdupes::testing {

@@ -2,7 +2,7 @@
 // around it.
 #include <gtest/gtest.h>
 
-#include "visible_text.h"
+#include "report/visible_text.h"
 
 namespace pchdupes {
 namespace {

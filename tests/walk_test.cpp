@@ -10,12 +10,12 @@
 
 #include <filesystem>
 
-#include "errors.h"
-#include "platform.h"
-#include "search.h"
+#include "find/errors.h"
+#include "platform/platform.h"
+#include "find/search.h"
 #include "test_tree.h"
 #include "unprivileged.h"
-#include "walk.h"
+#include "find/walk.h"
 
 namespace pchdupes {
 namespace {

@@ -1,6 +1,6 @@
 #include "failure_text.h"
 
-#include "errors.h"
+#include "find/errors.h"
 
 namespace pchdupes::app {
 

@@ -2,11 +2,11 @@
 
 #include <stdexcept>
 
-#include "errors.h"
+#include "find/errors.h"
 #include "failure_text.h"
-#include "globals.h"
-#include "platform.h"
-#include "walk.h"
+#include "find/globals.h"
+#include "platform/platform.h"
+#include "find/walk.h"
 
 namespace pchdupes::app {
 

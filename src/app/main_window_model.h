@@ -15,8 +15,8 @@
 #include <string_view>
 #include <thread>
 
-#include "search.h"
-#include "search_observer.h"
+#include "find/search.h"
+#include "find/search_observer.h"
 #include "section_choice.h"
 
 namespace pchdupes::app {

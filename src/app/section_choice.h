@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "section_set.h"
+#include "read/section_set.h"
 
 namespace pchdupes::app {
 

@@ -10,12 +10,12 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "errors.h"
+#include "find/errors.h"
 #include "json_report.h"
-#include "platform.h"
-#include "report.h"
-#include "section_words.h"
-#include "similar_report.h"
+#include "platform/platform.h"
+#include "report/report.h"
+#include "read/section_words.h"
+#include "report/similar_report.h"
 #include "terminal_line.h"
 
 #ifndef PCHDUPES_VERSION

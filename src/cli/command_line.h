@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "search.h"
-#include "section_set.h"
+#include "find/search.h"
+#include "read/section_set.h"
 
 namespace CLI {
 class App;

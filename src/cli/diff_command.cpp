@@ -8,11 +8,11 @@
 #include <string_view>
 
 #include "command_line.h"
-#include "line_distance.h"
-#include "platform.h"
-#include "report.h"
-#include "section_words.h"
-#include "visible_text.h"
+#include "compare/line_distance.h"
+#include "platform/platform.h"
+#include "report/report.h"
+#include "read/section_words.h"
+#include "report/visible_text.h"
 
 namespace pchdupes::cli {
 

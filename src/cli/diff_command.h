@@ -6,7 +6,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "patch_diff.h"
+#include "compare/patch_diff.h"
 
 namespace pchdupes::cli {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "search.h"
+#include "find/search.h"
 
 namespace pchdupes::cli {
 

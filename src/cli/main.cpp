@@ -8,7 +8,7 @@
 
 #include "command_line.h"
 #include "diff_command.h"
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace {
 

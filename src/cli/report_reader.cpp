@@ -5,12 +5,12 @@
 #include <iostream>
 #include <iterator>
 
-#include "errors.h"
+#include "find/errors.h"
 #include "json_report.h"
-#include "json_text.h"
-#include "platform.h"
-#include "report.h"
-#include "section_words.h"
+#include "report/json_text.h"
+#include "platform/platform.h"
+#include "report/report.h"
+#include "read/section_words.h"
 
 namespace pchdupes::cli {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "section_set.h"
+#include "read/section_set.h"
 
 namespace pchdupes::cli {
 

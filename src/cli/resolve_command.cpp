@@ -9,15 +9,15 @@
 #include <set>
 
 #include "command_line.h"
-#include "errors.h"
-#include "journal.h"
-#include "platform.h"
-#include "report.h"
+#include "find/errors.h"
+#include "resolve/journal.h"
+#include "platform/platform.h"
+#include "report/report.h"
 #include "report_reader.h"
-#include "resolve.h"
-#include "undo.h"
-#include "visible_text.h"
-#include "walk.h"
+#include "resolve/resolve.h"
+#include "resolve/undo.h"
+#include "report/visible_text.h"
+#include "find/walk.h"
 
 namespace pchdupes::cli {
 

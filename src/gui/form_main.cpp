@@ -12,7 +12,7 @@
 #include "confirmation.h"
 #include "failure_handler.h"
 #include "form_about.h"
-#include "globals.h"
+#include "find/globals.h"
 #include "ui_form_main.h"
 #include "window_placement.h"
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "main_window_model.h"
-#include "search.h"
-#include "section_set.h"
+#include "find/search.h"
+#include "read/section_set.h"
 
 class QCheckBox;
 class QCloseEvent;

@@ -5,7 +5,7 @@
 
 #include "form_about.h"
 #include "form_main.h"
-#include "globals.h"
+#include "find/globals.h"
 #include "version_info.h"
 
 int main(int argc, char* argv[]) {

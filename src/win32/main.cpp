@@ -5,7 +5,7 @@
 #include <objbase.h>
 
 #include "about_box.h"
-#include "globals.h"
+#include "find/globals.h"
 #include "main_window.h"
 #include "version_info.h"
 

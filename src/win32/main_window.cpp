@@ -11,9 +11,9 @@
 #include "about_box.h"
 #include "control_ids.h"
 #include "failure_text.h"
-#include "report.h"
+#include "report/report.h"
 #include "section_choice.h"
-#include "walk.h"
+#include "find/walk.h"
 #include "window_helpers.h"
 
 namespace pchdupes::win32 {

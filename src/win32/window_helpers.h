@@ -7,10 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform_windows.h"
+
 namespace pchdupes::win32 {
 
-std::wstring Wide(std::string_view text);
-std::string Utf8(std::wstring_view text);
+// The texts of controls are converted as the platform unit converts paths.
+using platform::windows::Utf8;
+using platform::windows::Wide;
 
 // `pixels` at 96 DPI on a monitor of `dpi`.
 inline int Scale(int pixels, UINT dpi) { return ::MulDiv(pixels, static_cast<int>(dpi), 96); }

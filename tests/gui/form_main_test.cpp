@@ -27,10 +27,10 @@
 #include "confirmation.h"
 #include "failure_handler.h"
 #include "form_main.h"
-#include "globals.h"
+#include "find/globals.h"
 #include "gui_fixtures.h"
-#include "report.h"
-#include "search.h"
+#include "report/report.h"
+#include "find/search.h"
 #include "unprivileged.h"
 
 using namespace pchdupes;

@@ -19,7 +19,7 @@
 #include <random>
 
 #include "child_process.h"
-#include "report.h"
+#include "report/report.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "child_process.h"
-#include "errors.h"
+#include "find/errors.h"
 #include "pairwise_pass.h"
-#include "report.h"
-#include "search.h"
+#include "report/report.h"
+#include "find/search.h"
 #include "test_tree.h"
 #include "tmpfs_mount.h"
 

@@ -24,14 +24,14 @@
 #include <set>
 
 #include "child_process.h"
-#include "journal.h"
-#include "json_text.h"
-#include "platform.h"
-#include "resolve.h"
-#include "search.h"
+#include "resolve/journal.h"
+#include "report/json_text.h"
+#include "platform/platform.h"
+#include "resolve/resolve.h"
+#include "find/search.h"
 #include "test_tree.h"
 #include "tmpfs_mount.h"
-#include "undo.h"
+#include "resolve/undo.h"
 
 namespace pchdupes {
 namespace {

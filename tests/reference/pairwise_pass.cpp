@@ -1,6 +1,6 @@
 #include "pairwise_pass.h"
 
-#include "report.h"
+#include "report/report.h"
 
 namespace pchdupes::reference {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "sorted_list.h"
+#include "find/sorted_list.h"
 
 namespace pchdupes::reference {
 

@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "patch_compare_pane.h"
-#include "patch_diff.h"
+#include "compare/patch_diff.h"
 #include "section_diff_model.h"
-#include "section_words.h"
+#include "read/section_words.h"
 #include "test_tree.h"
 
 using pchdupes::results::PatchComparePane;

@@ -31,7 +31,7 @@
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
 #include "results/results_window.h"
-#include "search.h"
+#include "find/search.h"
 #include "test_tree.h"
 
 using pchdupes::TSearch;

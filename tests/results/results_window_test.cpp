@@ -26,10 +26,10 @@
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "patch_compare_pane.h"
-#include "errors.h"
-#include "report.h"
+#include "find/errors.h"
+#include "report/report.h"
 #include "results/results_window.h"
-#include "search.h"
+#include "find/search.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 

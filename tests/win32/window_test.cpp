@@ -16,8 +16,8 @@
 
 #include "child_process.h"
 #include "control_ids.h"
-#include "report.h"
-#include "search.h"
+#include "report/report.h"
+#include "find/search.h"
 #include "section_choice.h"
 #include "test_tree.h"
 #include "version_info.h"

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "patch_compare_pane.h"
-#include "patch_diff.h"
-#include "section_words.h"
+#include "compare/patch_diff.h"
+#include "read/section_words.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "platform.h"
-#include "visible_text.h"
+#include "platform/platform.h"
+#include "report/visible_text.h"
 
 namespace pchdupes::results {
 

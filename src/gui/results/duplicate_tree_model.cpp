@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "desktop_paths.h"
-#include "patch_diff.h"
-#include "platform.h"
-#include "resolve.h"
+#include "compare/patch_diff.h"
+#include "platform/platform.h"
+#include "resolve/resolve.h"
 #include "size_text.h"
 
 namespace pchdupes::results {

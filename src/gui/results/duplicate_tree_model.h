@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "resolve_plan.h"
+#include "resolve/resolve_plan.h"
 #include "result_snapshot.h"
 
 namespace pchdupes::results {

@@ -1,7 +1,7 @@
 #include "error_list_model.h"
 
 #include "desktop_paths.h"
-#include "visible_text.h"
+#include "report/visible_text.h"
 
 namespace pchdupes::results {
 

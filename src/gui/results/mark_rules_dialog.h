@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resolve_plan.h"
+#include "resolve/resolve_plan.h"
 
 class QCheckBox;
 class QListWidget;

@@ -19,8 +19,8 @@
 #include <algorithm>
 
 #include "desktop_paths.h"
-#include "patch_diff.h"
-#include "report.h"
+#include "compare/patch_diff.h"
+#include "report/report.h"
 #include "section_diff_model.h"
 
 namespace pchdupes::results {

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "section_set.h"
+#include "read/section_set.h"
 
 class QComboBox;
 class QLabel;

@@ -13,11 +13,11 @@
 
 #include "desktop_paths.h"
 #include "duplicate_filter_model.h"
-#include "journal.h"
+#include "resolve/journal.h"
 #include "mark_rules_dialog.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "resolve_run.h"
-#include "section_words.h"
+#include "read/section_words.h"
 #include "size_text.h"
 
 namespace pchdupes::results {

@@ -12,9 +12,9 @@
 #include <thread>
 #include <variant>
 
-#include "resolve.h"
-#include "search_observer.h"
-#include "undo.h"
+#include "resolve/resolve.h"
+#include "find/search_observer.h"
+#include "resolve/undo.h"
 
 namespace pchdupes::results {
 

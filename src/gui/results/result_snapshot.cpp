@@ -1,7 +1,7 @@
 #include "result_snapshot.h"
 
-#include "patch.h"
-#include "search.h"
+#include "read/patch.h"
+#include "find/search.h"
 
 namespace pchdupes::results {
 

@@ -8,7 +8,7 @@
 #include <QList>
 #include <cstddef>
 
-#include "section_set.h"
+#include "read/section_set.h"
 
 namespace pchdupes {
 class TSearch;

@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <exception>
 
-#include "errors.h"
+#include "find/errors.h"
 #include "results_window.h"
-#include "search.h"
-#include "section_words.h"
+#include "find/search.h"
+#include "read/section_words.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -31,10 +31,10 @@
 #include "duplicate_tree_model.h"
 #include "error_list_model.h"
 #include "patch_compare_pane.h"
-#include "report.h"
+#include "report/report.h"
 #include "resolve_actions.h"
 #include "result_snapshot.h"
-#include "search.h"
+#include "find/search.h"
 #include "window_placement.h"
 
 using pchdupes::results::ContainingFolder;

@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QStringDecoder>
 
-#include "report.h"
+#include "report/report.h"
 
 namespace pchdupes::results {
 

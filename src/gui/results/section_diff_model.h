@@ -8,7 +8,7 @@
 #include <QString>
 #include <vector>
 
-#include "patch_diff.h"
+#include "compare/patch_diff.h"
 
 namespace pchdupes::results {
 

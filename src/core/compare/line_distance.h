@@ -1,0 +1,31 @@
+// How far apart two patches are, in lines: the smallest number of lines
+// changed, added or removed that turns one into the other, section by
+// section, summed over the compared slots. A slot that one patch has and the
+// other lacks counts as its lines, at least one. Lines are compared by their
+// bytes as the patch holds them (carriage returns already gone).
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "read/patch.h"
+#include "read/section_set.h"
+
+namespace pchdupes {
+
+// The edit distance over lines between `a` and `b` when it is at most
+// `limit`, and otherwise limit + 1. Time grows with the lines times the limit,
+// not with the lines squared.
+std::size_t LineDistance(std::span<const std::string_view> a, std::span<const std::string_view> b,
+                         std::size_t limit);
+
+// The distance between two sections of one slot, either of which may be
+// missing, capped as LineDistance caps it.
+std::size_t SectionDistance(const TSection* a, const TSection* b, std::size_t limit);
+
+// The distance between two patches on the slots of `sections`, capped as
+// LineDistance caps it: the sum stops growing past the limit.
+std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections, std::size_t limit);
+
+}  // namespace pchdupes

@@ -1,0 +1,49 @@
+#include "find/fingerprint.h"
+
+#include <xxhash.h>
+
+#include <new>
+
+namespace pchdupes {
+
+namespace {
+
+// One hashing state per thread, made once: creating one per patch would cost
+// an allocation each.
+class HashState {
+public:
+  HashState() : state_(XXH3_createState()) {
+    if (state_ == nullptr) throw std::bad_alloc();
+  }
+  HashState(const HashState&) = delete;
+  HashState& operator=(const HashState&) = delete;
+  ~HashState() { XXH3_freeState(state_); }
+  XXH3_state_t* get() const { return state_; }
+
+private:
+  XXH3_state_t* state_;
+};
+
+}  // namespace
+
+TFingerprint FingerprintOf(const TPatch& patch) {
+  thread_local const HashState hasher;
+  XXH3_state_t* const state = hasher.get();
+  XXH3_128bits_reset(state);
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    if (!patch.Filter.Contains(slot)) continue;
+    const TSection* section = patch.SlotSection(slot);
+    const unsigned char present = section != nullptr;
+    XXH3_128bits_update(state, &present, 1);
+    if (section == nullptr) continue;
+    // The length first, so that the texts of two slots cannot run together.
+    const std::string_view text = section->Text();
+    const std::uint64_t length = text.size();
+    XXH3_128bits_update(state, &length, sizeof length);
+    XXH3_128bits_update(state, text.data(), text.size());
+  }
+  const XXH128_hash_t digest = XXH3_128bits_digest(state);
+  return TFingerprint{digest.high64, digest.low64};
+}
+
+}  // namespace pchdupes

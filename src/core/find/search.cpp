@@ -1,0 +1,200 @@
+#include "find/search.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <stdexcept>
+
+#include "find/errors.h"
+#include "find/globals.h"
+#include "find/loader.h"
+#include "report/report.h"
+#include "report/similar_report.h"
+#include "find/walk.h"
+
+namespace pchdupes {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Minimum time between two refreshes of the pair on display.
+constexpr auto kPairRefresh = std::chrono::milliseconds(500);
+
+// Thrown inside a pass when the stop flag is seen, to unwind to the place
+// that writes the ABORTED line.
+struct StopSeen {};
+
+// What both passes do between two pairs: refresh the pair on display and the
+// progress at most twice a second, let the caller stay responsive, and look
+// at the stop flag. With fewer than two patches nothing is compared, so a
+// stop changes nothing and is not looked at.
+class PassPoll {
+public:
+  PassPoll(SearchObserver& observer, const TPatchList& patches, std::size_t errors,
+           const std::atomic<bool>& stop)
+      : observer_(observer), patches_(patches), stop_(stop),
+        progress_{SearchPhase::Comparing, patches.Count(), errors, 0, patches.Count()} {}
+
+  void operator()(std::size_t i, std::size_t j) {
+    if (Clock::now() - lastShown_ > kPairRefresh) {
+      observer_.Pair(patches_[i].Path(), patches_[j].Path());
+      progress_.done = i;
+      observer_.Progress(progress_);
+      observer_.KeepResponsive();
+      lastShown_ = Clock::now();
+    }
+    StopIfAsked();
+  }
+
+  void StopIfAsked() const {
+    if (patches_.Count() >= 2 && stop_.load(std::memory_order_relaxed)) throw StopSeen{};
+  }
+
+  void Finished() {
+    progress_.done = patches_.Count();
+    observer_.Progress(progress_);
+  }
+
+private:
+  SearchObserver& observer_;
+  const TPatchList& patches_;
+  const std::atomic<bool>& stop_;
+  SearchProgress progress_;
+  Clock::time_point lastShown_ = Clock::now();
+};
+
+// Runs a pass that writes one report; a stop ends the report with the
+// ABORTED line and leaves as EAbort.
+template <typename Pass>
+void RunStoppable(ReportWriter& out, bool& aborted, Pass pass) {
+  try {
+    pass();
+  } catch (const StopSeen&) {
+    out.Line(kAbortedLine);
+    out.Commit();
+    aborted = true;
+    throw EAbort();
+  }
+  out.Commit();
+}
+
+}  // namespace
+
+std::string DoneStatus(std::size_t patches, std::int64_t milliseconds) {
+  return "Done, processed " + std::to_string(patches) + " patches in " + std::to_string(milliseconds) + " ms.";
+}
+
+std::string UnreadableFoldersText(std::size_t folders) {
+  return std::to_string(folders) + (folders == 1 ? " folder" : " folders") + " could not be read";
+}
+
+TSearch::TSearch(SearchObserver* observer) : observer_(observer), reportFolder_(AppPath()) {}
+
+void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_).Status(line); }
+
+void TSearch::Clear() {
+  FPatchList.Clear();
+  FErrorList.Clear();
+  errorReasons_.clear();
+  unreadableFolders_.Clear();
+  result_ = TSearchResult{};
+}
+
+void TSearch::FindPatches(const std::string& Path, bool Recursive) {
+  if (Path.empty()) throw std::invalid_argument("No patch root directory given: type a folder or pick one with Browse.");
+  SearchObserver& observer = observer_ ? *observer_ : silent_;
+  const std::string root = StripTrailingSeparator(Path);
+  root_ = root;
+
+  Status(kFindingStatus);
+  observer.KeepResponsive();
+
+  // Each folder's patch files are read while the walk lists the next ones.
+  TPatchLoader loader(FFilter, order_);
+  std::vector<FoundFile> files;
+  std::vector<std::string> unreadable;
+  const std::size_t patchesBefore = FPatchList.Count();
+  const std::size_t errorsBefore = FErrorList.Count();
+  SearchProgress progress{SearchPhase::Finding, patchesBefore, errorsBefore, 0, 0};
+  auto show = [&](std::size_t read, std::size_t failed) {
+    progress.total = loader.Added();
+    progress.patches = patchesBefore + read;
+    progress.errors = errorsBefore + failed;
+    progress.done = read + failed;
+    observer.Progress(progress);
+    observer.KeepResponsive();
+  };
+  CollectPatchFiles(root, Recursive, files, unreadable, [&](const std::string&) {
+    loader.Add(files);
+    show(loader.Read(), loader.Failed());
+  });
+  loader.Add(files);
+  // The root is listed first: when it fails, nothing was searched at all,
+  // and an empty result would pass for a collection without patches.
+  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder " + root + ".");
+  unreadableFolders_.AddAll(std::move(unreadable), order_);
+
+  LoadOutcome loaded = loader.Finish(show);
+  FPatchList.AddAll(std::move(loaded.patches), order_, loaded.patchKeys);
+  for (std::size_t i = 0; i < loaded.errors.size(); ++i)
+    errorReasons_.insert_or_assign(loaded.errors[i], std::move(loaded.reasons[i]));
+  FErrorList.AddAll(std::move(loaded.errors), order_);
+}
+
+std::string_view TSearch::ErrorReason(const std::string& path) const {
+  const auto found = errorReasons_.find(path);
+  return found == errorReasons_.end() ? std::string_view() : std::string_view(found->second);
+}
+
+const TSearchResult& TSearch::CompareAll(bool Fast) {
+  SearchObserver& observer = observer_ ? *observer_ : silent_;
+  result_ = TSearchResult{};
+  result_.Fast = Fast;
+  const std::size_t count = FPatchList.Count();
+
+  Status(kComparingStatus);
+  WritePathList(ReportPath(reportFolder_, kDumpFileName), FPatchList);
+  WritePathList(ReportPath(reportFolder_, kErrorsFileName), FErrorList);
+
+  ReportWriter out(ReportPath(reportFolder_, kOutFileName));
+  const Clock::time_point start = Clock::now();
+  PassPoll poll(observer, FPatchList, FErrorList.Count(), FAborted);
+  const std::function<void(std::size_t, std::size_t)> checkpoint = std::ref(poll);
+  RunStoppable(out, result_.Aborted, [&] {
+    result_.Groups = FindDuplicateGroups(FPatchList, checkpoint);
+    WriteDuplicateBlocks(out, FPatchList, result_.Groups, Fast, checkpoint);
+    poll.StopIfAsked();
+  });
+  result_.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  result_.Processed = count;
+  poll.Finished();
+  Status(DoneStatus(result_.Processed, result_.ElapsedMs));
+  observer.Pair("", "");
+  return result_;
+}
+
+const TSearchResult& TSearch::FindSimilar(std::size_t limit) {
+  SearchObserver& observer = observer_ ? *observer_ : silent_;
+  result_.Similar = SimilarPatches{};
+  const std::size_t count = FPatchList.Count();
+  Status(kFindingSimilarStatus);
+  ReportWriter out(ReportPath(reportFolder_, kSimilarFileName));
+  const Clock::time_point start = Clock::now();
+  PassPoll poll(observer, FPatchList, FErrorList.Count(), FAborted);
+  const std::function<void(std::size_t, std::size_t)> checkpoint = std::ref(poll);
+  RunStoppable(out, result_.Aborted, [&] {
+    // The sections the duplicate groups were found on: the patches' own.
+    const TSectionSet sections = count > 0 ? FPatchList[0].Patch->Filter : FFilter;
+    result_.Similar = FindSimilarPatches(FPatchList, result_.Groups, sections, limit, checkpoint);
+    WriteSimilarBlocks(out, FPatchList, result_.Similar, checkpoint);
+    poll.StopIfAsked();
+  });
+  result_.SimilarMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  poll.Finished();
+  Status(DoneStatus(result_.Processed, result_.ElapsedMs));
+  observer.Pair("", "");
+  return result_;
+}
+
+}  // namespace pchdupes

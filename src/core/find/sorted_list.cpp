@@ -1,0 +1,91 @@
+#include "find/sorted_list.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <numeric>
+
+#include "platform/collation.h"
+
+namespace pchdupes {
+
+namespace {
+
+bool IsPosixLocale(std::string_view name) {
+  return name.empty() || name == "C" || name == "POSIX" || name.starts_with("C.") || name == "en_US_POSIX";
+}
+
+}  // namespace
+
+std::string CollationLocaleFromEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value == nullptr || *value == '\0') continue;
+    std::string name(value);
+    name = name.substr(0, name.find_first_of(".@"));
+    return IsPosixLocale(name) ? std::string() : name;
+  }
+  return DefaultCollationLocale();
+}
+
+PathOrder::PathOrder() : PathOrder(CollationLocaleFromEnvironment()) {}
+
+PathOrder::PathOrder(const std::string& locale)
+    : locale_(IsPosixLocale(locale) ? std::string() : locale), collator_(Collator::Open(locale_)) {}
+
+PathOrder::~PathOrder() = default;
+
+std::string PathOrder::SortKey(std::string_view path) const {
+  std::string key;
+  AppendSortKey(path, key);
+  return key;
+}
+
+void PathOrder::AppendSortKey(std::string_view path, std::string& keys) const { collator_->AppendSortKey(path, keys); }
+
+int PathOrder::Compare(std::string_view a, std::string_view b) const {
+  const int byKey = SortKey(a).compare(SortKey(b));
+  if (byKey != 0) return byKey;
+  return a.compare(b);
+}
+
+void TSortKeys::Reserve(std::size_t paths, std::size_t pathBytes) {
+  // Keys of Latin paths are a little longer than the paths; room for that
+  // spares the buffer a doubling at the end.
+  bytes_.reserve(pathBytes + pathBytes / 2 + 16 * paths);
+  ends_.reserve(paths);
+}
+
+void TSortKeys::Add(const PathOrder& order, std::string_view path) {
+  order.AppendSortKey(path, bytes_);
+  ends_.push_back(bytes_.size());
+}
+
+void TSortKeys::Append(const TSortKeys& more) {
+  const std::size_t base = bytes_.size();
+  bytes_.append(more.bytes_);
+  for (std::size_t end : more.ends_) ends_.push_back(base + end);
+}
+
+std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths) const {
+  TSortKeys keys;
+  std::size_t pathBytes = 0;
+  for (std::string_view path : paths) pathBytes += path.size();
+  keys.Reserve(paths.size(), pathBytes);
+  for (std::string_view path : paths) keys.Add(*this, path);
+  return SortedUnique(paths, keys);
+}
+
+std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths,
+                                                 const TSortKeys& keys) const {
+  std::vector<std::size_t> order(paths.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (const int byKey = keys[a].compare(keys[b]); byKey != 0) return byKey < 0;
+    return paths[a] < paths[b];
+  });
+  order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] == paths[b]; }),
+              order.end());
+  return order;
+}
+
+}  // namespace pchdupes

@@ -1,0 +1,70 @@
+#include "find/walk.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace pchdupes {
+
+bool IsPatchFileName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.size() != 3) return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(extension[0]) == 'p' && lower(extension[1]) == 'c' && lower(extension[2]) == 'h';
+}
+
+std::string StripTrailingSeparator(std::string path) {
+  if (path.size() > 1 && platform::IsSeparator(path.back()) && !platform::IsDriveRoot(path)) path.pop_back();
+  return path;
+}
+
+std::string ParentFolder(std::string_view path) {
+  std::size_t cut = path.size();
+  while (cut > 0 && !platform::IsSeparator(path[cut - 1])) --cut;
+  if (cut == 0) return ".";
+  // "/a" is in "/", and "C:\a" in "C:\".
+  const std::string_view parent = path.substr(0, cut - 1);
+  if (parent.empty() || platform::IsDriveRoot(path.substr(0, cut))) return std::string(path.substr(0, cut));
+  return std::string(parent);
+}
+
+std::string JoinPath(std::string_view directory, std::string_view name) {
+  std::string path;
+  path.reserve(directory.size() + 1 + name.size());
+  path.append(directory);
+  if (path.empty() || !platform::IsSeparator(path.back())) path.push_back(platform::kSeparator);
+  path.append(name);
+  return path;
+}
+
+void CollectPatchFiles(const std::string& root, bool recursive, std::vector<FoundFile>& files,
+                       std::vector<std::string>& unreadable,
+                       const std::function<void(const std::string& directory)>& onDirectory) {
+  // An explicit stack, so that no nesting depth can exhaust the call stack.
+  std::vector<std::string> pending{root};
+  std::vector<platform::DirEntry> entries;
+  std::vector<std::string> subdirectories;
+  while (!pending.empty()) {
+    const std::string directory = std::move(pending.back());
+    pending.pop_back();
+    if (onDirectory) onDirectory(directory);
+    if (!platform::ListDirectory(directory, entries)) {
+      unreadable.push_back(directory);
+      continue;
+    }
+
+    subdirectories.clear();
+    for (const platform::DirEntry& entry : entries) {
+      const bool isDirectory = entry.kind == platform::EntryKind::Directory;
+      if (!isDirectory && IsPatchFileName(entry.name)) files.push_back({JoinPath(directory, entry.name), entry.kind});
+      if (recursive && isDirectory && entry.name.front() != '.')
+        subdirectories.push_back(JoinPath(directory, entry.name));
+    }
+    // Reversed onto the stack, so they are entered in the order listed.
+    std::move(subdirectories.rbegin(), subdirectories.rend(), std::back_inserter(pending));
+  }
+}
+
+}  // namespace pchdupes

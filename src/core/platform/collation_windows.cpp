@@ -1,0 +1,67 @@
+// The lists in the order of the system's own sort keys, as Windows sorts
+// names, with letter case ignored.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/collation.h"
+
+namespace pchdupes {
+
+namespace {
+
+class WindowsCollator final : public PathOrder::Collator {
+public:
+  // Windows names locales as "de-DE", where ICU and the environment say
+  // "de_DE"; "" is the invariant locale, Windows' root collation.
+  explicit WindowsCollator(const std::string& locale) {
+    std::string name = locale;
+    std::replace(name.begin(), name.end(), '_', '-');
+    localeName_.assign(name.begin(), name.end());
+    if (!localeName_.empty() && !::IsValidLocaleName(localeName_.c_str())) localeName_.clear();
+  }
+
+  void AppendSortKey(std::string_view path, std::string& keys) const override {
+    if (path.empty()) return;
+    thread_local std::wstring text;
+    const int size = static_cast<int>(path.size());
+    // Bytes that are not UTF-8 become U+FFFD.
+    text.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0)));
+    ::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, text.data(), static_cast<int>(text.size()));
+    const DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE;
+    const int length = static_cast<int>(text.size());
+    const int needed =
+        ::LCMapStringEx(localeName_.c_str(), flags, text.data(), length, nullptr, 0, nullptr, nullptr, 0);
+    if (needed <= 0) {
+      keys.append(path);
+      return;
+    }
+    const std::size_t start = keys.size();
+    keys.resize(start + static_cast<std::size_t>(needed));
+    const int written = ::LCMapStringEx(localeName_.c_str(), flags, text.data(), length,
+                                        reinterpret_cast<LPWSTR>(keys.data() + start), needed, nullptr, nullptr, 0);
+    // The key ends in a zero byte, which is not part of the order.
+    keys.resize(start + (written > 0 ? static_cast<std::size_t>(written - 1) : 0));
+  }
+
+private:
+  std::wstring localeName_;
+};
+
+}  // namespace
+
+std::unique_ptr<PathOrder::Collator> PathOrder::Collator::Open(const std::string& locale) {
+  return std::make_unique<WindowsCollator>(locale);
+}
+
+std::string DefaultCollationLocale() {
+  wchar_t name[LOCALE_NAME_MAX_LENGTH];
+  const int length = ::GetUserDefaultLocaleName(name, LOCALE_NAME_MAX_LENGTH);
+  if (length <= 1) return std::string();
+  // Locale names are ASCII.
+  std::string locale(name, name + length - 1);
+  std::replace(locale.begin(), locale.end(), '-', '_');
+  return locale;
+}
+
+}  // namespace pchdupes

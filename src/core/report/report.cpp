@@ -1,0 +1,155 @@
+#include "report/report.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "find/errors.h"
+#include "platform/platform.h"
+#include "find/walk.h"
+
+namespace pchdupes {
+
+namespace {
+constexpr std::size_t kFlushAt = 1 << 20;
+constexpr std::string_view kLineEnd = "\r\n";
+}  // namespace
+
+ReportWriter::ReportWriter(std::string path) : path_(std::move(path)) {
+  platform::TempFile temp = platform::CreateTempFileBeside(path_);
+  file_ = temp.file;
+  tempPath_ = std::move(temp.path);
+  buffer_.reserve(kFlushAt + 4096);
+}
+
+ReportWriter::~ReportWriter() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    platform::RemoveFile(tempPath_);
+  }
+}
+
+void ReportWriter::Line(std::string_view text) {
+  buffer_.append(text);
+  buffer_.append(kLineEnd);
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void ReportWriter::Text(std::string_view text) {
+  buffer_.append(text);
+  if (buffer_.size() >= kFlushAt) Flush();
+}
+
+void ReportWriter::Line(std::string_view prefix, std::string_view text) {
+  buffer_.append(prefix);
+  Line(text);
+}
+
+void ReportWriter::Flush() {
+  if (buffer_.empty()) return;
+  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) Fail(errno);
+  buffer_.clear();
+}
+
+void ReportWriter::Commit() {
+  Flush();
+  if (std::fflush(file_) != 0) Fail(errno);
+  std::FILE* file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) {
+    const int error = errno;
+    platform::RemoveFile(tempPath_);
+    throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error));
+  }
+  try {
+    platform::ReplaceFile(tempPath_, path_);
+  } catch (...) {
+    platform::RemoveFile(tempPath_);
+    throw;
+  }
+}
+
+void ReportWriter::Fail(int error) {
+  throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error != 0 ? error : EIO));
+}
+
+void AppendReportForm(std::string& out, std::string_view path) {
+  auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; };
+  if (std::none_of(path.begin(), path.end(), isControl)) {
+    out.append(path);
+    return;
+  }
+  for (char c : path) {
+    if (!isControl(c)) {
+      out.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        constexpr char kHex[] = "0123456789ABCDEF";
+        const auto byte = static_cast<unsigned char>(c);
+        out += "\\x";
+        out.push_back(kHex[byte >> 4]);
+        out.push_back(kHex[byte & 0xF]);
+      }
+    }
+  }
+}
+
+std::string ReportForm(std::string_view path) {
+  std::string form;
+  AppendReportForm(form, path);
+  return form;
+}
+
+void ReportWriter::PathLine(std::string_view prefix, std::string_view path) {
+  buffer_.append(prefix);
+  AppendReportForm(buffer_, path);
+  Line("");
+}
+
+template <class List>
+void WritePathList(const std::string& path, const List& list) {
+  ReportWriter writer(path);
+  for (const auto& entry : list) writer.PathLine("", PathOf(entry));
+  writer.Commit();
+}
+
+template void WritePathList<TPatchList>(const std::string&, const TPatchList&);
+template void WritePathList<TErrorList>(const std::string&, const TErrorList&);
+
+void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
+                          const std::function<void(std::size_t, std::size_t)>& afterBlock) {
+  for (std::size_t i = 0; i < patches.Count(); ++i) {
+    const std::uint32_t g = groups.GroupOf(i);
+    if (g == DuplicateGroups::kNoGroup) continue;
+    const std::span<const std::uint32_t> members = groups.Group(g);
+    std::size_t last = i;
+    if (fast) {
+      // The first later duplicate: the member after this one.
+      const auto self = std::lower_bound(members.begin(), members.end(), static_cast<std::uint32_t>(i));
+      if (self + 1 == members.end()) continue;
+      last = *(self + 1);
+      out.Line("");
+      out.PathLine("", patches[i].Path());
+      out.PathLine(kDuplicateIndent, patches[last].Path());
+    } else {
+      out.Line("");
+      out.PathLine("", patches[i].Path());
+      for (std::uint32_t m : members) {
+        if (m == i) continue;
+        out.PathLine(kDuplicateIndent, patches[m].Path());
+        last = m;
+      }
+    }
+    if (afterBlock) afterBlock(i, last);
+  }
+}
+
+std::string ReportPath(std::string_view folder, std::string_view fileName) {
+  return folder.empty() ? std::string(fileName) : JoinPath(folder, fileName);
+}
+
+}  // namespace pchdupes

@@ -1,0 +1,103 @@
+// The journal of a resolve: a file of JSON lines, each on the disk before the
+// step it records is taken, so that everything a resolve moved can be put
+// back, however the resolve ended (power loss, Ctrl-C, a full disk).
+//
+// The first line says what the resolve did; then, for each move, a "move"
+// line before it is made and a "moved" (or "not-moved") line after it; an
+// undo adds an "undone" line for each entry it has put back, so that an undo
+// cut short can run again.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace pchdupes {
+
+inline constexpr int kJournalVersion = 1;
+
+struct TJournalHeader {
+  bool trash = false;   // the Trash, or else `folder`
+  std::string folder;
+  std::string root;     // the root of the search, which the paths in `folder` are relative to
+  std::vector<std::string> sections;  // section words
+  std::string report;   // what the plan came from, if anything
+  std::string started;  // UTC, ISO 8601
+};
+
+// One move, as known before it is made.
+struct TJournalMove {
+  std::uint64_t number = 0;  // from 1, in the order of the moves
+  std::string from;
+  std::string to;            // empty for the Trash, until it has moved
+  bool trash = false;
+  platform::EntryKind kind = platform::EntryKind::File;  // File or Link
+  std::uint64_t size = 0;
+  std::string contentHash;   // of the file's bytes (a link: of what it leads to)
+  std::string linkTarget;    // a link's text
+  std::uint64_t device = 0;  // of the entry itself, by which the Trash is searched
+  std::uint64_t inode = 0;
+  std::string time;
+};
+
+// A move and what came of it, as read back.
+struct TJournalEntry {
+  TJournalMove move;
+  enum class State { Intended, Moved, NotMoved, Undone } state = State::Intended;
+  std::string trashInfo;  // the Trash's info file, once moved there
+};
+
+class TJournalWriter {
+public:
+  // A new journal, which must not exist yet. Throws EInOutError.
+  static TJournalWriter Create(const std::string& path, const TJournalHeader& header);
+  // An existing journal, to record an undo in. Throws EInOutError.
+  static TJournalWriter Reopen(const std::string& path);
+
+  // Each call is one write; all throw EInOutError, and then nothing of that
+  // call is in the journal. Intend is on the disk when it returns.
+  void Intend(const std::vector<TJournalMove>& moves);
+  struct Outcome {
+    std::uint64_t number;
+    bool moved;
+    std::string to;         // where it went, when moved
+    std::string trashInfo;  // for the Trash
+    std::string reason;     // why not, when not moved
+  };
+  void Record(const std::vector<Outcome>& outcomes);
+  void Undone(const std::vector<std::uint64_t>& numbers);
+
+  const std::string& Path() const { return log_.Path(); }
+
+private:
+  explicit TJournalWriter(platform::DurableLog log) : log_(std::move(log)) {}
+  platform::DurableLog log_;
+};
+
+struct TJournalContents {
+  TJournalHeader header;
+  std::vector<TJournalEntry> entries;  // in the order of their numbers
+  // Lines that could not be read (a last line cut short by a power loss,
+  // say), by their line numbers.
+  std::vector<std::string> problems;
+};
+
+// Reads a journal. Throws EInOutError when it cannot be read, and
+// std::invalid_argument when it is not a journal of ours.
+TJournalContents ReadJournal(const std::string& path);
+
+// A new journal's name beside `reportPath` (its stem, "-resolve-", the time),
+// or in `folder` when no report is given; one that does not exist yet.
+std::string NewJournalPath(const std::string& folder, const std::string& reportPath);
+
+// The current time, UTC, in ISO 8601 ("2026-12-16T06:15:00Z").
+std::string UtcTimestamp();
+
+// A digest of bytes, as 32 hex digits.
+std::string ContentHash(std::string_view bytes);
+
+}  // namespace pchdupes

@@ -1,0 +1,100 @@
+// Which patches of each duplicate group stay and which are moved away.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "read/section_set.h"
+
+namespace pchdupes {
+
+// How the one patch to keep is chosen. Rules are tie-breaks in the order
+// given; list order decides last.
+enum class KeepRule { First, Newest, Oldest, ShortestPath, LongestPath };
+
+std::string_view KeepRuleWord(KeepRule rule);
+const std::vector<KeepRule>& AllKeepRules();
+
+// The rules of a comma-separated list of words ("newest,shortest-path"), or
+// nothing when a word is unknown or the list is empty (then `unknown` holds
+// the word).
+std::optional<std::vector<KeepRule>> ParseKeepRules(std::string_view list, std::string& unknown);
+
+struct TPlanMember {
+  std::string path;
+  bool keep = false;
+  bool inProtectedFolder = false;  // kept, and never touched
+  // Kept because it is a kept patch's own file under another name (a hard
+  // link) or the file a kept link leads to: moving it would take the kept
+  // patch away.
+  bool sameFileAsKept = false;
+  platform::FileStatus status;     // the entry as it was when planned
+  std::int64_t modifiedNs = 0;     // of what it leads to, for the rules
+};
+
+struct TPlanGroup {
+  std::vector<TPlanMember> members;  // in list order
+  // No member has any of the compared sections: they are duplicates only
+  // because there was nothing to compare, which is no sameness to act on.
+  // The rules keep every member of such a group unless told to include it.
+  bool allComparedMissing = false;
+};
+
+struct TResolvePlan {
+  std::vector<TPlanGroup> groups;
+  // The protected folders, as given, under which no member of any group lies.
+  std::vector<std::string> emptyProtectedFolders;
+
+  std::size_t KeepCount() const;
+  // The members that would move: neither kept nor gone since the search.
+  std::size_t MoveCount() const;
+  std::uint64_t MoveBytes() const;
+};
+
+// A plan for groups given as their members' paths in list order, for a
+// search that compared `sections` (a group is marked allComparedMissing when
+// the first of its members that can be read has none of them). Every member
+// under a protected folder is kept; a group with none there keeps the one
+// member the rules choose (members that are not there are never chosen
+// while another is, nor links while a regular file is). Every other member
+// is to be moved, so each group keeps at least one, unless it is the kept
+// patch's own file (sameFileAsKept).
+TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups, std::span<const KeepRule> rules,
+                             const std::vector<std::string>& protectedFolders, TSectionSet sections,
+                             bool includeAllComparedMissing = false);
+
+// Applies the rules and the protected folders to a plan's groups again,
+// keeping the paths, what was seen of them and allComparedMissing. A member
+// is under a protected folder when its path says so or when the folder, or
+// a folder the path passes through, is the protected folder itself under
+// another name (through a link, or a folder mounted twice). Relative folders
+// are taken from the working folder.
+void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders,
+                 bool includeAllComparedMissing = false);
+
+// Whether `path` (which need not exist yet) is `folder` or lies below it,
+// by name or because it or a folder above it is `folder` under another
+// name. Relative paths are taken from the working folder.
+bool LiesInFolder(const std::string& path, const std::string& folder);
+
+// The entries a kept patch holds on to, by identity (device and inode, or
+// volume and file index): its own entry first and, for a link, every link
+// after it and what the last one leads to. Empty when it is not there.
+using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
+std::vector<FileIdentity> KeptEntries(const std::string& path);
+
+// `path` made absolute against `base` and lexically normal: no "." or empty
+// components, ".." taken back where it can be, no trailing separator.
+std::string AbsoluteNormalPath(std::string_view path, std::string_view base);
+
+// Whether `path` is `folder` or lies below it, comparing whole components.
+// Both must be absolute and normal.
+bool IsUnderFolder(std::string_view path, std::string_view folder);
+
+}  // namespace pchdupes

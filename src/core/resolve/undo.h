@@ -1,0 +1,41 @@
+// Putting back what a resolve moved, from its journal, the last move first.
+// An entry is put back only when what lies where it went is still the file
+// that was moved (the same bytes, or the same link), and never over a file
+// that has since appeared at its old place. An undo that was cut short can
+// run again: what is back already is recognised and left alone.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "find/search_observer.h"
+
+namespace pchdupes {
+
+struct TUndoEntryResult {
+  enum class Outcome { Restored, AlreadyBack, Refused };
+  std::string path;   // the original place
+  std::string from;   // where it was moved to, when known
+  Outcome outcome = Outcome::Refused;
+  std::string reason;  // why it was not put back
+};
+
+struct TUndoResult {
+  std::vector<TUndoEntryResult> entries;  // the last move first
+  // Lines of the journal that could not be read, and a journal that could
+  // not be written to.
+  std::vector<std::string> problems;
+  bool stopped = false;
+  std::size_t undoneBefore = 0;  // moves an earlier undo put back
+
+  std::size_t Count(TUndoEntryResult::Outcome outcome) const;
+  bool Complete() const { return !stopped && problems.empty() && Count(TUndoEntryResult::Outcome::Refused) == 0; }
+};
+
+// Undoes the journal's moves that are not undone yet, recording each in the
+// journal as it is put back. Throws EInOutError or std::invalid_argument when
+// the journal cannot be read or opened for writing.
+TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const std::atomic<bool>& stop);
+
+}  // namespace pchdupes
