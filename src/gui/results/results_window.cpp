@@ -78,9 +78,9 @@ protected:
   }
 };
 
-// The window's contents, laid out to fill the scroll area's view and never
-// taller: the wrapped labels would otherwise have the scroll area give the
-// contents their preferred height, not the room there is.
+// Contents laid out to fill a scroll area's view and never taller: the
+// wrapped labels would otherwise have the scroll area give the contents
+// their preferred height, not the room there is.
 class WithoutHeightForWidth : public QWidget {
 public:
   using QWidget::QWidget;
@@ -249,10 +249,30 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
 
   pane_ = new PatchComparePane(tab);
   pane_->setObjectName("PaneCompare");
+  // The pane scrolls within its part of the splitter, so that on a small
+  // screen it can be given less than its whole height and the list still
+  // has most of the room.
+  auto* paneScroll = new QScrollArea(tab);
+  paneScroll->setObjectName("ScrollPane");
+  paneScroll->setFrameShape(QFrame::NoFrame);
+  paneScroll->setWidgetResizable(true);
+  auto* paneContent = new QWidget(paneScroll);
+  auto* paneContentLayout = new QVBoxLayout(paneContent);
+  paneContentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* paneHolder = new WithoutHeightForWidth(paneContent);
+  auto* paneHolderLayout = new QVBoxLayout(paneHolder);
+  paneHolderLayout->setContentsMargins(0, 0, 0, 0);
+  paneHolderLayout->addWidget(pane_);
+  paneContentLayout->addWidget(paneHolder);
+  paneScroll->setWidget(paneContent);
+  // The tab's own background shows through, as it did before the pane scrolled.
+  paneScroll->viewport()->setAutoFillBackground(false);
+  paneContent->setAutoFillBackground(false);
+  paneScroll->setMinimumHeight(4 * tree_->fontMetrics().height());
   auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
   splitter->setObjectName("SplitterDetails");
   splitter->addWidget(tree_);
-  splitter->addWidget(pane_);
+  splitter->addWidget(paneScroll);
   splitter->setChildrenCollapsible(false);
   // The list has most of the room, at first and as the window grows; the
   // user's own division is kept from one session to the next.
