@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "read/section_set.h"
 #include "results_model.h"
 #include "test_tree.h"
@@ -112,13 +113,14 @@ TEST(ResultsModel, FilterShowsTheGroupsOfMatchingPathsAndMarksStay) {
     std::size_t matches;
     std::string count;
   };
+  const std::string separator(1, platform::kSeparator);
   const std::vector<Case> cases = {
       {"", {0, 1}, 0, ""},
       {"COPY", {0, 1}, 2, ""},
-      {"bank/d", {1}, 1, "1 of 2 groups"},
+      {"bank" + separator + "d", {1}, 1, "1 of 2 groups"},
       {"c.pch", {0}, 1, "1 of 2 groups"},
       // The end of one path and the start of the next are no match.
-      {"a.pch/", {}, 0, "No path contains this text"},
+      {"a.pch" + separator, {}, 0, "No path contains this text"},
       {"nothing like it", {}, 0, "No path contains this text"},
   };
   TwoGroups t;
@@ -141,7 +143,7 @@ TEST(ResultsModel, FilterShowsTheGroupsOfMatchingPathsAndMarksStay) {
     EXPECT_EQ(m.MoveDetails().find("1 of them is not shown") != std::string::npos, hidden);
   }
   // The filter stays with a new list.
-  m.SetFilter("bank/d");
+  m.SetFilter("bank" + separator + "d");
   ResultGroups again = m.Groups();
   m.SetResult(again, AllSections());
   EXPECT_EQ(m.ShownGroups(), std::vector<int>{1});
