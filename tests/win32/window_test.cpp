@@ -618,4 +618,76 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
 }
 
+TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
+  TempDir tree;
+  const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
+  for (const std::string& name : twins) tree.Write(name, kTwin);
+  // Rejected for its header, as the reader rejects converted patches.
+  tree.Write("broken.pch", "[Header]\nInfo=Converted by a librarian\nVersion=3.0\n[/Header]\n");
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  program.Click(IDC_RESULTS);
+  HWND results = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  ASSERT_EQ(list.Rows(), 4);
+
+  // The file that failed is on the Errors tab, named with its reason.
+  HWND errors = item(IDC_RESULTS_ERRORS);
+  ASSERT_EQ(::SendMessageW(errors, LB_GETCOUNT, 0, 0), 1);
+  wchar_t reason[1024] = {};
+  ::SendMessageW(errors, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(reason));
+  EXPECT_NE(Narrow(reason).find("broken.pch"), std::string::npos) << Narrow(reason);
+
+  // Mark by rule, with the copies' folder protected: what is in it stays,
+  // the others are marked.
+  ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
+  HWND rules = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (rules = VisibleWindowOf(program.Id(), PCHDUPES_MARK_RULES_CLASS)) != nullptr; }));
+  ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_BASE + 3), BM_CLICK, 0, 0);
+  const std::wstring protect = Wide(tree / "Copy");
+  ::SendMessageW(::GetDlgItem(rules, IDC_MARK_PROTECTED), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(protect.c_str()));
+  ::PostMessageW(::GetDlgItem(rules, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Marked "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Marked 2 patches to be moved"))
+      << Text(item(IDC_RESULTS_STATUS));
+  const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
+  EXPECT_TRUE(list.Checked(a));
+  EXPECT_TRUE(list.Checked(b));
+  EXPECT_FALSE(list.Checked(c));
+  EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_KEEP), "keep (protected)");
+  list.Check(c, true);
+  EXPECT_FALSE(list.Checked(c));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).ends_with("is in a protected folder and stays."))
+      << Text(item(IDC_RESULTS_STATUS));
+
+  // The Recycle Bin, confirmed. Under Wine it cannot take a file without
+  // the risk of deleting it, so each one stays where it is, and says why.
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_TRASH), BM_CLICK, 0, 0);
+  HWND confirm = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    confirm = program.MessageBoxShown();
+    return confirm != nullptr && Text(confirm) == "Move duplicates";
+  }));
+  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  if (RunningUnderWine()) {
+    EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 0 patches (0 bytes); 2 skipped."))
+        << Text(item(IDC_RESULTS_STATUS));
+    HWND summary = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      summary = program.MessageBoxShown();
+      return summary != nullptr && Text(summary) == "Moved duplicates";
+    }));
+    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+    for (const std::string& name : twins) EXPECT_EQ(ReadFile(tree / name), kTwin) << name;
+    EXPECT_EQ(list.Rows(), 4);
+    EXPECT_TRUE(list.Checked(a));
+  }
+}
+
 }  // namespace
