@@ -107,14 +107,10 @@ std::wstring SectionCaption(int id) {
 }  // namespace
 
 MainWindow::MainWindow(HINSTANCE instance, AboutBox& about)
-    : instance_(instance),
-      about_(about),
-      model_(*this,
-             [this](std::function<void()> call) {
-               auto* posted = new std::function<void()>(std::move(call));
-               if (!::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
-             }),
-      results_(instance) {}
+    : instance_(instance), about_(about), model_(*this, [this](std::function<void()> call) {
+        auto* posted = new std::function<void()>(std::move(call));
+        if (!::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+      }), results_(instance) {}
 
 MainWindow::~MainWindow() {
   // A run still going (the window was closed without Exit) ends first;
