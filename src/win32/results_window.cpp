@@ -629,6 +629,15 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       Say({});
       return FALSE;
     }
+    case NM_DBLCLK:
+      // A double click opens the patch, as Explorer does.
+      OpenCurrent();
+      return 0;
+    case LVN_KEYDOWN:
+      // Ctrl+C copies the selected patch's whole path.
+      if (reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey == 'C' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0)
+        CopyCurrentPath();
+      return 0;
     case LVN_ITEMCHANGED: {
       const auto& change = *reinterpret_cast<const NMLISTVIEW*>(&header);
       if (!filling_ && (change.uChanged & LVIF_STATE) != 0 && (change.uNewState & LVIS_SELECTED) != 0) {
