@@ -200,6 +200,7 @@ void ResultsWindow::CreateControls() {
       {IDC_RESULTS_OPEN, L"BUTTON", L"O&pen", button, 0, 0, 0, 0},
       {IDC_RESULTS_SHOW_IN_EXPLORER, L"BUTTON", L"Show in &Explorer", button, 0, 0, 0, 0},
       {IDC_RESULTS_COPY_PATH, L"BUTTON", L"&Copy path", button, 0, 0, 0, 0},
+      {IDC_RESULTS_OPEN_REPORTS, L"BUTTON", L"Open report fol&der", button, 0, 0, 0, 0},
       {IDC_RESULTS_CLOSE, L"BUTTON", L"Close", button, 0, 0, 0, 0},
       {IDC_RESULTS_TOTALS, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_REPORTS, L"STATIC", L"", label | SS_PATHELLIPSIS, 0, 0, 0, 0},
@@ -287,6 +288,7 @@ void ResultsWindow::Layout() {
   button(IDC_RESULTS_OPEN, 75, row2);
   button(IDC_RESULTS_SHOW_IN_EXPLORER, 120, row2);
   button(IDC_RESULTS_COPY_PATH, 90, row2);
+  button(IDC_RESULTS_OPEN_REPORTS, 120, row2);
   place(IDC_RESULTS_CLOSE, width - s(8) - s(75), row2, s(75), s(25));
   const int lines = row2 + s(31);
   place(IDC_RESULTS_TOTALS, s(8), lines, width - s(16), s(16));
@@ -558,6 +560,13 @@ void ResultsWindow::Command(int id, int code) {
     case IDC_RESULTS_OPEN: OpenCurrent(); break;
     case IDC_RESULTS_SHOW_IN_EXPLORER: ShowCurrentInExplorer(); break;
     case IDC_RESULTS_COPY_PATH: CopyCurrentPath(); break;
+    case IDC_RESULTS_OPEN_REPORTS: {
+      const auto opened = reinterpret_cast<INT_PTR>(
+          ::ShellExecuteW(window_, L"open", Wide(reportFolder_).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      Say((opened > 32 ? "Opened the report folder " : "Windows could not open the report folder ") +
+          VisibleText(reportFolder_) + ".");
+      break;
+    }
     case IDC_RESULTS_CLOSE:
     case IDCANCEL: ::ShowWindow(window_, SW_HIDE); break;
     default: break;
