@@ -461,6 +461,7 @@ void ResultsWindow::CompareCurrent() {
   const std::vector<std::string>& members = model_.Groups().members;
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE),
                    WithLineBreaks(app::ComparisonText(members[keeper], members[other], model_.Sections())).c_str());
+  ::RedrawWindow(Item(IDC_RESULTS_COMPARE), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 LRESULT CALLBACK ResultsWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
