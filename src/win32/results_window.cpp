@@ -383,13 +383,11 @@ void ResultsWindow::FillList() {
   ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   rows_.clear();
   firstRow_.assign(model_.GroupCount(), -1);
-  const app::ResultGroups& groups = model_.Groups();
   for (int g : model_.ShownGroups()) {
     const auto group = static_cast<std::size_t>(g);
     firstRow_[group] = static_cast<int>(rows_.size());
     rows_.push_back(-static_cast<long long>(group) - 1);
-    for (std::size_t m = groups.starts[group]; m < groups.starts[group + 1]; ++m)
-      rows_.push_back(static_cast<long long>(m));
+    for (std::size_t m : SortedMembers(group)) rows_.push_back(static_cast<long long>(m));
   }
   ::SendMessageW(list, LVM_SETITEMCOUNT, rows_.size(), 0);
   for (std::size_t row = 0; row < rows_.size(); ++row) {
@@ -405,6 +403,60 @@ void ResultsWindow::FillList() {
   ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(list, nullptr, TRUE);
   ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_.ShownCountText()).c_str());
+}
+
+std::vector<std::size_t> ResultsWindow::SortedMembers(std::size_t group) const {
+  const app::ResultGroups& groups = model_.Groups();
+  std::vector<std::size_t> members;
+  for (std::size_t m = groups.starts[group]; m < groups.starts[group + 1]; ++m) members.push_back(m);
+  if (sortColumn_ < 0) return members;
+  const std::size_t keeper = model_.KeeperOf(group);
+  // Texts as Explorer sorts names: without regard to letter case.
+  const auto text = [](const std::string& a, const std::string& b) {
+    return ::lstrcmpiW(Wide(a).c_str(), Wide(b).c_str());
+  };
+  const auto compare = [&](std::size_t a, std::size_t b) -> int {
+    switch (sortColumn_) {
+      case RESULTS_COLUMN_PATCH: return text(FileNameOf(groups.members[a]), FileNameOf(groups.members[b]));
+      case RESULTS_COLUMN_KEEP: return int{model_.IsMarked(a)} - int{model_.IsMarked(b)};
+      case RESULTS_COLUMN_SIZE: {
+        const std::uint64_t x = model_.InfoOf(a).size, y = model_.InfoOf(b).size;
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      case RESULTS_COLUMN_MODIFIED: {
+        const std::int64_t x = model_.InfoOf(a).modifiedNs, y = model_.InfoOf(b).modifiedNs;
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      case RESULTS_COLUMN_FOLDER: return text(FolderOf(groups.members[a]), FolderOf(groups.members[b]));
+      case RESULTS_COLUMN_CONTENT: {
+        // The kept patch first, then by how like it the others are.
+        const int x = a == keeper ? -1 : static_cast<int>(model_.ContentOf(a));
+        const int y = b == keeper ? -1 : static_cast<int>(model_.ContentOf(b));
+        return x - y;
+      }
+      default: return 0;
+    }
+  };
+  std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+    const int order = compare(a, b);
+    return sortAscending_ ? order < 0 : order > 0;
+  });
+  return members;
+}
+
+void ResultsWindow::SortBy(int column) {
+  sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+  sortColumn_ = column;
+  HWND heading = reinterpret_cast<HWND>(::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETHEADER, 0, 0));
+  for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    ::SendMessageW(heading, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (c == column) item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+    ::SendMessageW(heading, HDM_SETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+  }
+  FillList();
 }
 
 void ResultsWindow::UpdateGroup(std::size_t group) {
@@ -639,6 +691,9 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       Say({});
       return FALSE;
     }
+    case LVN_COLUMNCLICK:
+      SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem);
+      return 0;
     case NM_DBLCLK:
       // A double click opens the patch, as Explorer does.
       OpenCurrent();
