@@ -200,6 +200,7 @@ void ResultsWindow::CreateControls() {
       {IDC_RESULTS_OPEN, L"BUTTON", L"O&pen", button, 0, 0, 0, 0},
       {IDC_RESULTS_SHOW_IN_EXPLORER, L"BUTTON", L"Show in &Explorer", button, 0, 0, 0, 0},
       {IDC_RESULTS_COPY_PATH, L"BUTTON", L"&Copy path", button, 0, 0, 0, 0},
+      {IDC_RESULTS_OPEN_REPORTS, L"BUTTON", L"Open report fol&der", button, 0, 0, 0, 0},
       {IDC_RESULTS_CLOSE, L"BUTTON", L"Close", button, 0, 0, 0, 0},
       {IDC_RESULTS_TOTALS, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_REPORTS, L"STATIC", L"", label | SS_PATHELLIPSIS, 0, 0, 0, 0},
@@ -287,6 +288,7 @@ void ResultsWindow::Layout() {
   button(IDC_RESULTS_OPEN, 75, row2);
   button(IDC_RESULTS_SHOW_IN_EXPLORER, 120, row2);
   button(IDC_RESULTS_COPY_PATH, 90, row2);
+  button(IDC_RESULTS_OPEN_REPORTS, 120, row2);
   place(IDC_RESULTS_CLOSE, width - s(8) - s(75), row2, s(75), s(25));
   const int lines = row2 + s(31);
   place(IDC_RESULTS_TOTALS, s(8), lines, width - s(16), s(16));
@@ -381,13 +383,11 @@ void ResultsWindow::FillList() {
   ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
   rows_.clear();
   firstRow_.assign(model_.GroupCount(), -1);
-  const app::ResultGroups& groups = model_.Groups();
   for (int g : model_.ShownGroups()) {
     const auto group = static_cast<std::size_t>(g);
     firstRow_[group] = static_cast<int>(rows_.size());
     rows_.push_back(-static_cast<long long>(group) - 1);
-    for (std::size_t m = groups.starts[group]; m < groups.starts[group + 1]; ++m)
-      rows_.push_back(static_cast<long long>(m));
+    for (std::size_t m : SortedMembers(group)) rows_.push_back(static_cast<long long>(m));
   }
   ::SendMessageW(list, LVM_SETITEMCOUNT, rows_.size(), 0);
   for (std::size_t row = 0; row < rows_.size(); ++row) {
@@ -403,6 +403,60 @@ void ResultsWindow::FillList() {
   ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
   ::InvalidateRect(list, nullptr, TRUE);
   ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_.ShownCountText()).c_str());
+}
+
+std::vector<std::size_t> ResultsWindow::SortedMembers(std::size_t group) const {
+  const app::ResultGroups& groups = model_.Groups();
+  std::vector<std::size_t> members;
+  for (std::size_t m = groups.starts[group]; m < groups.starts[group + 1]; ++m) members.push_back(m);
+  if (sortColumn_ < 0) return members;
+  const std::size_t keeper = model_.KeeperOf(group);
+  // Texts as Explorer sorts names: without regard to letter case.
+  const auto text = [](const std::string& a, const std::string& b) {
+    return ::lstrcmpiW(Wide(a).c_str(), Wide(b).c_str());
+  };
+  const auto compare = [&](std::size_t a, std::size_t b) -> int {
+    switch (sortColumn_) {
+      case RESULTS_COLUMN_PATCH: return text(FileNameOf(groups.members[a]), FileNameOf(groups.members[b]));
+      case RESULTS_COLUMN_KEEP: return int{model_.IsMarked(a)} - int{model_.IsMarked(b)};
+      case RESULTS_COLUMN_SIZE: {
+        const std::uint64_t x = model_.InfoOf(a).size, y = model_.InfoOf(b).size;
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      case RESULTS_COLUMN_MODIFIED: {
+        const std::int64_t x = model_.InfoOf(a).modifiedNs, y = model_.InfoOf(b).modifiedNs;
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
+      case RESULTS_COLUMN_FOLDER: return text(FolderOf(groups.members[a]), FolderOf(groups.members[b]));
+      case RESULTS_COLUMN_CONTENT: {
+        // The kept patch first, then by how like it the others are.
+        const int x = a == keeper ? -1 : static_cast<int>(model_.ContentOf(a));
+        const int y = b == keeper ? -1 : static_cast<int>(model_.ContentOf(b));
+        return x - y;
+      }
+      default: return 0;
+    }
+  };
+  std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
+    const int order = compare(a, b);
+    return sortAscending_ ? order < 0 : order > 0;
+  });
+  return members;
+}
+
+void ResultsWindow::SortBy(int column) {
+  sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
+  sortColumn_ = column;
+  HWND heading = reinterpret_cast<HWND>(::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETHEADER, 0, 0));
+  for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    ::SendMessageW(heading, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (c == column) item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+    ::SendMessageW(heading, HDM_SETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+  }
+  FillList();
 }
 
 void ResultsWindow::UpdateGroup(std::size_t group) {
@@ -459,6 +513,7 @@ void ResultsWindow::CompareCurrent() {
   const std::vector<std::string>& members = model_.Groups().members;
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE),
                    WithLineBreaks(app::ComparisonText(members[keeper], members[other], model_.Sections())).c_str());
+  ::RedrawWindow(Item(IDC_RESULTS_COMPARE), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 LRESULT CALLBACK ResultsWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -558,6 +613,13 @@ void ResultsWindow::Command(int id, int code) {
     case IDC_RESULTS_OPEN: OpenCurrent(); break;
     case IDC_RESULTS_SHOW_IN_EXPLORER: ShowCurrentInExplorer(); break;
     case IDC_RESULTS_COPY_PATH: CopyCurrentPath(); break;
+    case IDC_RESULTS_OPEN_REPORTS: {
+      const auto opened = reinterpret_cast<INT_PTR>(
+          ::ShellExecuteW(window_, L"open", Wide(reportFolder_).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+      Say((opened > 32 ? "Opened the report folder " : "Windows could not open the report folder ") +
+          VisibleText(reportFolder_) + ".");
+      break;
+    }
     case IDC_RESULTS_CLOSE:
     case IDCANCEL: ::ShowWindow(window_, SW_HIDE); break;
     default: break;
@@ -629,6 +691,9 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       Say({});
       return FALSE;
     }
+    case LVN_COLUMNCLICK:
+      SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem);
+      return 0;
     case NM_DBLCLK:
       // A double click opens the patch, as Explorer does.
       OpenCurrent();

@@ -55,6 +55,9 @@ private:
   // has them now.
   void UpdateGroup(std::size_t group);
   void UpdateAllRows();
+  // A group's members in the order the sort gives.
+  std::vector<std::size_t> SortedMembers(std::size_t group) const;
+  void SortBy(int column);
   void ShowTexts();
   void UpdateButtons();
   // The member on a row, or -1 for a group row or none.
@@ -91,6 +94,10 @@ private:
   // The list is being filled or set from the model: its changes are not
   // the user's.
   bool filling_ = false;
+  // The members are sorted within their groups by a column (a click on its
+  // heading; again for the other way round); -1 keeps the list's order.
+  int sortColumn_ = -1;
+  bool sortAscending_ = true;
 
   // The move or undo on its own thread.
   std::thread worker_;

@@ -506,6 +506,14 @@ public:
     ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
   }
 
+  // A click near the left end of a column's heading (the first column's,
+  // which starts at the left edge).
+  void ClickFirstHeading() const {
+    HWND heading = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
+    ::PostMessageW(heading, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 5));
+    ::PostMessageW(heading, WM_LBUTTONUP, 0, MAKELPARAM(20, 5));
+  }
+
 private:
   RemoteMemory memory_;
   HWND list_;
@@ -663,6 +671,19 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   EXPECT_FALSE(list.Checked(c));
   EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).ends_with("is in a protected folder and stays."))
       << Text(item(IDC_RESULTS_STATUS));
+
+  // A click on a heading sorts the members within their groups, a second
+  // one the other way round; the marks stay with their patches.
+  list.ClickFirstHeading();
+  ASSERT_TRUE(WaitFor([&] { return list.Cell(1, RESULTS_COLUMN_PATCH) == "    a.pch"; }));
+  list.ClickFirstHeading();
+  ASSERT_TRUE(WaitFor([&] { return list.Cell(1, RESULTS_COLUMN_PATCH) == "    c.pch"; }))
+      << list.Cell(1, RESULTS_COLUMN_PATCH);
+  EXPECT_EQ(list.Cell(3, RESULTS_COLUMN_PATCH), "    a.pch");
+  EXPECT_FALSE(list.Checked(1));
+  EXPECT_TRUE(list.Checked(3));
+  list.ClickFirstHeading();
+  ASSERT_TRUE(WaitFor([&] { return list.Cell(1, RESULTS_COLUMN_PATCH) == "    a.pch"; }));
 
   // The Recycle Bin, confirmed. Under Wine it cannot take a file without
   // the risk of deleting it, so each one stays where it is, and says why.
