@@ -43,6 +43,9 @@ constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 // pixels at 96 DPI.
 constexpr SIZE kClient = {960, 680};
 constexpr int kBottom = 132;
+// The smallest client area that still shows both rows of buttons side by
+// side and a few rows of the list.
+constexpr SIZE kMinimumClient = {680, 440};
 // The most problems a summary lists; the rest are counted.
 constexpr std::size_t kListedProblems = 20;
 
@@ -151,22 +154,46 @@ bool ResultsWindow::TakesMessage(MSG& message) const {
 
 bool ResultsWindow::Create(HWND owner) {
   dpi_ = DpiOf(owner);
-  const SIZE outer = OuterSize(kClient.cx, kClient.cy, kStyle, dpi_);
-  window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, PCHDUPES_RESULTS_CLASS, kCaption, kStyle, CW_USEDEFAULT,
-                              CW_USEDEFAULT, outer.cx, outer.cy, owner, nullptr, instance_, this);
+  SIZE outer = OuterSize(kClient.cx, kClient.cy, kStyle, dpi_);
+  int left = CW_USEDEFAULT, top = CW_USEDEFAULT;
+  // At 200% the first size is taller than a full HD screen: the window
+  // then takes the owner's monitor's work area instead of reaching past it.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    if (outer.cx > work.right - work.left || outer.cy > work.bottom - work.top) {
+      outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
+      outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
+      left = work.left;
+      top = work.top;
+    }
+  }
+  window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, PCHDUPES_RESULTS_CLASS, kCaption, kStyle, left, top, outer.cx,
+                              outer.cy, owner, nullptr, instance_, this);
   if (window_ == nullptr) return false;
   CreateControls();
   Layout();
   return true;
 }
 
-void ResultsWindow::CreateControls() {
-  font_ = CreateDialogFont(8, dpi_);
+namespace {
+
+// The comparison's font: columns of section names line up only in a fixed
+// pitch.
+HFONT CreateComparisonFont(UINT dpi) {
   LOGFONTW fixed{};
-  fixed.lfHeight = -::MulDiv(9, static_cast<int>(dpi_), 72);
+  fixed.lfHeight = -::MulDiv(9, static_cast<int>(dpi), 72);
   fixed.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   ::lstrcpynW(fixed.lfFaceName, L"Courier New", LF_FACESIZE);
-  fixedFont_ = ::CreateFontIndirectW(&fixed);
+  return ::CreateFontIndirectW(&fixed);
+}
+
+}  // namespace
+
+void ResultsWindow::CreateControls() {
+  font_ = CreateDialogFont(8, dpi_);
+  fixedFont_ = CreateComparisonFont(dpi_);
 
   constexpr DWORD child = WS_CHILD | WS_VISIBLE;
   constexpr DWORD button = child | WS_TABSTOP | BS_PUSHBUTTON;
@@ -273,9 +300,11 @@ void ResultsWindow::Layout() {
   // Two rows of buttons, then the totals, the reports and the status line.
   int x = s(8);
   const int row1 = height - s(kBottom) + s(8), row2 = row1 + s(31);
+  // Each at least as wide as its text, in whatever face the system gave.
   const auto button = [&](int id, int w, int y) {
-    place(id, x, y, s(w), s(25));
-    x += s(w) + s(6);
+    const int fitted = std::max(s(w), TextWidth(Item(id), font_) + s(16));
+    place(id, x, y, fitted, s(25));
+    x += fitted + s(6);
   };
   button(IDC_RESULTS_MARK_BY_RULE, 110, row1);
   button(IDC_RESULTS_CLEAR_MARKS, 90, row1);
@@ -543,6 +572,18 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       if (wParam != SIZE_MINIMIZED) Layout();
       return 0;
+    case WM_GETMINMAXINFO: {
+      SIZE smallest = OuterSize(kMinimumClient.cx, kMinimumClient.cy, kStyle, dpi_);
+      // Never more than the monitor holds, or the window could not be placed.
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      if (::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        smallest.cx = std::min<LONG>(smallest.cx, monitor.rcWork.right - monitor.rcWork.left);
+        smallest.cy = std::min<LONG>(smallest.cy, monitor.rcWork.bottom - monitor.rcWork.top);
+      }
+      reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{smallest.cx, smallest.cy};
+      return 0;
+    }
     case WM_CTLCOLORSTATIC:
       if (reinterpret_cast<HWND>(lParam) == Item(IDC_RESULTS_COMPARE)) break;
       ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
@@ -577,6 +618,14 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         if (item != Item(IDC_RESULTS_COMPARE)) ::SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
       if (font_ != nullptr) ::DeleteObject(font_);
       font_ = font;
+      HFONT fixed = CreateComparisonFont(dpi_);
+      ::SendMessageW(Item(IDC_RESULTS_COMPARE), WM_SETFONT, reinterpret_cast<WPARAM>(fixed), TRUE);
+      if (fixedFont_ != nullptr) ::DeleteObject(fixedFont_);
+      fixedFont_ = fixed;
+      // The columns keep their share of the list.
+      for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
+        ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                       Scale(kColumns[column].width, dpi_));
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;

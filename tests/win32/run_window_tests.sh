@@ -13,7 +13,11 @@ mkdir -p "$prefix"
 export WINEPREFIX="$prefix" WINEDEBUG=-all
 # The session ends with the display: the Wine server and its system
 # processes are stopped, whatever the tests did.
-exec xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+# The screen grows with the DPI, as a monitor set to 150% or 200% has more
+# pixels: 1280 x 1024 at 100%.
+width=$((1280 * PCHDUPES_TEST_DPI / 96))
+height=$((1024 * PCHDUPES_TEST_DPI / 96))
+exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" sh -c '
   wine wineboot </dev/null >/dev/null 2>&1
   wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$PCHDUPES_TEST_DPI" /f \
     </dev/null >/dev/null 2>&1

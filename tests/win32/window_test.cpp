@@ -72,6 +72,66 @@ std::string Text(HWND window) {
   return Narrow(text);
 }
 
+// The display's DPI the tests run at (96 is 100%).
+int TestDpi() {
+  const char* setting = std::getenv("PCHDUPES_TEST_DPI");
+  return setting != nullptr ? std::atoi(setting) : 96;
+}
+
+// Nothing of a window is clipped at the display's DPI: the window lies on
+// its monitor, each control on show inside the client area, and the text
+// of each push button and check box fits its width in the dialog font.
+void ExpectNothingClipped(HWND window) {
+  const int dpi = TestDpi();
+  const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
+  RECT outer, client;
+  ::GetWindowRect(window, &outer);
+  ::GetClientRect(window, &client);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+  EXPECT_GE(outer.left, monitor.rcMonitor.left);
+  EXPECT_GE(outer.top, monitor.rcMonitor.top);
+  EXPECT_LE(outer.right, monitor.rcMonitor.right);
+  EXPECT_LE(outer.bottom, monitor.rcMonitor.bottom);
+
+  HFONT font = win32::CreateDialogFont(8, static_cast<UINT>(dpi));
+  HDC dc = ::GetDC(nullptr);
+  HGDIOBJ old = ::SelectObject(dc, font);
+  for (HWND item = ::GetWindow(window, GW_CHILD); item != nullptr; item = ::GetWindow(item, GW_HWNDNEXT)) {
+    if (!::IsWindowVisible(item)) continue;
+    const std::string name = "\"" + Text(item) + "\" (" + std::to_string(::GetDlgCtrlID(item)) + ")";
+    RECT place;
+    ::GetWindowRect(item, &place);
+    ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
+    EXPECT_GE(place.left, 0) << name;
+    EXPECT_GE(place.top, 0) << name;
+    EXPECT_LE(place.right, client.right) << name;
+    EXPECT_LE(place.bottom, client.bottom) << name;
+
+    wchar_t windowClass[32] = {};
+    ::GetClassNameW(item, windowClass, 32);
+    if (::lstrcmpiW(windowClass, L"Button") != 0) continue;
+    const LONG type = ::GetWindowLongW(item, GWL_STYLE) & BS_TYPEMASK;
+    int room = place.right - place.left;
+    if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+      room -= scaled(6);  // the raised edge on either side
+    } else if (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX) {
+      room -= scaled(16);  // the box and the gap after it
+    } else {
+      continue;
+    }
+    std::wstring text = Wide(Text(item));
+    std::erase(text, L'&');
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    EXPECT_LE(size.cx, room) << name;
+  }
+  ::SelectObject(dc, old);
+  ::ReleaseDC(nullptr, dc);
+  ::DeleteObject(font);
+}
+
 const std::string kTwin = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
 const std::string kOtherPolyModules = PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
 
@@ -189,8 +249,7 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   // Every control is at its pixel place at 96 DPI, scaled to the display's
   // DPI: the edit at 24, 32, 593 x 21; the Poly column's None inside the
   // group at 251, 144.
-  const char* dpiSetting = std::getenv("PCHDUPES_TEST_DPI");
-  const int dpi = dpiSetting != nullptr ? std::atoi(dpiSetting) : 96;
+  const int dpi = TestDpi();
   const auto scaled = [dpi](int pixels) { return ::MulDiv(pixels, dpi, 96); };
   RECT edit, none, client;
   ::GetWindowRect(program.Item(IDC_EDIT_START_PATH), &edit);
@@ -222,6 +281,7 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&exit), 2);
   EXPECT_LE(exit.bottom, client.bottom);
   EXPECT_LE(exit.right, client.right);
+  ExpectNothingClipped(program.Window());
 }
 
 struct RunCase {
@@ -540,6 +600,7 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   HWND results = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
   EXPECT_EQ(Text(results), "Duplicate patches");
+  ExpectNothingClipped(results);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
 
@@ -590,6 +651,7 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
   HWND ask = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+  ExpectNothingClipped(ask);
   const std::wstring into = Wide(target.str());
   ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
   ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
@@ -654,6 +716,7 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
   HWND rules = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (rules = VisibleWindowOf(program.Id(), PCHDUPES_MARK_RULES_CLASS)) != nullptr; }));
+  ExpectNothingClipped(rules);
   ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_BASE + 3), BM_CLICK, 0, 0);
   const std::wstring protect = Wide(tree / "Copy");
   ::SendMessageW(::GetDlgItem(rules, IDC_MARK_PROTECTED), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(protect.c_str()));
