@@ -206,7 +206,7 @@ void ResultsWindow::CreateControls() {
       {IDC_RESULTS_FILTER, L"EDIT", L"", child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 0, 0},
       {IDC_RESULTS_SHOWN, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_LIST, WC_LISTVIEWW, L"",
-       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL, 0, 0, 0, 0},
+       child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA, 0, 0, 0, 0},
       {IDC_RESULTS_COMPARE, L"EDIT", L"",
        child | WS_TABSTOP | WS_BORDER | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
            ES_AUTOHSCROLL,
@@ -249,6 +249,10 @@ void ResultsWindow::CreateControls() {
   HWND list = Item(IDC_RESULTS_LIST);
   ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+  // The list holds no rows: each row's texts and box are asked for when it
+  // is drawn, so that a result of any size fills and filters at once.
+  ::SendMessageW(list, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
+  ::SetWindowSubclass(list, ListProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
   for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
     LVCOLUMNW heading{};
     heading.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
@@ -408,8 +412,10 @@ void ResultsWindow::UpdateButtons() {
 void ResultsWindow::FillList() {
   HWND list = Item(IDC_RESULTS_LIST);
   filling_ = true;
-  ::SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-  ::SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
+  // The selection is of rows, which now hold other patches.
+  LVITEMW cleared{};
+  cleared.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
   rows_.clear();
   firstRow_.assign(model_.GroupCount(), -1);
   for (int g : model_.ShownGroups()) {
@@ -419,18 +425,8 @@ void ResultsWindow::FillList() {
     for (std::size_t m : SortedMembers(group)) rows_.push_back(static_cast<long long>(m));
   }
   ::SendMessageW(list, LVM_SETITEMCOUNT, rows_.size(), 0);
-  for (std::size_t row = 0; row < rows_.size(); ++row) {
-    // The texts come from the model when a row is drawn.
-    LVITEMW item{};
-    item.mask = LVIF_TEXT;
-    item.iItem = static_cast<int>(row);
-    item.pszText = LPSTR_TEXTCALLBACKW;
-    ::SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
-  }
   filling_ = false;
   UpdateAllRows();
-  ::SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-  ::InvalidateRect(list, nullptr, TRUE);
   ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_.ShownCountText()).c_str());
 }
 
@@ -491,25 +487,54 @@ void ResultsWindow::SortBy(int column) {
 void ResultsWindow::UpdateGroup(std::size_t group) {
   const int first = firstRow_[group];
   if (first < 0) return;
-  HWND list = Item(IDC_RESULTS_LIST);
-  filling_ = true;
   const int last = first + static_cast<int>(model_.Groups().GroupSize(group));
-  for (int row = first; row <= last; ++row) {
-    const long long member = rows_[static_cast<std::size_t>(row)];
-    // A group row has no box; a member's is checked when it is to move.
-    const UINT image = member < 0 ? 0 : model_.IsMarked(static_cast<std::size_t>(member)) ? 2 : 1;
-    LVITEMW state{};
-    state.stateMask = LVIS_STATEIMAGEMASK;
-    state.state = INDEXTOSTATEIMAGEMASK(image);
-    ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&state));
-  }
-  filling_ = false;
-  ::SendMessageW(list, LVM_REDRAWITEMS, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
+  ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_REDRAWITEMS, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
 }
 
 void ResultsWindow::UpdateAllRows() {
-  for (int g : model_.ShownGroups()) UpdateGroup(static_cast<std::size_t>(g));
+  ::InvalidateRect(Item(IDC_RESULTS_LIST), nullptr, TRUE);
   UpdateButtons();
+}
+
+bool ResultsWindow::SetMarkOnRow(int row, bool mark) {
+  const long long member = MemberOnRow(row);
+  // A group row has no box to tick; a move in progress owns the marks.
+  if (member < 0 || running_) return false;
+  const auto at = static_cast<std::size_t>(member);
+  if (model_.IsMarked(at) == mark) return true;
+  const app::ResultsModel::Refusal refusal = model_.SetMarked(at, mark);
+  ::PostMessageW(window_, kGroupChangedMessage, model_.GroupOfMember(at), 0);
+  if (refusal != app::ResultsModel::Refusal::None) {
+    Say(model_.RefusalText(refusal, at));
+    return false;
+  }
+  Say({});
+  return true;
+}
+
+LRESULT CALLBACK ResultsWindow::ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR self) {
+  // A box set from outside (a test robot, an assistive tool) through the
+  // list's own message: the list keeps no boxes, so the mark goes to the
+  // model, and what else the message sets to the list.
+  if (message == LVM_SETITEMSTATE && lParam != 0 && static_cast<int>(wParam) >= 0) {
+    LVITEMW item = *reinterpret_cast<const LVITEMW*>(lParam);
+    if ((item.stateMask & LVIS_STATEIMAGEMASK) != 0) {
+      auto* window = reinterpret_cast<ResultsWindow*>(self);
+      const bool mark = ((item.state & LVIS_STATEIMAGEMASK) >> 12) == 2;
+      const bool shown = window->SetMarkOnRow(static_cast<int>(wParam), mark);
+      item.stateMask &= ~UINT{LVIS_STATEIMAGEMASK};
+      if (item.stateMask != 0) ::DefSubclassProc(list, message, wParam, reinterpret_cast<LPARAM>(&item));
+      return shown ? TRUE : FALSE;
+    }
+  }
+  if (message == WM_NCDESTROY) ::RemoveWindowSubclass(list, ListProcedure, 0);
+  return ::DefSubclassProc(list, message, wParam, lParam);
+}
+
+void ResultsWindow::ToggleMarkOnRow(int row) {
+  const long long member = MemberOnRow(row);
+  if (member >= 0) SetMarkOnRow(row, !model_.IsMarked(static_cast<std::size_t>(member)));
 }
 
 long long ResultsWindow::MemberOnRow(int row) const {
@@ -684,9 +709,15 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
   switch (header.code) {
     case LVN_GETDISPINFOW: {
       auto& info = *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header));
-      if ((info.item.mask & LVIF_TEXT) == 0 || info.item.cchTextMax <= 0) return 0;
-      const long long row = MemberOnRow(info.item.iItem);
       if (info.item.iItem < 0 || info.item.iItem >= static_cast<int>(rows_.size())) return 0;
+      const long long row = MemberOnRow(info.item.iItem);
+      if ((info.item.mask & LVIF_STATE) != 0) {
+        // A group row has no box; a member's is checked when it is to move.
+        const UINT image = row < 0 ? 0 : model_.IsMarked(static_cast<std::size_t>(row)) ? 2 : 1;
+        info.item.state = (info.item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
+        info.item.stateMask |= LVIS_STATEIMAGEMASK;
+      }
+      if ((info.item.mask & LVIF_TEXT) == 0 || info.item.cchTextMax <= 0) return 0;
       std::wstring text;
       if (row < 0) {
         const auto group = static_cast<std::size_t>(-row - 1);
@@ -721,24 +752,13 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       ::lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
       return 0;
     }
-    case LVN_ITEMCHANGING: {
-      const auto& change = *reinterpret_cast<const NMLISTVIEW*>(&header);
-      if (filling_ || (change.uChanged & LVIF_STATE) == 0 ||
-          ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) == 0)
-        return FALSE;
-      const long long member = MemberOnRow(change.iItem);
-      // A group row has no box to tick; a move in progress owns the marks.
-      if (member < 0 || running_) return TRUE;
-      const bool mark = ((change.uNewState & LVIS_STATEIMAGEMASK) >> 12) == 2;
-      const auto at = static_cast<std::size_t>(member);
-      const app::ResultsModel::Refusal refusal = model_.SetMarked(at, mark);
-      ::PostMessageW(window_, kGroupChangedMessage, model_.GroupOfMember(at), 0);
-      if (refusal != app::ResultsModel::Refusal::None) {
-        Say(model_.RefusalText(refusal, at));
-        return TRUE;
-      }
-      Say({});
-      return FALSE;
+    case NM_CLICK: {
+      // The list keeps no boxes, so a click on one is turned into a mark here.
+      LVHITTESTINFO hit{};
+      hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(&header)->ptAction;
+      ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      if (hit.iItem >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) ToggleMarkOnRow(hit.iItem);
+      return 0;
     }
     case LVN_COLUMNCLICK:
       SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem);
@@ -751,6 +771,12 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       // Ctrl+C copies the selected patch's whole path.
       if (reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey == 'C' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0)
         CopyCurrentPath();
+      // Space ticks or clears the selected patch's box.
+      if (reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey == VK_SPACE) {
+        const int row = static_cast<int>(
+            ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+        ToggleMarkOnRow(row);
+      }
       return 0;
     case LVN_ITEMCHANGED: {
       const auto& change = *reinterpret_cast<const NMLISTVIEW*>(&header);

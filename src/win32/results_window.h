@@ -41,6 +41,9 @@ public:
 
 private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  // The list's messages before the list has them.
+  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                        DWORD_PTR self);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   bool Create(HWND owner);
   void CreateControls();
@@ -55,6 +58,10 @@ private:
   // has them now.
   void UpdateGroup(std::size_t group);
   void UpdateAllRows();
+  // Marks or clears the patch on a row, saying why when the model refuses;
+  // whether the row's box now shows `mark`.
+  bool SetMarkOnRow(int row, bool mark);
+  void ToggleMarkOnRow(int row);
   // A group's members in the order the sort gives.
   std::vector<std::size_t> SortedMembers(std::size_t group) const;
   void SortBy(int column);
