@@ -566,6 +566,37 @@ public:
     ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
   }
 
+  // A click on a row's box, found as the list finds it: a point of the row
+  // its hit test places on the state icon.
+  void ClickBox(int row) const {
+    RECT bounds{};
+    bounds.left = LVIR_BOUNDS;
+    memory_.Write(&bounds, sizeof bounds);
+    ::SendMessageW(list_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
+    memory_.Read(&bounds, sizeof bounds);
+    const int y = (bounds.top + bounds.bottom) / 2;
+    for (int x = bounds.left; x < bounds.left + 80; ++x) {
+      LVHITTESTINFO hit{};
+      hit.pt = POINT{x, y};
+      memory_.Write(&hit, sizeof hit);
+      ::SendMessageW(list_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(memory_.At(0)));
+      memory_.Read(&hit, sizeof hit);
+      if (hit.iItem == row && (hit.flags & LVHT_ONITEMSTATEICON) != 0) {
+        ::PostMessageW(list_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        ::PostMessageW(list_, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+        return;
+      }
+    }
+    ADD_FAILURE() << "no box on row " << row;
+  }
+  void Select(int row) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    memory_.Write(&item, sizeof item);
+    ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
+  }
+
   // A click near the left end of a column's heading (the first column's,
   // which starts at the left edge).
   void ClickFirstHeading() const {
@@ -635,6 +666,20 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
       << list.Cell(group, RESULTS_COLUMN_KEEP);
   EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
   EXPECT_EQ(list.Cell(b, RESULTS_COLUMN_KEEP), "move");
+
+  // A click on a box and Space on the selected row tick and clear it once
+  // each, as a person does it.
+  list.ClickBox(b);
+  ASSERT_TRUE(WaitFor([&] { return !list.Checked(b); }));
+  list.Select(b);
+  ::PostMessageW(item(IDC_RESULTS_LIST), WM_KEYDOWN, VK_SPACE, 0);
+  ::PostMessageW(item(IDC_RESULTS_LIST), WM_KEYUP, VK_SPACE, 0);
+  ASSERT_TRUE(WaitFor([&] { return list.Checked(b); }));
+  // Nothing more comes of either: the boxes stay as they are.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(list.Checked(b));
+  EXPECT_TRUE(list.Checked(c));
+  EXPECT_FALSE(list.Checked(a));
 
   // The filter hides the group and keeps its marks.
   const std::wstring filter = L"d.pch";
