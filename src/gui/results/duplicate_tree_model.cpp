@@ -8,7 +8,9 @@
 #include <algorithm>
 
 #include "desktop_paths.h"
+#include "compare/line_distance.h"
 #include "compare/patch_diff.h"
+#include "compare/similar_patches.h"
 #include "platform/platform.h"
 #include "resolve/resolve.h"
 #include "size_text.h"
@@ -21,6 +23,28 @@ namespace {
 constexpr quintptr kGroupRowId = 0;
 
 std::string Path(const QByteArray& bytes) { return bytes.toStdString(); }
+
+// A distance not known (the group's first patch could not be read again).
+constexpr quint32 kUnknownDistance = 0xFFFFFFFF;
+
+// Each member's distance to its group's first patch, worked out again for
+// the groups whose first patch is no longer the one the search measured from.
+void MeasureFromFirst(ResultSnapshot& result) {
+  for (qsizetype g = 0; g < result.GroupCount(); ++g) {
+    const qsizetype first = result.Starts[g];
+    if (result.Distances.value(first) == 0) continue;
+    const LoadedPatch from = LoadPatch(Path(result.Members[first]));
+    for (qsizetype m = first; m < result.Starts[g + 1]; ++m) {
+      const LoadedPatch to = m == first ? LoadedPatch{} : LoadPatch(Path(result.Members[m]));
+      quint32 lines = kUnknownDistance;
+      if (m == first)
+        lines = 0;
+      else if (from.patch && to.patch)
+        lines = static_cast<quint32>(PatchDistance(*from.patch, *to.patch, result.Sections, kMaxShownDistance));
+      result.Distances[m] = lines;
+    }
+  }
+}
 
 }  // namespace
 
@@ -91,12 +115,15 @@ void DuplicateTreeModel::ClearMarks() {
 TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const {
   TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, result_.Sections);
   std::size_t member = 0;
-  for (TPlanGroup& group : plan.groups)
+  for (TPlanGroup& group : plan.groups) {
+    group.similar = result_.Similar;
     for (TPlanMember& planned : group.members) {
       planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
       planned.inProtectedFolder = protected_[member];
+      if (result_.Similar) planned.readDigest = result_.Digests.value(static_cast<qsizetype>(member)).toStdString();
       ++member;
     }
+  }
   return plan;
 }
 
@@ -127,7 +154,12 @@ bool DuplicateTreeModel::Recheck(qsizetype member) {
   const auto at = static_cast<std::size_t>(member);
   content_[at] = Content::Unknown;
   bool same = true;
-  if (keeper != member) {
+  if (result_.Similar) {
+    // Variants differ by design: what counts is that the file is still the
+    // one the search read.
+    const QByteArray digest = result_.Digests.value(member);
+    same = !digest.isEmpty() && CurrentDigest(Path(result_.Members[member])) == digest.toStdString();
+  } else if (keeper != member) {
     LoadedPatch mine = LoadPatch(Path(result_.Members[member]));
     const LoadedPatch kept = LoadPatch(Path(result_.Members[keeper]));
     if (mine.patch && kept.patch) {
@@ -162,27 +194,40 @@ void DuplicateTreeModel::RemoveMembers(const std::vector<QByteArray>& gone) {
   ResultSnapshot kept = result_;
   kept.Members.clear();
   kept.Starts = {0};
+  kept.AllComparedMissing.clear();
+  kept.Distances.clear();
+  kept.Digests.clear();
   kept.PatchesWithDuplicate = 0;
   std::vector<bool> marked, inProtected;
   for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
-    QList<QByteArray> paths;
+    QList<QByteArray> paths, digests;
+    QList<quint32> distances;
     std::vector<bool> groupMarks, groupProtected;
     for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) {
       if (isGone(result_.Members[m])) continue;
       paths.append(result_.Members[m]);
+      distances.append(result_.Distances.value(m));
+      digests.append(result_.Digests.value(m));
       groupMarks.push_back(marked_[static_cast<std::size_t>(m)]);
       groupProtected.push_back(protected_[static_cast<std::size_t>(m)]);
     }
     if (paths.size() < 2) continue;
-    kept.AddGroup(paths, result_.AllComparedMissing.value(g));
+    if (result_.Similar)
+      kept.AddSimilarGroup(paths, distances, digests);
+    else
+      kept.AddGroup(paths, result_.AllComparedMissing.value(g));
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
     inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
   }
   kept.Patches = result_.Patches - std::min<std::size_t>(result_.Patches, gone.size());
+  if (kept.Similar) MeasureFromFirst(kept);
   Reset(std::move(kept), std::move(marked), std::move(inProtected));
 }
 
 qsizetype DuplicateTreeModel::Reinstate(const std::vector<QList<QByteArray>>& groups, std::size_t patchesBack) {
+  // A later search measured its variants without them, and read no bytes of
+  // theirs to check a move against: only a search again can place them.
+  if (result_.Similar) return 0;
   QHash<QByteArray, qsizetype> groupOf;
   for (qsizetype g = 0; g < result_.GroupCount(); ++g)
     for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) groupOf.insert(result_.Members[m], g);
@@ -213,6 +258,7 @@ qsizetype DuplicateTreeModel::Reinstate(const std::vector<QList<QByteArray>>& gr
   ResultSnapshot result = result_;
   result.Members.clear();
   result.Starts = {0};
+  result.AllComparedMissing.clear();
   result.PatchesWithDuplicate = 0;
   std::vector<bool> marked, inProtected;
   for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
@@ -261,6 +307,17 @@ DuplicateTreeModel::Content DuplicateTreeModel::ContentOf(qsizetype member) cons
   contentKeeper_[at] = keeper;
   const Info& mine = InfoOf(member);
   const Info& kept = InfoOf(keeper);
+  if (result_.Similar) {
+    if (changed_[at])
+      content_[at] = Content::NoLongerDuplicate;
+    else if (!mine.exists)
+      content_[at] = Content::Unreadable;
+    else
+      content_[at] = CurrentDigest(Path(result_.Members[member])) == result_.Digests.value(member).toStdString()
+                         ? Content::Identical
+                         : Content::NoLongerDuplicate;
+    return content_[at];
+  }
   if (changed_[at])
     content_[at] = Content::NoLongerDuplicate;
   else if (!mine.exists || !kept.exists)
@@ -325,6 +382,11 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
         return tr("None of these %1 patches has any of the compared sections: they match only because there was "
                   "nothing to compare. Mark by rule leaves such groups alone unless told otherwise.")
             .arg(result_.GroupSize(g));
+      if (result_.Similar)
+        return tr("A group of %1 similar patches, each within %2 of another, named by the patch it keeps: %3")
+            .arg(result_.GroupSize(g))
+            .arg(result_.SimilarLines == 1 ? tr("1 line") : tr("%1 lines").arg(result_.SimilarLines))
+            .arg(ShownPath(result_.Members[keeper]));
       return tr("A group of %1 patches that duplicate one another, named by the patch it keeps: %2")
           .arg(result_.GroupSize(g))
           .arg(ShownPath(result_.Members[keeper]));
@@ -350,6 +412,12 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
       if (column != PathColumn) return {};
       return marked_[static_cast<std::size_t>(member)] ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
+      if (column == ContentColumn && result_.Similar)
+        return tr("\"as the search read it\": the same bytes as when the search read it, so it can be moved; "
+                  "\"changed since the search\": its bytes are no longer those the search compared, and it stays");
+      if (column == ReportColumn && result_.Similar)
+        return tr("How many lines of the compared sections are changed, added or removed from the group's first "
+                  "patch to this one");
       if (column == ContentColumn)
         return tr("\"identical file\": the same bytes as the patch the group keeps; \"same sound\": the same "
                   "compared sections, other bytes (names, notes or the header differ); \"changed since the "
@@ -381,6 +449,13 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
     case FolderColumn:
       return ShownPath(ContainingFolder(path));
     case ContentColumn: {
+      if (result_.Similar) {
+        const Content content = ContentOf(member);
+        if (sorting) return static_cast<int>(content);
+        if (content == Content::Identical) return tr("as the search read it");
+        if (content == Content::Unreadable) return tr("cannot be read");
+        return tr("changed since the search");
+      }
       if (member == KeeperOf(g)) return sorting ? QVariant(-1) : QVariant(tr("kept"));
       const Content content = ContentOf(member);
       if (sorting) return static_cast<int>(content);
@@ -394,6 +469,7 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
       return QString();
     }
     case ReportColumn:
+      if (result_.Similar && sorting) return static_cast<qulonglong>(result_.Distances.value(member));
       return ReportText(g, row);
     default:
       return {};
@@ -423,6 +499,12 @@ bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value
     }
     // What is on the disk now, not what the search saw.
     if (!Recheck(member)) {
+      if (result_.Similar) {
+        emit MarkRefused(tr("%1 has changed since the search read it; it stays. Search again to compare it as it "
+                            "is now.")
+                             .arg(ShownPath(result_.Members[member])));
+        return false;
+      }
       emit MarkRefused(tr("%1 has changed since the search and is no longer a duplicate of the patch its group "
                           "keeps; it stays. Search again to see its duplicates now.")
                            .arg(ShownPath(result_.Members[member])));
@@ -461,13 +543,20 @@ QVariant DuplicateTreeModel::headerData(int section, Qt::Orientation orientation
     case SizeColumn: return tr("Size");
     case ModifiedColumn: return tr("Modified");
     case FolderColumn: return tr("Folder");
-    case ContentColumn: return tr("Same as kept");
-    case ReportColumn: return tr("In out.txt");
+    case ContentColumn: return result_.Similar ? tr("Since the search") : tr("Same as kept");
+    case ReportColumn: return result_.Similar ? tr("Lines from the first") : tr("In out.txt");
     default: return {};
   }
 }
 
 QString DuplicateTreeModel::ReportText(qsizetype group, qsizetype member) const {
+  if (result_.Similar) {
+    const quint32 lines = result_.Distances.value(result_.Starts[group] + member);
+    if (lines == 0) return tr("first");
+    if (lines == kUnknownDistance) return tr("not known");
+    if (lines > kMaxShownDistance) return tr("more than %1 lines").arg(kMaxShownDistance);
+    return lines == 1 ? tr("1 line") : tr("%1 lines").arg(lines);
+  }
   const qsizetype size = result_.GroupSize(group);
   if (!result_.Fast) return size == 2 ? tr("listed with 1 other") : tr("listed with %1 others").arg(size - 1);
   if (member + 1 == size) return tr("last of its chain");

@@ -93,6 +93,12 @@ QString ResolveActions::JournalFolder() const {
 
 bool ResolveActions::Running() const { return run_->Running(); }
 
+void ResolveActions::SetRulesOffered(bool offered) {
+  rulesOffered_ = offered;
+  markByRule_->setVisible(offered);
+  UpdateButtons();
+}
+
 void ResolveActions::ResultChanged() {
   haveStateBefore_ = false;
   UpdateButtons();
@@ -101,7 +107,7 @@ void ResolveActions::ResultChanged() {
 void ResolveActions::UpdateButtons() {
   const bool running = run_->Running();
   const bool groups = groups_->Result().GroupCount() > 0;
-  markByRule_->setEnabled(!running && groups);
+  markByRule_->setEnabled(!running && groups && rulesOffered_);
   clearMarks_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToTrash_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToFolder_->setEnabled(!running && groups_->MarkedCount() > 0);
@@ -111,6 +117,7 @@ void ResolveActions::UpdateButtons() {
 }
 
 void ResolveActions::MarkByRule() {
+  if (!rulesOffered_) return;
   MarkRulesDialog dialog(window_);
   dialog.SetProtectedFolders(protectedFolders_);
   dialog.SetIncludeAllComparedMissing(includeAllComparedMissing_);
@@ -162,7 +169,8 @@ void ResolveActions::Move(bool trash) {
       shownOnly[static_cast<std::size_t>(m)] = true;
     }
   const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
-  QMessageBox confirm(QMessageBox::Question, tr("Move duplicates"),
+  QMessageBox confirm(QMessageBox::Question,
+                      groups_->Result().Similar ? tr("Move similar patches") : tr("Move duplicates"),
                       tr("Move %1 (%2) %3?").arg(Patches(count), Size(groups_->MarkedBytes()), where),
                       QMessageBox::Yes | QMessageBox::Cancel, window_);
   confirm.setObjectName("MessageConfirmMove");
@@ -250,7 +258,7 @@ void ResolveActions::Finished() {
     if (resolved->stopped) summary = tr("Stopped. ") + summary;
     if (!resolved->failure.empty()) summary += ' ' + Text(resolved->failure);
     summary += ' ' + tr("Journal: %1").arg(Shown(lastJournal_));
-    Summarise(tr("Moved duplicates"), summary, problems);
+    Summarise(groups_->Result().Similar ? tr("Moved similar patches") : tr("Moved duplicates"), summary, problems);
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
     using Outcome = TUndoEntryResult::Outcome;
     const std::size_t restored = undone->Count(Outcome::Restored);
@@ -261,7 +269,9 @@ void ResolveActions::Finished() {
       // A search has come between: what came back joins its list, when
       // it compared the same.
       const ResultSnapshot& now = groups_->Result();
-      if (now.Root == movedRoot_ && now.Sections == movedSections_)
+      if (now.Similar)
+        listNote = ' ' + tr("Search again to see them among the similar patches.");
+      else if (now.Root == movedRoot_ && now.Sections == movedSections_)
         groups_->Reinstate(movedGroups_, restored);
       else
         listNote = ' ' + tr("The list is of a search of other sections or another folder: search again to see them "

@@ -41,6 +41,9 @@ public:
   // patches the filter hides.
   void SetFilter(const DuplicateFilterModel* filter) { filter_ = filter; }
   bool Running() const;
+  // Whether "Mark by rule" is offered (it is at first). Rules that keep one
+  // patch of a group suit copies; variants are chosen among by hand.
+  void SetRulesOffered(bool offered);
 
   // A new result: the marks start empty, and Undo's journal stays; what it
   // puts back then joins the new list (when it compared the same sections
@@ -76,6 +79,7 @@ private:
   QPushButton* stop_;
 
   QString journalFolder_;
+  bool rulesOffered_ = true;
   std::vector<KeepRule> rules_{KeepRule::First};
   std::vector<std::string> protectedFolders_;
   bool includeAllComparedMissing_ = false;

@@ -18,6 +18,46 @@ void ResultSnapshot::AddGroup(const QList<QByteArray>& paths, bool allComparedMi
   PatchesWithDuplicate += static_cast<std::size_t>(paths.size());
 }
 
+void ResultSnapshot::AddSimilarGroup(const QList<QByteArray>& paths, const QList<quint32>& distances,
+                                     const QList<QByteArray>& digests) {
+  Distances.append(distances);
+  Digests.append(digests);
+  AddGroup(paths);
+}
+
+ResultSnapshot ResultSnapshot::TakeSimilar(const TSearch& search) {
+  ResultSnapshot snapshot;
+  const TSearchResult& result = search.Result();
+  const TPatchList& patches = search.PatchList();
+  snapshot.Similar = true;
+  snapshot.SimilarLines = result.Similar.limit;
+  snapshot.Aborted = result.Aborted;
+  snapshot.Patches = patches.Count();
+  snapshot.Root = Bytes(search.Root());
+  snapshot.Sections = search.Filter();
+  if (result.Similar.limit == 0) return snapshot;
+  if (!result.Aborted && result.Processed != patches.Count()) {
+    snapshot.Outdated = !result.Similar.groups.empty();
+    return snapshot;
+  }
+  QList<QByteArray> paths, digests;
+  QList<quint32> distances;
+  for (const std::vector<SimilarGroupMember>& group : result.Similar.groups) {
+    paths.clear();
+    digests.clear();
+    distances.clear();
+    for (const SimilarGroupMember& member : group) {
+      if (member.position >= patches.Count()) continue;
+      const TPatchEntry& entry = patches[member.position];
+      paths.append(Bytes(entry.Path()));
+      distances.append(member.lines);
+      digests.append(QByteArray::fromStdString(DigestText(entry.Patch->Digest)));
+    }
+    if (paths.size() >= 2) snapshot.AddSimilarGroup(paths, distances, digests);
+  }
+  return snapshot;
+}
+
 ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   ResultSnapshot snapshot;
   const TSearchResult& result = search.Result();
