@@ -36,8 +36,8 @@ sleep 1.5
 xdotool mousemove --window "$main" 419 364 click 1   # Results ...
 results="$(window_of '^Duplicate patches$')"
 sleep 0.5
-xdotool mousemove --window "$results" "${SIMILAR_TAB_X:-190}" 22 click 1   # the Similar tab
+xdotool mousemove --window "$results" "${SIMILAR_TAB_X:-242}" 22 click 1   # the Similar tab
 sleep 0.3
 # The second member of the first group: the pane compares it with the first.
-xdotool mousemove --window "$results" 300 "${SIMILAR_ROW_Y:-172}" click 1
+xdotool mousemove --window "$results" 300 "${SIMILAR_ROW_Y:-131}" click 1
 shoot "$results" "$docs/results-similar.png"
