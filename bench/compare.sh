@@ -179,7 +179,7 @@ for n in "${sizes[@]}"; do
     # pchdupes' own figure for its comparison stage (grouping and out.txt),
     # from its "Done, processed N patches in T ms." line.
     "$pchdupes" -q -o "$out" "$root" > "$work/pchdupes-$n.txt"
-    stage_ms=$(sed -n 's/^Done, processed [0-9]* patches in \([0-9]*\) ms\.$/\1/p' "$work/pchdupes-$n.txt")
+    stage_ms=$(sed -n 's/^Done, processed [0-9]* patches in \([0-9]*\) ms\..*/\1/p' "$work/pchdupes-$n.txt")
     pairwise_compare_s=$compare_s
     if ! grep -q '^extrapolated yes' "$work/pairwise-$n.txt"; then
       same_out=0

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates docs/win32-main-window.png, docs/win32-main-window-run.png and
-# docs/win32-about-box.png: pchdupes-gui.exe as Wine draws it, under a
-# virtual X server, in a Wine installation of its own.
+# Regenerates docs/win32-main-window.png, docs/win32-main-window-run.png,
+# docs/win32-about-box.png and docs/win32-results.png: pchdupes-gui.exe as
+# Wine draws it, under a virtual X server, in a Wine installation of its own.
 #
 #   docs/win32-screenshots.sh [path/to/pchdupes-gui.exe]
 #
@@ -41,3 +41,12 @@ xdotool key --window "$main" alt+a
 about="$(window_of '^FormAbout$')"
 shoot "$about" "$docs/win32-about-box.png"
 xdotool key --window "$about" Escape
+
+# "Results ..." (at 382, 352, 75 x 25 in the client area, which without a
+# frame is the whole window), then the first patch of the list selected, so
+# that the comparison with its group's kept patch shows.
+xdotool mousemove --window "$main" 419 364 click 1
+results="$(window_of '^Duplicate patches$')"
+xdotool windowactivate --sync "$results" 2>/dev/null || xdotool windowfocus --sync "$results"
+xdotool key --window "$results" Down Down
+shoot "$results" "$docs/win32-results.png"

@@ -6,9 +6,13 @@
 #define IDI_PCHDUPES 1
 #define IDR_LOGO_JPEG 101
 
-// The main window's window class; the About box's.
+// The main window's window class; the About box's; the Results window's and
+// the small windows it asks with.
 #define PCHDUPES_MAIN_CLASS L"PchdupesMainWindow"
 #define PCHDUPES_ABOUT_CLASS L"PchdupesAboutBox"
+#define PCHDUPES_RESULTS_CLASS L"PchdupesResultsWindow"
+#define PCHDUPES_FOLDER_PROMPT_CLASS L"PchdupesFolderPrompt"
+#define PCHDUPES_MARK_RULES_CLASS L"PchdupesMarkRules"
 
 // The main window.
 #define IDC_LABEL_ROOT 1000
@@ -39,3 +43,49 @@
 #define IDC_ABOUT_CAPTION_BASE 2000
 #define IDC_ABOUT_VALUE_BASE 2100
 #define IDC_ABOUT_LOGO 2200
+
+// The Results window.
+#define IDC_RESULTS_TABS 3000
+#define IDC_RESULTS_MODE 3001
+#define IDC_RESULTS_FILTER_LABEL 3002
+#define IDC_RESULTS_FILTER 3003
+#define IDC_RESULTS_SHOWN 3004
+#define IDC_RESULTS_LIST 3005
+#define IDC_RESULTS_COMPARE 3006
+#define IDC_RESULTS_MARK_BY_RULE 3010
+#define IDC_RESULTS_CLEAR_MARKS 3011
+#define IDC_RESULTS_MOVE_TO_TRASH 3012
+#define IDC_RESULTS_MOVE_TO_FOLDER 3013
+#define IDC_RESULTS_UNDO 3014
+#define IDC_RESULTS_STOP 3015
+#define IDC_RESULTS_PROGRESS 3016
+#define IDC_RESULTS_OPEN 3017
+#define IDC_RESULTS_SHOW_IN_EXPLORER 3018
+#define IDC_RESULTS_COPY_PATH 3019
+#define IDC_RESULTS_CLOSE 3020
+#define IDC_RESULTS_ERRORS_LABEL 3021
+#define IDC_RESULTS_ERRORS 3022
+#define IDC_RESULTS_UNREADABLE_LABEL 3023
+#define IDC_RESULTS_UNREADABLE 3024
+#define IDC_RESULTS_TOTALS 3025
+#define IDC_RESULTS_REPORTS 3026
+#define IDC_RESULTS_STATUS 3027
+// The list's columns, left to right.
+#define RESULTS_COLUMN_PATCH 0
+#define RESULTS_COLUMN_KEEP 1
+#define RESULTS_COLUMN_SIZE 2
+#define RESULTS_COLUMN_MODIFIED 3
+#define RESULTS_COLUMN_FOLDER 4
+#define RESULTS_COLUMN_CONTENT 5
+
+// "Move to folder ...": the folder typed or picked; OK and Cancel are IDOK
+// and IDCANCEL.
+#define IDC_FOLDER_PROMPT_EDIT 3100
+#define IDC_FOLDER_PROMPT_BROWSE 3101
+
+// "Mark by rule ...": a box per keep rule (base + the rule's place in the
+// list), the protected folders one a line, and whether groups with none of
+// the compared sections are marked too.
+#define IDC_MARK_RULE_BASE 3200
+#define IDC_MARK_PROTECTED 3210
+#define IDC_MARK_INCLUDE_EMPTY 3211

@@ -7,6 +7,7 @@
 #include "about_box.h"
 #include "find/globals.h"
 #include "main_window.h"
+#include "results_window.h"
 #include "version_info.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
@@ -16,10 +17,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
 
   // The logo is decoded through COM; the open-file dialog wants it too.
   const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS};
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_PROGRESS_CLASS | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES};
   ::InitCommonControlsEx(&controls);
   int status = 1;
-  if (pchdupes::win32::MainWindow::Register(instance) && pchdupes::win32::AboutBox::Register(instance)) {
+  if (pchdupes::win32::MainWindow::Register(instance) && pchdupes::win32::AboutBox::Register(instance) &&
+      pchdupes::win32::ResultsWindow::Register(instance)) {
     pchdupes::win32::AboutBox about(instance, std::move(versionInfo));
     pchdupes::win32::MainWindow main(instance, about);
     // The main window first, which makes it the program's main window; then

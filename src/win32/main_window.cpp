@@ -12,6 +12,7 @@
 #include "control_ids.h"
 #include "failure_text.h"
 #include "report/report.h"
+#include "search_result.h"
 #include "section_choice.h"
 #include "find/walk.h"
 #include "window_helpers.h"
@@ -115,7 +116,7 @@ MainWindow::MainWindow(HINSTANCE instance, AboutBox& about)
     : instance_(instance), about_(about), model_(*this, [this](std::function<void()> call) {
         auto* posted = new std::function<void()>(std::move(call));
         if (!::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
-      }) {}
+      }), results_(instance) {}
 
 MainWindow::~MainWindow() {
   // A run still going (the window was closed without Exit) ends first;
@@ -223,6 +224,7 @@ int MainWindow::Run() {
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) {
     // The About box runs its own loop while it is shown.
     if (::IsWindow(window_) && ::IsDialogMessageW(window_, &message)) continue;
+    if (results_.TakesMessage(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
@@ -364,11 +366,8 @@ void MainWindow::Browse() {
   ::SetWindowTextW(Item(IDC_EDIT_START_PATH), Wide(model_.BrowseChose(Utf8(file))).c_str());
 }
 
-// Until Windows has a results window of its own: the duplicates as out.txt
-// lists them, in the program that opens text files.
 void MainWindow::OpenResults() {
-  const std::wstring out = Wide(JoinPath(model_.UsedReportFolder(), kOutFileName));
-  ::ShellExecuteW(window_, nullptr, out.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  results_.ShowResult(window_, app::TakeSearchResult(model_.Search()), model_.UsedReportFolder());
 }
 
 void MainWindow::SetItemText(int id, const std::string& text) { ::SetWindowTextW(Item(id), Wide(text).c_str()); }
@@ -429,6 +428,9 @@ void MainWindow::ShowFailure(const std::string& message) {
   ::MessageBoxW(window_, Wide(message).c_str(), kProgramName, MB_OK | MB_ICONERROR);
 }
 
-void MainWindow::RunEnded() { ::EnableWindow(Item(IDC_RESULTS), model_.HasResults() ? TRUE : FALSE); }
+// Results stays open while Undo has a move to put back, whatever the run found.
+void MainWindow::RunEnded() {
+  ::EnableWindow(Item(IDC_RESULTS), model_.HasResults() || results_.CanUndo() ? TRUE : FALSE);
+}
 
 }  // namespace pchdupes::win32

@@ -1,7 +1,8 @@
 // The program's working window on Windows, in plain Win32 controls: the root
 // folder, the options, the sixteen section boxes with their All and None,
 // the run with its status lines and progress bar, and the way to the About
-// box. What it decides is in app::MainWindowModel; this class shows it.
+// box, and "Results ..." after a run. What it decides is in
+// app::MainWindowModel; this class shows it.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "main_window_model.h"
+#include "results_window.h"
 
 namespace pchdupes::win32 {
 
@@ -65,6 +67,9 @@ private:
   UINT dpi_ = 96;
   bool marquee_ = false;
   app::MainWindowModel model_;
+  // Made with the first "Results ...", and kept: Undo stays at hand through
+  // later runs.
+  ResultsWindow results_;
 };
 
 }  // namespace pchdupes::win32

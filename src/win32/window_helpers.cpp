@@ -71,4 +71,37 @@ int TextWidth(HWND control, HFONT font) {
   return size.cx;
 }
 
+void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSpec>& controls, UINT dpi, HFONT font) {
+  for (const ControlSpec& control : controls) {
+    HWND item = ::CreateWindowExW(0, control.windowClass, control.text, control.style, Scale(control.left, dpi),
+                                  Scale(control.top, dpi), Scale(control.width, dpi), Scale(control.height, dpi),
+                                  window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
+    ::SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+  }
+}
+
+void RunModal(HWND window, HWND owner, const bool& done) {
+  if (owner != nullptr) ::EnableWindow(owner, FALSE);
+  ::ShowWindow(window, SW_SHOW);
+  MSG message{};
+  while (!done && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (::IsDialogMessageW(window, &message)) continue;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+  // The owner comes back before this window goes, so that the focus
+  // returns to it and not to another program.
+  if (owner != nullptr) {
+    ::EnableWindow(owner, TRUE);
+    ::SetActiveWindow(owner);
+  }
+  if (message.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(message.wParam));
+}
+
+SIZE OuterSize(int width, int height, DWORD style, UINT dpi) {
+  RECT rect{0, 0, Scale(width, dpi), Scale(height, dpi)};
+  ::AdjustWindowRectEx(&rect, style, FALSE, 0);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
 }  // namespace pchdupes::win32

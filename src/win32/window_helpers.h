@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform_windows.h"
 
@@ -29,5 +30,24 @@ std::wstring WindowText(HWND window);
 
 // The width in pixels of a control's text in `font`.
 int TextWidth(HWND control, HFONT font);
+
+// A control of a small window laid out at fixed places: its class, text,
+// style and place in client pixels at 96 DPI.
+struct ControlSpec {
+  int id;
+  const wchar_t* windowClass;
+  const wchar_t* text;
+  DWORD style;
+  int left, top, width, height;
+};
+// Makes the controls in order (the tab order), placed for `dpi` in `font`.
+void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSpec>& controls, UINT dpi, HFONT font);
+
+// Runs a modal window until `done` holds: its owner is disabled meanwhile,
+// and Tab, Enter and Escape work as in a dialog.
+void RunModal(HWND window, HWND owner, const bool& done);
+
+// A window's client area of `width` x `height` at 96 DPI, for `style`.
+SIZE OuterSize(int width, int height, DWORD style, UINT dpi);
 
 }  // namespace pchdupes::win32

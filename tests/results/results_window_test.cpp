@@ -7,6 +7,8 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QFile>
@@ -587,8 +589,26 @@ void ResultsWindowTest::namesThatCouldReorderOrBreakTheTextAreShownEscaped() {
 }
 
 void ResultsWindowTest::theListHasMostOfTheRoomAndTheSplitterIsRemembered() {
-  QFile::remove(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/results-window.ini");
+  const QString settings = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/results-window.ini";
+  QFile::remove(settings);
   const auto search = Run(false);
+  // On a small screen (a scale factor of 2 on 1280 x 960 leaves about this
+  // much) the pane gives up height before the list does, and scrolls: the
+  // list is still the larger part and nothing of the pane is out of reach.
+  {
+    auto small = std::make_unique<ResultsWindow>(*search, QFile::decodeName(ReportFolder()));
+    small->resize(620, 440);
+    small->show();
+    QVERIFY(QTest::qWaitForWindowExposed(small.get()));
+    auto* splitter = small->findChild<QSplitter*>("SplitterDetails");
+    QTRY_VERIFY2(splitter->sizes()[0] > splitter->sizes()[1],
+                 qPrintable(QString("%1 against %2").arg(splitter->sizes()[0]).arg(splitter->sizes()[1])));
+    auto* paneScroll = small->findChild<QScrollArea*>("ScrollPane");
+    QVERIFY(paneScroll->verticalScrollBar()->maximum() > 0);
+    QCOMPARE(small->findChild<QScrollArea*>("ScrollResults")->verticalScrollBar()->maximum(), 0);
+    small->close();
+  }
+  QFile::remove(settings);
   auto window = Window(*search);
   // At whatever size the screen allows, the list is the larger part, and
   // the window's smallest size still fits on the screen.

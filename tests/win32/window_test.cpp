@@ -3,6 +3,7 @@
 // messages, the texts read back. Each test starts a copy of the program in a
 // folder of its own, where it writes its reports.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -504,6 +506,254 @@ TEST(WindowTest, AboutBoxShowsTheVersionResourceAndClosesOnEscape) {
       ::PostMessageW(::GetDlgItem(about, IDC_ABOUT_CAPTION_BASE + 3), WM_LBUTTONUP, 0, 0);
     }
     ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(about) && ::IsWindowEnabled(program.Window()); }));
+  }
+}
+
+// Memory in another process, for the list view's messages that carry a
+// pointer: the list reads and writes it in its own process.
+class RemoteMemory {
+public:
+  RemoteMemory(DWORD process, std::size_t bytes)
+      : process_(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process)),
+        at_(::VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+    if (at_ == nullptr) throw std::runtime_error("no memory in the program: error " + std::to_string(::GetLastError()));
+  }
+  ~RemoteMemory() {
+    ::VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+    ::CloseHandle(process_);
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+  void* At(std::size_t offset) const { return static_cast<char*>(at_) + offset; }
+  void Write(const void* data, std::size_t bytes, std::size_t offset = 0) const {
+    ::WriteProcessMemory(process_, At(offset), data, bytes, nullptr);
+  }
+  void Read(void* data, std::size_t bytes, std::size_t offset = 0) const {
+    ::ReadProcessMemory(process_, At(offset), data, bytes, nullptr);
+  }
+
+private:
+  HANDLE process_;
+  void* at_;
+};
+
+// The Results window's list, driven from outside as a test robot drives it.
+class ResultsList {
+public:
+  ResultsList(DWORD process, HWND list) : memory_(process, 4096), list_(list) {}
+  int Rows() const { return static_cast<int>(::SendMessageW(list_, LVM_GETITEMCOUNT, 0, 0)); }
+  std::string Cell(int row, int column) const {
+    constexpr std::size_t kText = 512;
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.cchTextMax = static_cast<int>(kText);
+    item.pszText = static_cast<wchar_t*>(memory_.At(1024));
+    memory_.Write(&item, sizeof item);
+    ::SendMessageW(list_, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
+    wchar_t text[kText] = {};
+    memory_.Read(text, sizeof text - sizeof(wchar_t), 1024);
+    return Narrow(text);
+  }
+  // The row whose first column says `text`, or -1.
+  int Find(const std::string& text) const {
+    for (int row = 0; row < Rows(); ++row)
+      if (Cell(row, RESULTS_COLUMN_PATCH) == text) return row;
+    return -1;
+  }
+  bool Checked(int row) const {
+    const auto state = ::SendMessageW(list_, LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_STATEIMAGEMASK);
+    return ((state & LVIS_STATEIMAGEMASK) >> 12) == 2;
+  }
+  // Ticks or clears a row's box, as a click on it does.
+  void Check(int row, bool checked) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_STATEIMAGEMASK;
+    item.state = INDEXTOSTATEIMAGEMASK(checked ? 2 : 1);
+    memory_.Write(&item, sizeof item);
+    ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
+  }
+
+private:
+  RemoteMemory memory_;
+  HWND list_;
+};
+
+HWND VisibleWindowOf(DWORD process, const wchar_t* windowClass) {
+  for (HWND window : WindowsOf(process, windowClass))
+    if (::IsWindowVisible(window)) return window;
+  return nullptr;
+}
+
+TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
+  TempDir tree;
+  const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
+  const std::vector<std::string> others = {"Bank\\d.pch", "Copy\\e.pch"};
+  for (const std::string& name : twins) tree.Write(name, kTwin);
+  for (const std::string& name : others) tree.Write(name, kOtherPolyModules);
+  TempDir target;
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  ASSERT_TRUE(program.Enabled(IDC_RESULTS));
+  program.Click(IDC_RESULTS);
+  HWND results = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  EXPECT_EQ(Text(results), "Duplicate patches");
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+
+  // Two group rows, each named by its kept patch, and their five members.
+  ASSERT_EQ(list.Rows(), 7);
+  const int group = list.Find("3 patches: a.pch");
+  ASSERT_GE(group, 0);
+  EXPECT_GE(list.Find("2 patches: d.pch"), 0);
+  const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
+  ASSERT_TRUE(a > group && b > group && c > group);
+  EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
+  EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_CONTENT), "identical file");
+  EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_SIZE), std::to_string(kTwin.size()) + " bytes");
+  EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 5    Duplicate groups: 2"))
+      << Text(item(IDC_RESULTS_TOTALS));
+  EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
+
+  // Marks: b and c go; a, the last one, is refused and stays the kept one.
+  list.Check(a, true);
+  list.Check(b, true);
+  EXPECT_TRUE(list.Checked(a));
+  EXPECT_TRUE(list.Checked(b));
+  list.Check(c, true);
+  EXPECT_FALSE(list.Checked(c));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("One patch of each group must stay"))
+      << Text(item(IDC_RESULTS_STATUS));
+  list.Check(a, false);
+  list.Check(c, true);
+  EXPECT_TRUE(list.Checked(c));
+  EXPECT_FALSE(list.Checked(a));
+  ASSERT_TRUE(WaitFor([&] { return list.Cell(group, RESULTS_COLUMN_KEEP) == "2 to move"; }))
+      << list.Cell(group, RESULTS_COLUMN_KEEP);
+  EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
+  EXPECT_EQ(list.Cell(b, RESULTS_COLUMN_KEEP), "move");
+
+  // The filter hides the group and keeps its marks.
+  const std::wstring filter = L"d.pch";
+  ::SendMessageW(item(IDC_RESULTS_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
+  EXPECT_EQ(list.Rows(), 3);
+  EXPECT_EQ(Text(item(IDC_RESULTS_SHOWN)), "1 of 2 groups");
+  ::SendMessageW(item(IDC_RESULTS_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  ASSERT_EQ(list.Rows(), 7);
+  EXPECT_TRUE(list.Checked(b));
+  EXPECT_TRUE(list.Checked(c));
+
+  // Move to folder: the folder asked for, the move confirmed.
+  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+  const std::wstring into = Wide(target.str());
+  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
+  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
+  HWND confirm = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    confirm = program.MessageBoxShown();
+    return confirm != nullptr && Text(confirm) == "Move duplicates";
+  }));
+  HWND yes = ::GetDlgItem(confirm, IDYES);
+  ASSERT_NE(yes, nullptr);
+  ::PostMessageW(yes, BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 2 patches")) << Text(item(IDC_RESULTS_STATUS));
+  // Each below the folder at its path below the root; the group of one is gone.
+  for (const std::string& name : {twins[1], twins[2]}) {
+    EXPECT_FALSE(std::filesystem::exists(NativePath(tree / name))) << name;
+    EXPECT_EQ(ReadFile(target / name), kTwin) << name;
+  }
+  EXPECT_EQ(list.Rows(), 3);
+  EXPECT_EQ(list.Find("    a.pch"), -1);
+
+  // Undo puts them back, byte for byte, and the list as it was.
+  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
+  ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Put back "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_EQ(Text(item(IDC_RESULTS_STATUS)), "Put back 2 patches; 0 could not be put back.");
+  for (const std::string& name : twins) EXPECT_EQ(ReadFile(tree / name), kTwin) << name;
+  for (const std::string& name : others) EXPECT_EQ(ReadFile(tree / name), kOtherPolyModules) << name;
+  EXPECT_FALSE(std::filesystem::exists(NativePath(target / twins[1])));
+  ASSERT_EQ(list.Rows(), 7);
+  EXPECT_TRUE(list.Checked(list.Find("    b.pch")));
+  EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
+}
+
+TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
+  TempDir tree;
+  const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
+  for (const std::string& name : twins) tree.Write(name, kTwin);
+  // Rejected for its header, as the reader rejects converted patches.
+  tree.Write("broken.pch", "[Header]\nInfo=Converted by a librarian\nVersion=3.0\n[/Header]\n");
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  program.Click(IDC_RESULTS);
+  HWND results = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  ASSERT_EQ(list.Rows(), 4);
+
+  // The file that failed is on the Errors tab, named with its reason.
+  HWND errors = item(IDC_RESULTS_ERRORS);
+  ASSERT_EQ(::SendMessageW(errors, LB_GETCOUNT, 0, 0), 1);
+  wchar_t reason[1024] = {};
+  ::SendMessageW(errors, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(reason));
+  EXPECT_NE(Narrow(reason).find("broken.pch"), std::string::npos) << Narrow(reason);
+
+  // Mark by rule, with the copies' folder protected: what is in it stays,
+  // the others are marked.
+  ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
+  HWND rules = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (rules = VisibleWindowOf(program.Id(), PCHDUPES_MARK_RULES_CLASS)) != nullptr; }));
+  ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_BASE + 3), BM_CLICK, 0, 0);
+  const std::wstring protect = Wide(tree / "Copy");
+  ::SendMessageW(::GetDlgItem(rules, IDC_MARK_PROTECTED), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(protect.c_str()));
+  ::PostMessageW(::GetDlgItem(rules, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Marked "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Marked 2 patches to be moved"))
+      << Text(item(IDC_RESULTS_STATUS));
+  const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
+  EXPECT_TRUE(list.Checked(a));
+  EXPECT_TRUE(list.Checked(b));
+  EXPECT_FALSE(list.Checked(c));
+  EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_KEEP), "keep (protected)");
+  list.Check(c, true);
+  EXPECT_FALSE(list.Checked(c));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).ends_with("is in a protected folder and stays."))
+      << Text(item(IDC_RESULTS_STATUS));
+
+  // The Recycle Bin, confirmed. Under Wine it cannot take a file without
+  // the risk of deleting it, so each one stays where it is, and says why.
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_TRASH), BM_CLICK, 0, 0);
+  HWND confirm = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    confirm = program.MessageBoxShown();
+    return confirm != nullptr && Text(confirm) == "Move duplicates";
+  }));
+  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  if (RunningUnderWine()) {
+    EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 0 patches (0 bytes); 2 skipped."))
+        << Text(item(IDC_RESULTS_STATUS));
+    HWND summary = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      summary = program.MessageBoxShown();
+      return summary != nullptr && Text(summary) == "Moved duplicates";
+    }));
+    ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
+    for (const std::string& name : twins) EXPECT_EQ(ReadFile(tree / name), kTwin) << name;
+    EXPECT_EQ(list.Rows(), 4);
+    EXPECT_TRUE(list.Checked(a));
   }
 }
 

@@ -18,7 +18,7 @@ constexpr std::size_t kTakeAtOnce = 16;
 }  // namespace
 
 TPatchLoader::TPatchLoader(TSectionSet filter, const PathOrder& order) : filter_(filter), order_(order) {
-  platform::ShareOneHeapAmongThreads();
+  platform::TuneHeapForSearch();
   const unsigned threadCount = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
   results_.resize(threadCount);
   running_ = threadCount;

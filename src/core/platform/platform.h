@@ -86,12 +86,16 @@ private:
   std::size_t capacity_ = 0;
 };
 
-// Asks the C library's allocator to give every thread the one heap. A
-// search makes a few small objects per patch on each of its loading threads,
-// and glibc would give each thread a heap of its own that grows a page at a
-// time, with a system call for every step. For the whole process, and for
-// good; where the allocator has no such setting, nothing happens.
-void ShareOneHeapAmongThreads();
+// Sets the C library's allocator up for a search, which makes a few small
+// objects per patch on each of its loading threads and a few large arrays
+// that grow. glibc would give each thread a heap of its own that grows a page
+// at a time, with a system call for every step, and would map every large
+// array afresh each time it grows, each new page faulted in one by one. So:
+// one heap for all threads, grown 64 MiB at a time, and arrays below 32 MiB
+// kept in it. Only address space is taken ahead; pages become memory when
+// touched. For the whole process, and for good; where the allocator has no
+// such settings, nothing happens.
+void TuneHeapForSearch();
 
 // The largest file ReadWholeFile takes. Patches are a few kilobytes; a
 // bigger file (a sparse one of terabytes, say) would otherwise exhaust the

@@ -165,9 +165,14 @@ std::shared_ptr<char> detail::NewTextBlock() {
   return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kTextBlockSize); });
 }
 
-void ShareOneHeapAmongThreads() {
+void TuneHeapForSearch() {
 #ifdef __GLIBC__
-  static const bool once = (::mallopt(M_ARENA_MAX, 1), true);
+  static const bool once = [] {
+    ::mallopt(M_ARENA_MAX, 1);
+    ::mallopt(M_TOP_PAD, 64 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    return true;
+  }();
   (void)once;
 #endif
 }

@@ -170,7 +170,7 @@ bool IsDirectory(const std::string& path) {
 std::shared_ptr<char> detail::NewTextBlock() { return HeapBuffer(kTextBlockSize); }
 
 // The heap of Windows is shared by every thread already.
-void ShareOneHeapAmongThreads() {}
+void TuneHeapForSearch() {}
 
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
   const std::wstring systemPath = SystemPath(path);

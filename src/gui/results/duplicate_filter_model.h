@@ -1,5 +1,6 @@
 // Narrows the duplicate tree to the groups with a member whose path holds a
-// text, ignoring letter case, and marks those members. A group on show shows
+// text, ignoring letter case, and marks those members; the shared results
+// model does the matching. A group on show shows
 // all its members, so that what a match duplicates stays in sight; a group
 // row never matches by itself, so that its first path in the caption does
 // not bring back a group.
@@ -7,10 +8,9 @@
 // It also sorts the members of each group by a column (the groups keep
 // their order), by the tree's SortRole.
 //
-// Sized for results of hundreds of thousands of patches: the paths are
-// folded into one buffer when the result arrives, a filter step searches
-// that buffer once, and the view is then reset, which costs it less than
-// hearing of each group that comes or goes.
+// Sized for results of hundreds of thousands of patches: a filter step
+// searches the model's folded paths once, and the view is then reset, which
+// costs it less than hearing of each group that comes or goes.
 #pragma once
 
 #include <QAbstractProxyModel>
@@ -39,11 +39,9 @@ public:
   void SetFilterText(const QString& text);
   const QString& FilterText() const { return text_; }
   // The members whose path holds the filter text.
-  qsizetype MatchCount() const { return matchCount_; }
+  qsizetype MatchCount() const;
   // Whether the tree's group g is on show.
-  bool ShowsGroup(qsizetype g) const {
-    return g >= 0 && g < static_cast<qsizetype>(rowOfGroup_.size()) && rowOfGroup_[static_cast<std::size_t>(g)] >= 0;
-  }
+  bool ShowsGroup(qsizetype g) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -59,25 +57,14 @@ public:
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
 private:
-  void FoldPaths();
   void Narrow();
+  const std::vector<int>& ShownGroups() const;
   void Order();
   bool Matches(const QModelIndex& proxyIndex) const;
   void SourceDataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles);
 
   DuplicateTreeModel* tree_ = nullptr;
   QString text_;
-  // Every member's path as shown, case folded, in UTF-8, one after another
-  // in the snapshot's order, each followed by a zero byte; member i's text
-  // begins at foldedStarts_[i].
-  QByteArray folded_;
-  std::vector<qsizetype> foldedStarts_;
-  // The tree's group on each row, and the row of each of its groups (-1:
-  // not on show).
-  std::vector<int> shownGroups_;
-  std::vector<int> rowOfGroup_;
-  std::vector<bool> matches_;  // per member, in the snapshot's order
-  qsizetype matchCount_ = 0;
   // The sort: the tree's row on each row of a group, and the other way
   // round, by member (a group's rows from its first member's position on).
   int sortColumn_ = -1;

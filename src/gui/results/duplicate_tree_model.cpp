@@ -2,15 +2,12 @@
 
 #include <QDateTime>
 #include <QFont>
-#include <QHash>
 #include <QString>
 
 #include <algorithm>
 
 #include "desktop_paths.h"
-#include "compare/line_distance.h"
 #include "compare/patch_diff.h"
-#include "compare/similar_patches.h"
 #include "platform/platform.h"
 #include "resolve/resolve.h"
 #include "size_text.h"
@@ -24,310 +21,115 @@ constexpr quintptr kGroupRowId = 0;
 
 std::string Path(const QByteArray& bytes) { return bytes.toStdString(); }
 
-// A distance not known (the group's first patch could not be read again).
-constexpr quint32 kUnknownDistance = 0xFFFFFFFF;
-
-// Each member's distance to its group's first patch, worked out again for
-// the groups whose first patch is no longer the one the search measured from.
-void MeasureFromFirst(ResultSnapshot& result) {
-  for (qsizetype g = 0; g < result.GroupCount(); ++g) {
-    const qsizetype first = result.Starts[g];
-    if (result.Distances.value(first) == 0) continue;
-    const LoadedPatch from = LoadPatch(Path(result.Members[first]));
-    for (qsizetype m = first; m < result.Starts[g + 1]; ++m) {
-      const LoadedPatch to = m == first ? LoadedPatch{} : LoadPatch(Path(result.Members[m]));
-      quint32 lines = kUnknownDistance;
-      if (m == first)
-        lines = 0;
-      else if (from.patch && to.patch)
-        lines = static_cast<quint32>(PatchDistance(*from.patch, *to.patch, result.Sections, kMaxShownDistance));
-      result.Distances[m] = lines;
-    }
-  }
-}
-
 }  // namespace
 
-DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
-
-void DuplicateTreeModel::SetResult(ResultSnapshot result) {
-  const auto members = static_cast<std::size_t>(result.Members.size());
-  Reset(std::move(result), std::vector<bool>(members, false), std::vector<bool>(members, false));
+DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+  model_.SetShow([](const std::string& path) { return ShownPath(QByteArray::fromStdString(path)).toStdString(); });
+  // All of Unicode, as the filter text is folded.
+  model_.SetFold([](std::string_view path) {
+    return DisplayPath(QByteArray(path.data(), static_cast<qsizetype>(path.size()))).toCaseFolded().toStdString();
+  });
 }
 
-void DuplicateTreeModel::Reset(ResultSnapshot result, std::vector<bool> marked, std::vector<bool> inProtectedFolder) {
+void DuplicateTreeModel::SetResult(ResultSnapshot result) {
   beginResetModel();
+  app::ResultGroups groups;
+  groups.members.reserve(static_cast<std::size_t>(result.Members.size()));
+  for (const QByteArray& path : result.Members) groups.members.push_back(Path(path));
+  groups.starts.assign(result.Starts.begin(), result.Starts.end());
+  groups.allComparedMissing.assign(result.AllComparedMissing.begin(), result.AllComparedMissing.end());
+  groups.patches = result.Patches;
+  groups.root = Path(result.Root);
+  groups.similar = result.Similar;
+  groups.similarLines = result.SimilarLines;
+  groups.distances.assign(result.Distances.begin(), result.Distances.end());
+  for (const QByteArray& digest : result.Digests) groups.digests.push_back(Path(digest));
   result_ = std::move(result);
-  const auto members = static_cast<std::size_t>(result_.Members.size());
-  marked_ = std::move(marked);
-  protected_ = std::move(inProtectedFolder);
-  marked_.resize(members, false);
-  protected_.resize(members, false);
-  changed_.assign(members, false);
-  markedCount_ = std::count(marked_.begin(), marked_.end(), true);
-  info_.assign(members, Info{});
-  content_.assign(members, Content::Unknown);
-  contentKeeper_.assign(members, -1);
+  model_.SetResult(std::move(groups), result_.Sections);
   endResetModel();
   emit MarksChanged();
 }
 
-void DuplicateTreeModel::RestoreState(State state) {
-  Reset(std::move(state.result), std::move(state.marked), std::move(state.inProtectedFolder));
+void DuplicateTreeModel::TakeGroups() {
+  const app::ResultGroups& groups = model_.Groups();
+  result_.Members.clear();
+  result_.Members.reserve(static_cast<qsizetype>(groups.members.size()));
+  for (const std::string& path : groups.members) result_.Members.append(QByteArray::fromStdString(path));
+  result_.Starts.clear();
+  for (const std::size_t start : groups.starts) result_.Starts.append(static_cast<qsizetype>(start));
+  result_.AllComparedMissing.clear();
+  for (const bool missing : groups.allComparedMissing) result_.AllComparedMissing.append(missing);
+  result_.Patches = groups.patches;
+  result_.PatchesWithDuplicate = groups.members.size();
+  result_.Distances.clear();
+  for (const std::uint32_t lines : groups.distances) result_.Distances.append(lines);
+  result_.Digests.clear();
+  for (const std::string& digest : groups.digests) result_.Digests.append(QByteArray::fromStdString(digest));
 }
 
-std::vector<std::vector<std::string>> DuplicateTreeModel::GroupPaths() const {
-  std::vector<std::vector<std::string>> groups(static_cast<std::size_t>(result_.GroupCount()));
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g)
-    for (qsizetype i = 0; i < result_.GroupSize(g); ++i)
-      groups[static_cast<std::size_t>(g)].push_back(Path(result_.Member(g, i)));
-  return groups;
-}
+std::vector<std::vector<std::string>> DuplicateTreeModel::GroupPaths() const { return model_.GroupPaths(); }
 
 void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
-  qsizetype member = 0;
-  for (qsizetype g = 0; g < result_.GroupCount() && g < static_cast<qsizetype>(plan.groups.size()); ++g) {
-    const TPlanGroup& group = plan.groups[static_cast<std::size_t>(g)];
-    for (qsizetype i = 0; i < result_.GroupSize(g); ++i, ++member) {
-      const bool inPlan = i < static_cast<qsizetype>(group.members.size());
-      marked_[static_cast<std::size_t>(member)] =
-          inPlan && !group.members[static_cast<std::size_t>(i)].keep && !changed_[static_cast<std::size_t>(member)];
-      protected_[static_cast<std::size_t>(member)] =
-          inPlan && group.members[static_cast<std::size_t>(i)].inProtectedFolder;
-    }
-  }
-  markedCount_ = std::count(marked_.begin(), marked_.end(), true);
+  model_.ApplyPlan(plan);
   for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
   emit MarksChanged();
 }
 
 void DuplicateTreeModel::ClearMarks() {
-  TResolvePlan none;
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
-    TPlanGroup group;
-    group.members.resize(static_cast<std::size_t>(result_.GroupSize(g)));
-    for (TPlanMember& member : group.members) member.keep = true;
-    none.groups.push_back(std::move(group));
-  }
-  ApplyPlan(none);
+  model_.ClearMarks();
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  emit MarksChanged();
 }
 
-TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const {
-  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, result_.Sections);
-  std::size_t member = 0;
-  for (TPlanGroup& group : plan.groups) {
-    group.similar = result_.Similar;
-    for (TPlanMember& planned : group.members) {
-      planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
-      planned.inProtectedFolder = protected_[member];
-      if (result_.Similar) planned.readDigest = result_.Digests.value(static_cast<qsizetype>(member)).toStdString();
-      ++member;
-    }
-  }
-  return plan;
+QString DuplicateTreeModel::MarkByRules(const std::vector<KeepRule>& rules,
+                                        const std::vector<std::string>& protectedFolders,
+                                        bool includeAllComparedMissing) {
+  const std::string said = model_.MarkByRules(rules, protectedFolders, includeAllComparedMissing);
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  emit MarksChanged();
+  return QString::fromStdString(said);
 }
 
-quint64 DuplicateTreeModel::MarkedBytes() const {
-  quint64 bytes = 0;
-  for (qsizetype m = 0; m < result_.Members.size(); ++m)
-    if (marked_[static_cast<std::size_t>(m)]) bytes += InfoOf(m).size;
-  return bytes;
-}
+TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const { return model_.Plan(only); }
 
 qsizetype DuplicateTreeModel::KeeperOf(qsizetype group) const {
-  for (qsizetype m = result_.Starts[group]; m < result_.Starts[group + 1]; ++m)
-    if (!marked_[static_cast<std::size_t>(m)]) return m;
-  return result_.Starts[group];
-}
-
-qsizetype DuplicateTreeModel::KeeperWithout(qsizetype member) const {
-  const qsizetype group = GroupOfMember(member);
-  for (qsizetype m = result_.Starts[group]; m < result_.Starts[group + 1]; ++m)
-    if (m != member && !marked_[static_cast<std::size_t>(m)]) return m;
-  return member;
+  return static_cast<qsizetype>(model_.KeeperOf(static_cast<std::size_t>(group)));
 }
 
 bool DuplicateTreeModel::Recheck(qsizetype member) {
-  const qsizetype group = GroupOfMember(member);
-  const qsizetype keeper = member == KeeperOf(group) ? KeeperWithout(member) : KeeperOf(group);
-  for (qsizetype looked : {member, keeper}) info_[static_cast<std::size_t>(looked)] = Info{};
-  const auto at = static_cast<std::size_t>(member);
-  content_[at] = Content::Unknown;
-  bool same = true;
-  if (result_.Similar) {
-    // Variants differ by design: what counts is that the file is still the
-    // one the search read.
-    const QByteArray digest = result_.Digests.value(member);
-    same = !digest.isEmpty() && CurrentDigest(Path(result_.Members[member])) == digest.toStdString();
-  } else if (keeper != member) {
-    LoadedPatch mine = LoadPatch(Path(result_.Members[member]));
-    const LoadedPatch kept = LoadPatch(Path(result_.Members[keeper]));
-    if (mine.patch && kept.patch) {
-      mine.patch->Filter = result_.Sections;
-      same = mine.patch->SameAs(kept.patch.get());
-    } else {
-      same = false;
-    }
-  }
-  changed_[at] = !same;
-  if (!same && marked_[at]) {
-    marked_[at] = false;
-    --markedCount_;
-    emit MarksChanged();
-  }
-  GroupChanged(group);
+  const qsizetype marked = MarkedCount();
+  const bool same = model_.Recheck(static_cast<std::size_t>(member));
+  if (MarkedCount() != marked) emit MarksChanged();
+  GroupChanged(GroupOfMember(member));
   return same;
 }
 
 qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
-  const auto next = std::upper_bound(result_.Starts.begin(), result_.Starts.end(), member);
-  return static_cast<qsizetype>(next - result_.Starts.begin()) - 1;
+  return static_cast<qsizetype>(model_.GroupOfMember(static_cast<std::size_t>(member)));
 }
 
-void DuplicateTreeModel::RemoveMembers(const std::vector<QByteArray>& gone) {
-  const std::vector<QByteArray> sorted = [&] {
-    std::vector<QByteArray> copy = gone;
-    std::sort(copy.begin(), copy.end());
-    return copy;
-  }();
-  auto isGone = [&](const QByteArray& path) { return std::binary_search(sorted.begin(), sorted.end(), path); };
-  ResultSnapshot kept = result_;
-  kept.Members.clear();
-  kept.Starts = {0};
-  kept.AllComparedMissing.clear();
-  kept.Distances.clear();
-  kept.Digests.clear();
-  kept.PatchesWithDuplicate = 0;
-  std::vector<bool> marked, inProtected;
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
-    QList<QByteArray> paths, digests;
-    QList<quint32> distances;
-    std::vector<bool> groupMarks, groupProtected;
-    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) {
-      if (isGone(result_.Members[m])) continue;
-      paths.append(result_.Members[m]);
-      distances.append(result_.Distances.value(m));
-      digests.append(result_.Digests.value(m));
-      groupMarks.push_back(marked_[static_cast<std::size_t>(m)]);
-      groupProtected.push_back(protected_[static_cast<std::size_t>(m)]);
-    }
-    if (paths.size() < 2) continue;
-    if (result_.Similar)
-      kept.AddSimilarGroup(paths, distances, digests);
-    else
-      kept.AddGroup(paths, result_.AllComparedMissing.value(g));
-    marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
-    inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
-  }
-  kept.Patches = result_.Patches - std::min<std::size_t>(result_.Patches, gone.size());
-  if (kept.Similar) MeasureFromFirst(kept);
-  Reset(std::move(kept), std::move(marked), std::move(inProtected));
+app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& result, const std::string& journal) {
+  beginResetModel();
+  app::ResultsModel::Summary summary = model_.MoveEnded(result, journal);
+  TakeGroups();
+  endResetModel();
+  emit MarksChanged();
+  return summary;
 }
 
-qsizetype DuplicateTreeModel::Reinstate(const std::vector<QList<QByteArray>>& groups, std::size_t patchesBack) {
-  // A later search measured its variants without them, and read no bytes of
-  // theirs to check a move against: only a search again can place them.
-  if (result_.Similar) return 0;
-  QHash<QByteArray, qsizetype> groupOf;
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g)
-    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) groupOf.insert(result_.Members[m], g);
-  std::vector<QList<QByteArray>> joining(static_cast<std::size_t>(result_.GroupCount()));
-  std::vector<QList<QByteArray>> added;
-  qsizetype joined = 0;
-  for (const QList<QByteArray>& group : groups) {
-    QList<QByteArray> there;
-    qsizetype into = -1;
-    for (const QByteArray& path : group) {
-      if (const auto found = groupOf.constFind(path); found != groupOf.cend()) {
-        into = *found;
-        continue;
-      }
-      if (PathExists(path)) there.append(path);
-    }
-    if (into >= 0) {
-      joining[static_cast<std::size_t>(into)].append(there);
-    } else if (there.size() >= 2) {
-      added.push_back(there);
-    } else {
-      continue;
-    }
-    for (const QByteArray& path : there) groupOf.insert(path, into);
-    joined += there.size();
-  }
-  if (joined == 0) return 0;
-  ResultSnapshot result = result_;
-  result.Members.clear();
-  result.Starts = {0};
-  result.AllComparedMissing.clear();
-  result.PatchesWithDuplicate = 0;
-  std::vector<bool> marked, inProtected;
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g) {
-    QList<QByteArray> paths = result_.Members.mid(result_.Starts[g], result_.GroupSize(g));
-    paths.append(joining[static_cast<std::size_t>(g)]);
-    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) {
-      marked.push_back(marked_[static_cast<std::size_t>(m)]);
-      inProtected.push_back(protected_[static_cast<std::size_t>(m)]);
-    }
-    marked.resize(marked.size() + static_cast<std::size_t>(joining[static_cast<std::size_t>(g)].size()), false);
-    inProtected.resize(marked.size(), false);
-    result.AddGroup(paths, result_.AllComparedMissing.value(g));
-  }
-  for (const QList<QByteArray>& paths : added) {
-    result.AddGroup(paths);
-    marked.resize(marked.size() + static_cast<std::size_t>(paths.size()), false);
-    inProtected.resize(marked.size(), false);
-  }
-  result.Patches += patchesBack;
-  Reset(std::move(result), std::move(marked), std::move(inProtected));
-  return joined;
+app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& result) {
+  beginResetModel();
+  app::ResultsModel::Summary summary = model_.UndoEnded(result);
+  TakeGroups();
+  endResetModel();
+  emit MarksChanged();
+  return summary;
 }
 
 void DuplicateTreeModel::GroupChanged(qsizetype group) {
   const QModelIndex groupRow = index(static_cast<int>(group), 0);
   emit dataChanged(index(static_cast<int>(group), 0), index(static_cast<int>(group), ColumnCount - 1));
   emit dataChanged(index(0, 0, groupRow), index(static_cast<int>(result_.GroupSize(group)) - 1, ColumnCount - 1, groupRow));
-}
-
-const DuplicateTreeModel::Info& DuplicateTreeModel::InfoOf(qsizetype member) const {
-  Info& info = info_[static_cast<std::size_t>(member)];
-  if (info.looked) return info;
-  info.looked = true;
-  const std::string path = Path(result_.Members[member]);
-  const platform::FileStatus status = platform::Status(path);
-  info.exists = platform::LinkStatus(path).exists;
-  info.size = status.size;
-  info.modifiedMs = status.modifiedNs / 1000000;
-  return info;
-}
-
-DuplicateTreeModel::Content DuplicateTreeModel::ContentOf(qsizetype member) const {
-  const qsizetype keeper = KeeperOf(GroupOfMember(member));
-  const auto at = static_cast<std::size_t>(member);
-  if (contentKeeper_[at] == keeper && content_[at] != Content::Unknown) return content_[at];
-  contentKeeper_[at] = keeper;
-  const Info& mine = InfoOf(member);
-  const Info& kept = InfoOf(keeper);
-  if (result_.Similar) {
-    if (changed_[at])
-      content_[at] = Content::NoLongerDuplicate;
-    else if (!mine.exists)
-      content_[at] = Content::Unreadable;
-    else
-      content_[at] = CurrentDigest(Path(result_.Members[member])) == result_.Digests.value(member).toStdString()
-                         ? Content::Identical
-                         : Content::NoLongerDuplicate;
-    return content_[at];
-  }
-  if (changed_[at])
-    content_[at] = Content::NoLongerDuplicate;
-  else if (!mine.exists || !kept.exists)
-    content_[at] = Content::Unreadable;
-  else if (mine.size != kept.size)
-    content_[at] = Content::SameSound;  // no need to read either
-  else
-    content_[at] = IdenticalFiles(Path(result_.Members[member]), Path(result_.Members[keeper])) ? Content::Identical
-                                                                                                  : Content::SameSound;
-  return content_[at];
 }
 
 QModelIndex DuplicateTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -368,11 +170,7 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
       if (column == FolderColumn) return ShownPath(ContainingFolder(result_.Members[keeper]));
       if (column == ContentColumn && result_.AllComparedMissing.value(g))
         return tr("no compared section in any of them");
-      if (column == KeepColumn) {
-        qsizetype marked = 0;
-        for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) marked += marked_[static_cast<std::size_t>(m)];
-        return marked == 0 ? QString() : tr("%1 to move").arg(marked);
-      }
+      if (column == KeepColumn) return QString::fromStdString(model_.GroupMarksText(static_cast<std::size_t>(g)));
       return {};
     case SortRole:
       // Groups keep their order; the members are sorted within them.
@@ -410,7 +208,7 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
       return static_cast<qlonglong>(member);
     case Qt::CheckStateRole:
       if (column != PathColumn) return {};
-      return marked_[static_cast<std::size_t>(member)] ? Qt::Checked : Qt::Unchecked;
+      return IsMarked(member) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
       if (column == ContentColumn && result_.Similar)
         return tr("\"as the search read it\": the same bytes as when the search read it, so it can be moved; "
@@ -434,39 +232,27 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
     case PathColumn:
       return ShownPath(FileNameOf(path));
     case KeepColumn:
-      return sorting ? QVariant(static_cast<int>(marked_[static_cast<std::size_t>(member)])) : QVariant(KeepText(g, member));
+      return sorting ? QVariant(static_cast<int>(IsMarked(member)))
+                     : QVariant(QString::fromStdString(model_.KeepText(static_cast<std::size_t>(member))));
     case SizeColumn: {
-      const Info& info = InfoOf(member);
+      const app::ResultsModel::FileInfo& info = model_.InfoOf(static_cast<std::size_t>(member));
       if (sorting) return static_cast<qulonglong>(info.size);
-      return info.exists ? SizeText(info.size) : tr("gone");
+      return QString::fromStdString(model_.SizeColumnText(static_cast<std::size_t>(member)));
     }
     case ModifiedColumn: {
-      const Info& info = InfoOf(member);
-      if (sorting) return info.modifiedMs;
+      const app::ResultsModel::FileInfo& info = model_.InfoOf(static_cast<std::size_t>(member));
+      const qint64 modifiedMs = info.modifiedNs / 1000000;
+      if (sorting) return modifiedMs;
       if (!info.exists) return QString();
-      return QDateTime::fromMSecsSinceEpoch(info.modifiedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+      return QDateTime::fromMSecsSinceEpoch(modifiedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     case FolderColumn:
       return ShownPath(ContainingFolder(path));
     case ContentColumn: {
-      if (result_.Similar) {
-        const Content content = ContentOf(member);
-        if (sorting) return static_cast<int>(content);
-        if (content == Content::Identical) return tr("as the search read it");
-        if (content == Content::Unreadable) return tr("cannot be read");
-        return tr("changed since the search");
-      }
-      if (member == KeeperOf(g)) return sorting ? QVariant(-1) : QVariant(tr("kept"));
-      const Content content = ContentOf(member);
-      if (sorting) return static_cast<int>(content);
-      switch (content) {
-        case Content::Identical: return tr("identical file");
-        case Content::SameSound: return tr("same sound");
-        case Content::Unreadable: return tr("cannot be read");
-        case Content::NoLongerDuplicate: return tr("changed since the search");
-        case Content::Unknown: break;
-      }
-      return QString();
+      if (sorting && result_.Similar) return static_cast<int>(model_.ContentOf(static_cast<std::size_t>(member)));
+      if (sorting)
+        return member == KeeperOf(g) ? -1 : static_cast<int>(model_.ContentOf(static_cast<std::size_t>(member)));
+      return QString::fromStdString(model_.ContentText(static_cast<std::size_t>(member)));
     }
     case ReportColumn:
       if (result_.Similar && sorting) return static_cast<qulonglong>(result_.Distances.value(member));
@@ -476,51 +262,19 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
   }
 }
 
-QString DuplicateTreeModel::KeepText(qsizetype g, qsizetype member) const {
-  if (marked_[static_cast<std::size_t>(member)]) return tr("move");
-  if (protected_[static_cast<std::size_t>(member)]) return tr("keep (protected)");
-  if (changed_[static_cast<std::size_t>(member)]) return tr("stays (changed)");
-  return member == KeeperOf(g) ? tr("keep") : tr("stays");
-}
-
 bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.internalId() == kGroupRowId || index.column() != PathColumn ||
       role != Qt::CheckStateRole)
     return false;
   const auto g = static_cast<qsizetype>(index.internalId() - 1);
   const qsizetype member = result_.Starts[g] + index.row();
-  const auto at = static_cast<std::size_t>(member);
   const bool mark = value.toInt() == Qt::Checked;
-  if (mark == marked_[at]) return true;
-  if (mark) {
-    if (protected_[at]) {
-      emit MarkRefused(tr("%1 is in a protected folder and stays.").arg(ShownPath(result_.Members[member])));
-      return false;
-    }
-    // What is on the disk now, not what the search saw.
-    if (!Recheck(member)) {
-      if (result_.Similar) {
-        emit MarkRefused(tr("%1 has changed since the search read it; it stays. Search again to compare it as it "
-                            "is now.")
-                             .arg(ShownPath(result_.Members[member])));
-        return false;
-      }
-      emit MarkRefused(tr("%1 has changed since the search and is no longer a duplicate of the patch its group "
-                          "keeps; it stays. Search again to see its duplicates now.")
-                           .arg(ShownPath(result_.Members[member])));
-      return false;
-    }
-    qsizetype unmarked = 0;
-    for (qsizetype m = result_.Starts[g]; m < result_.Starts[g + 1]; ++m) unmarked += !marked_[static_cast<std::size_t>(m)];
-    if (unmarked <= 1) {
-      emit MarkRefused(tr("One patch of each group must stay: %1 is the last one of its group not marked to be moved.")
-                           .arg(ShownPath(result_.Members[member])));
-      return false;
-    }
-  }
-  marked_[at] = mark;
-  markedCount_ += mark ? 1 : -1;
+  const app::ResultsModel::Refusal refusal = model_.SetMarked(static_cast<std::size_t>(member), mark);
   GroupChanged(g);
+  if (refusal != app::ResultsModel::Refusal::None) {
+    emit MarkRefused(QString::fromStdString(model_.RefusalText(refusal, static_cast<std::size_t>(member))));
+    return false;
+  }
   emit MarksChanged();
   return true;
 }
@@ -550,13 +304,8 @@ QVariant DuplicateTreeModel::headerData(int section, Qt::Orientation orientation
 }
 
 QString DuplicateTreeModel::ReportText(qsizetype group, qsizetype member) const {
-  if (result_.Similar) {
-    const quint32 lines = result_.Distances.value(result_.Starts[group] + member);
-    if (lines == 0) return tr("first");
-    if (lines == kUnknownDistance) return tr("not known");
-    if (lines > kMaxShownDistance) return tr("more than %1 lines").arg(kMaxShownDistance);
-    return lines == 1 ? tr("1 line") : tr("%1 lines").arg(lines);
-  }
+  if (result_.Similar)
+    return QString::fromStdString(model_.DistanceText(static_cast<std::size_t>(result_.Starts[group] + member)));
   const qsizetype size = result_.GroupSize(group);
   if (!result_.Fast) return size == 2 ? tr("listed with 1 other") : tr("listed with %1 others").arg(size - 1);
   if (member + 1 == size) return tr("last of its chain");

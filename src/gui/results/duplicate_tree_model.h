@@ -1,12 +1,9 @@
 // The duplicate groups as a two-level tree: one row per group, its members
-// beneath. Rows are made from the snapshot only when a view asks for them,
-// so a result with tens of thousands of groups costs nothing to show; what
-// a row tells of its file (size, time, whether its bytes are the kept
-// patch's) is looked up when the row is first shown.
-//
-// Each member has a check box: checked is to be moved. A group always keeps
-// at least one member unchecked, and the first of those is the patch the
-// group keeps: the group is named by it and its members compared with it.
+// beneath, over the results model every window shares: what the rows say,
+// the marks, the kept patch of each group and what a move leaves are its.
+// Rows are made only when a view asks for them, so a result with tens of
+// thousands of groups costs nothing to show; what a row tells of its file is
+// looked up when the row is first shown.
 #pragma once
 
 #include <QAbstractItemModel>
@@ -14,7 +11,10 @@
 
 #include <vector>
 
+#include "resolve/resolve.h"
 #include "resolve/resolve_plan.h"
+#include "resolve/undo.h"
+#include "results_model.h"
 #include "result_snapshot.h"
 
 namespace pchdupes::results {
@@ -44,17 +44,20 @@ public:
   const ResultSnapshot& Result() const { return result_; }
 
   // Marks.
-  bool IsMarked(qsizetype member) const { return marked_[static_cast<std::size_t>(member)]; }
+  bool IsMarked(qsizetype member) const { return model_.IsMarked(static_cast<std::size_t>(member)); }
   // Marks as a plan says (its groups those of the result, in order).
   void ApplyPlan(const TResolvePlan& plan);
   void ClearMarks();
+  // Marks by keep rules and protected folders; returns what was marked.
+  QString MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,
+                      bool includeAllComparedMissing);
   // The groups' paths, as the core takes them.
   std::vector<std::vector<std::string>> GroupPaths() const;
   // The groups with their marks, as the core acts on them; each file is
   // looked at now. With `only`, a marked member moves only where it is true.
   TResolvePlan Plan(const std::vector<bool>* only = nullptr) const;
-  qsizetype MarkedCount() const { return markedCount_; }
-  quint64 MarkedBytes() const;
+  qsizetype MarkedCount() const { return static_cast<qsizetype>(model_.MarkedCount()); }
+  quint64 MarkedBytes() const { return model_.MarkedBytes(); }
   // The member (a position in Members) that group g keeps.
   qsizetype KeeperOf(qsizetype group) const;
   // The group of a member.
@@ -67,26 +70,18 @@ public:
   // marked until a new search. Returns whether it still is a duplicate.
   bool Recheck(qsizetype member);
   // Whether the last look found the member no longer a duplicate.
-  bool IsChanged(qsizetype member) const { return changed_[static_cast<std::size_t>(member)]; }
+  bool IsChanged(qsizetype member) const { return model_.IsChanged(static_cast<std::size_t>(member)); }
 
-  // The result without the given members (moved away); a group left with
-  // fewer than two goes. The others keep their marks.
-  void RemoveMembers(const std::vector<QByteArray>& gone);
-  // Puts groups of an earlier result back into this one, after an undo
-  // brought their files back: each group's members that are there now join
-  // the group that holds one of them, or else form a group of their own
-  // when there are two or more. Marks stay as they are; the members that
-  // join are not marked. `patchesBack` files came back that the result's
-  // search did not see. Returns how many members joined.
-  qsizetype Reinstate(const std::vector<QList<QByteArray>>& groups, std::size_t patchesBack);
-  // The whole state, to come back to after an undo.
-  struct State {
-    ResultSnapshot result;
-    std::vector<bool> marked;
-    std::vector<bool> inProtectedFolder;
-  };
-  State SaveState() const { return State{result_, marked_, protected_}; }
-  void RestoreState(State state);
+  // Acting on the marks, as the shared model says (its MoveStarting and
+  // the rest); the rows follow what a move or an undo leaves of the list.
+  void MoveStarting(const std::vector<bool>* only) { model_.MoveStarting(only); }
+  app::ResultsModel::Summary MoveFailed(const std::string& why) { return model_.MoveFailed(why); }
+  app::ResultsModel::Summary MoveEnded(const TResolveResult& result, const std::string& journal);
+  app::ResultsModel::Summary UndoEnded(const TUndoResult& result);
+
+  // The shared model: the filter and the texts the windows show are its.
+  app::ResultsModel& Shared() { return model_; }
+  const app::ResultsModel& Shared() const { return model_; }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -104,38 +99,17 @@ signals:
   void MarksChanged();
 
 private:
-  // What the file system says of a member, looked up once.
-  struct Info {
-    bool looked = false;
-    bool exists = false;
-    quint64 size = 0;
-    qint64 modifiedMs = 0;
-  };
-  enum class Content : char { Unknown, Identical, SameSound, Unreadable, NoLongerDuplicate };
-
-  const Info& InfoOf(qsizetype member) const;
-  // The member whose patch the group keeps if `member` is moved.
-  qsizetype KeeperWithout(qsizetype member) const;
-  Content ContentOf(qsizetype member) const;
   QVariant GroupData(qsizetype group, int column, int role) const;
   QVariant MemberData(qsizetype group, qsizetype row, int column, int role) const;
-  QString KeepText(qsizetype group, qsizetype member) const;
   // What out.txt says about a member: the others of its group in normal
   // mode, the next member in fast mode.
   QString ReportText(qsizetype group, qsizetype row) const;
   void GroupChanged(qsizetype group);
-  void Reset(ResultSnapshot result, std::vector<bool> marked, std::vector<bool> inProtectedFolder);
+  // The snapshot's groups as the shared model has them now.
+  void TakeGroups();
 
   ResultSnapshot result_;
-  std::vector<bool> marked_;
-  std::vector<bool> protected_;
-  std::vector<bool> changed_;
-  qsizetype markedCount_ = 0;
-  mutable std::vector<Info> info_;
-  // Whether a member's bytes are those of its group's kept patch, and which
-  // member that was when it was worked out.
-  mutable std::vector<Content> content_;
-  mutable std::vector<qsizetype> contentKeeper_;
+  app::ResultsModel model_;
 };
 
 }  // namespace pchdupes::results

@@ -12,27 +12,17 @@
 #include <algorithm>
 
 #include "desktop_paths.h"
-#include "duplicate_filter_model.h"
 #include "resolve/journal.h"
 #include "mark_rules_dialog.h"
 #include "platform/platform.h"
 #include "resolve_run.h"
 #include "read/section_words.h"
-#include "size_text.h"
 
 namespace pchdupes::results {
 
 namespace {
 
-QString Size(quint64 bytes) { return SizeText(bytes); }
-
 QString Shown(const std::string& path) { return ShownPath(QByteArray::fromStdString(path)); }
-
-QString Patches(qsizetype n) {
-  return n == 1 ? ResolveActions::tr("1 patch") : ResolveActions::tr("%1 patches").arg(n);
-}
-
-QString Text(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 // The most problems a summary lists; the rest are counted.
 constexpr qsizetype kListedProblems = 500;
@@ -100,7 +90,6 @@ void ResolveActions::SetRulesOffered(bool offered) {
 }
 
 void ResolveActions::ResultChanged() {
-  haveStateBefore_ = false;
   UpdateButtons();
 }
 
@@ -111,7 +100,7 @@ void ResolveActions::UpdateButtons() {
   clearMarks_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToTrash_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToFolder_->setEnabled(!running && groups_->MarkedCount() > 0);
-  undo_->setEnabled(!running && !lastJournal_.empty());
+  undo_->setEnabled(!running && CanUndo());
   progress_->setVisible(running);
   stop_->setVisible(running);
 }
@@ -125,19 +114,7 @@ void ResolveActions::MarkByRule() {
   rules_ = dialog.Rules();
   protectedFolders_ = dialog.ProtectedFolders();
   includeAllComparedMissing_ = dialog.IncludeAllComparedMissing();
-  const TResolvePlan plan = MakeResolvePlan(groups_->GroupPaths(), rules_, protectedFolders_,
-                                            groups_->Result().Sections, includeAllComparedMissing_);
-  groups_->ApplyPlan(plan);
-  QString said = tr("Marked %1 to be moved (%2); one or more in each group stay.")
-                     .arg(Patches(groups_->MarkedCount()), Size(groups_->MarkedBytes()));
-  const auto leftAlone = std::count_if(plan.groups.begin(), plan.groups.end(),
-                                       [](const TPlanGroup& group) { return group.allComparedMissing; });
-  if (leftAlone > 0 && !includeAllComparedMissing_)
-    said += ' ' + (leftAlone == 1 ? tr("1 group with none of the compared sections was left alone.")
-                                  : tr("%1 groups with none of the compared sections were left alone.").arg(leftAlone));
-  for (const std::string& folder : plan.emptyProtectedFolders)
-    said += ' ' + tr("No patch of the list is in the protected folder %1.").arg(Shown(folder));
-  emit Said(said);
+  emit Said(groups_->MarkByRules(rules_, protectedFolders_, includeAllComparedMissing_));
 }
 
 void ResolveActions::Move(bool trash) {
@@ -153,35 +130,21 @@ void ResolveActions::Move(bool trash) {
     folder = AbsoluteNormalPath(QFile::encodeName(choose.selectedFiles().first()).toStdString(),
                                 platform::CurrentDirectory());
   }
+  const app::ResultsModel& shared = groups_->Shared();
   const qsizetype count = groups_->MarkedCount();
   // The marked patches in groups the filter hides, which the user may not
   // have in mind.
-  const ResultSnapshot& shownResult = groups_->Result();
-  std::vector<bool> shownOnly(static_cast<std::size_t>(shownResult.Members.size()), false);
-  qsizetype hidden = 0;
-  for (qsizetype g = 0; g < shownResult.GroupCount(); ++g)
-    for (qsizetype m = shownResult.Starts[g]; m < shownResult.Starts[g + 1]; ++m) {
-      if (!groups_->IsMarked(m)) continue;
-      if (filter_ && !filter_->ShowsGroup(g)) {
-        ++hidden;
-        continue;
-      }
-      shownOnly[static_cast<std::size_t>(m)] = true;
-    }
+  const std::vector<bool> shownOnly = shared.MarkedShown();
+  const auto hidden = static_cast<qsizetype>(shared.MarkedHidden());
   const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
   QMessageBox confirm(QMessageBox::Question,
                       groups_->Result().Similar ? tr("Move similar patches") : tr("Move duplicates"),
-                      tr("Move %1 (%2) %3?").arg(Patches(count), Size(groups_->MarkedBytes()), where),
+                      QString::fromStdString(shared.MoveQuestion(where.toStdString())),
                       QMessageBox::Yes | QMessageBox::Cancel, window_);
   confirm.setObjectName("MessageConfirmMove");
-  QString details = tr("Each one is checked again right before it moves, and every move is written to a journal "
-                       "first; Undo puts them back. Nothing is deleted.");
+  const QString details = QString::fromStdString(shared.MoveDetails());
   QPushButton* onlyShown = nullptr;
   if (hidden > 0) {
-    details = tr("%1 of them %2 not shown: the filter hides their groups.")
-                  .arg(hidden)
-                  .arg(hidden == 1 ? tr("is") : tr("are")) +
-              "\n\n" + details;
     confirm.button(QMessageBox::Yes)->setText(tr("Move all %1").arg(count));
     if (hidden < count) {
       onlyShown = confirm.addButton(tr("Move the %1 shown").arg(count - hidden), QMessageBox::AcceptRole);
@@ -210,17 +173,7 @@ void ResolveActions::Move(bool trash) {
   for (std::string_view word : SectionWordsOf(result.Sections)) header.sections.emplace_back(word);
   header.started = UtcTimestamp();
 
-  stateBefore_ = groups_->SaveState();
-  haveStateBefore_ = true;
-  movedGroups_.clear();
-  for (qsizetype g = 0; g < result.GroupCount(); ++g)
-    for (qsizetype m = result.Starts[g]; m < result.Starts[g + 1]; ++m)
-      if (groups_->IsMarked(m) && (!onlyTheShown || shownOnly[static_cast<std::size_t>(m)])) {
-        movedGroups_.push_back(result.Members.mid(result.Starts[g], result.GroupSize(g)));
-        break;
-      }
-  movedRoot_ = result.Root;
-  movedSections_ = result.Sections;
+  groups_->MoveStarting(onlyTheShown ? &shownOnly : nullptr);
   progress_->setRange(0, 0);
   run_->StartResolve(std::move(plan), TResolveTarget{trash, folder}, std::move(context), std::move(header),
                      NewJournalPath(QFile::encodeName(journals).toStdString(), ""));
@@ -229,9 +182,9 @@ void ResolveActions::Move(bool trash) {
 }
 
 void ResolveActions::Undo() {
-  if (run_->Running() || lastJournal_.empty()) return;
+  if (run_->Running() || !CanUndo()) return;
   progress_->setRange(0, 0);
-  run_->StartUndo(lastJournal_);
+  run_->StartUndo(LastJournal());
   emit Busy(true);
   UpdateButtons();
 }
@@ -239,62 +192,20 @@ void ResolveActions::Undo() {
 void ResolveActions::Finished() {
   const ResolveRun::Outcome& outcome = run_->LastOutcome();
   if (const auto* failure = std::get_if<QString>(&outcome)) {
-    haveStateBefore_ = false;
-    Summarise(tr("Nothing was done"), tr("Nothing was done: %1").arg(*failure), {});
+    Summarise(tr("Nothing was done"), groups_->MoveFailed(failure->toStdString()));
   } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome)) {
-    lastJournal_ = run_->JournalPath();
-    std::vector<QByteArray> moved;
-    QStringList problems;
-    for (const TMemberResult& member : resolved->members) {
-      if (member.outcome == TMemberResult::Outcome::Moved)
-        moved.push_back(QByteArray::fromStdString(member.path));
-      else if (!member.reason.empty())
-        problems.append(tr("%1: %2").arg(Shown(member.path), Text(member.reason)));
-    }
-    groups_->RemoveMembers(moved);
-    QString summary = tr("Moved %1 (%2); %3 skipped.")
-                          .arg(Patches(static_cast<qsizetype>(resolved->MovedCount())), Size(resolved->MovedBytes()))
-                          .arg(resolved->SkippedCount());
-    if (resolved->stopped) summary = tr("Stopped. ") + summary;
-    if (!resolved->failure.empty()) summary += ' ' + Text(resolved->failure);
-    summary += ' ' + tr("Journal: %1").arg(Shown(lastJournal_));
-    Summarise(groups_->Result().Similar ? tr("Moved similar patches") : tr("Moved duplicates"), summary, problems);
+    Summarise(groups_->Result().Similar ? tr("Moved similar patches") : tr("Moved duplicates"), groups_->MoveEnded(*resolved, run_->JournalPath()));
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
-    using Outcome = TUndoEntryResult::Outcome;
-    const std::size_t restored = undone->Count(Outcome::Restored);
-    QString listNote;
-    if (haveStateBefore_) {
-      groups_->RestoreState(std::move(stateBefore_));
-    } else if (restored > 0) {
-      // A search has come between: what came back joins its list, when
-      // it compared the same.
-      const ResultSnapshot& now = groups_->Result();
-      if (now.Similar)
-        listNote = ' ' + tr("Search again to see them among the similar patches.");
-      else if (now.Root == movedRoot_ && now.Sections == movedSections_)
-        groups_->Reinstate(movedGroups_, restored);
-      else
-        listNote = ' ' + tr("The list is of a search of other sections or another folder: search again to see them "
-                            "in it.");
-    }
-    haveStateBefore_ = false;
-    QStringList problems;
-    for (const std::string& problem : undone->problems) problems.append(Text(problem));
-    for (const TUndoEntryResult& entry : undone->entries)
-      if (entry.outcome == Outcome::Refused) problems.append(tr("%1: %2").arg(Shown(entry.path), Text(entry.reason)));
-    if (!undone->stopped) lastJournal_.clear();
-    QString summary = tr("Put back %1; %2 could not be put back.")
-                          .arg(Patches(static_cast<qsizetype>(restored)))
-                          .arg(undone->Count(Outcome::Refused)) +
-                      listNote;
-    if (undone->stopped) summary = tr("Stopped; Undo again puts back the rest. ") + summary;
-    Summarise(tr("Undo"), summary, problems);
+    Summarise(tr("Undo"), groups_->UndoEnded(*undone));
   }
   emit Busy(false);
   UpdateButtons();
 }
 
-void ResolveActions::Summarise(const QString& title, const QString& summary, const QStringList& problems) {
+void ResolveActions::Summarise(const QString& title, const app::ResultsModel::Summary& said) {
+  const QString summary = QString::fromStdString(said.text);
+  QStringList problems;
+  for (const std::string& problem : said.problems) problems.append(QString::fromStdString(problem));
   emit Said(summary);
   if (problems.isEmpty()) return;
   // Not modal: the list stays at hand while the user looks at the files.

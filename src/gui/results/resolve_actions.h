@@ -18,7 +18,6 @@ class QWidget;
 
 namespace pchdupes::results {
 
-class DuplicateFilterModel;
 class ResolveRun;
 
 class ResolveActions : public QObject {
@@ -34,12 +33,9 @@ public:
   void SetJournalFolder(const QString& folder) { journalFolder_ = folder; }
   QString JournalFolder() const;
   // The journal of the last action, which Undo puts back.
-  const std::string& LastJournal() const { return lastJournal_; }
+  const std::string& LastJournal() const { return groups_->Shared().UndoJournal(); }
   // Whether Undo has a move to put back.
-  bool CanUndo() const { return !lastJournal_.empty(); }
-  // The filter of the list on show: a move asks before it moves marked
-  // patches the filter hides.
-  void SetFilter(const DuplicateFilterModel* filter) { filter_ = filter; }
+  bool CanUndo() const { return groups_->Shared().CanUndo(); }
   bool Running() const;
   // Whether "Mark by rule" is offered (it is at first). Rules that keep one
   // patch of a group suit copies; variants are chosen among by hand.
@@ -63,11 +59,10 @@ private:
   void Undo();
   void Finished();
   void UpdateButtons();
-  void Summarise(const QString& title, const QString& summary, const QStringList& problems);
+  void Summarise(const QString& title, const app::ResultsModel::Summary& said);
 
   QWidget* window_;
   DuplicateTreeModel* groups_;
-  const DuplicateFilterModel* filter_ = nullptr;
   ResolveRun* run_;
 
   QPushButton* markByRule_;
@@ -83,16 +78,6 @@ private:
   std::vector<KeepRule> rules_{KeepRule::First};
   std::vector<std::string> protectedFolders_;
   bool includeAllComparedMissing_ = false;
-  std::string lastJournal_;
-  // The list as it was before the last action, while it is the one shown.
-  bool haveStateBefore_ = false;
-  DuplicateTreeModel::State stateBefore_;
-  bool lastWasUndo_ = false;
-  // The groups the last move took patches from, as they were, and what
-  // their search compared: what an undo puts back into a later list.
-  std::vector<QList<QByteArray>> movedGroups_;
-  QByteArray movedRoot_;
-  TSectionSet movedSections_;
 };
 
 }  // namespace pchdupes::results

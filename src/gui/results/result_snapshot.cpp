@@ -1,7 +1,6 @@
 #include "result_snapshot.h"
 
-#include "read/patch.h"
-#include "find/search.h"
+#include "search_result.h"
 
 namespace pchdupes::results {
 
@@ -26,75 +25,52 @@ void ResultSnapshot::AddSimilarGroup(const QList<QByteArray>& paths, const QList
 }
 
 ResultSnapshot ResultSnapshot::TakeSimilar(const TSearch& search) {
+  const app::SearchResult taken = app::TakeSimilarResult(search);
   ResultSnapshot snapshot;
-  const TSearchResult& result = search.Result();
-  const TPatchList& patches = search.PatchList();
   snapshot.Similar = true;
-  snapshot.SimilarLines = result.Similar.limit;
-  snapshot.Aborted = result.Aborted;
-  snapshot.Patches = patches.Count();
-  snapshot.Root = Bytes(search.Root());
-  snapshot.Sections = search.Filter();
-  if (result.Similar.limit == 0) return snapshot;
-  if (!result.Aborted && result.Processed != patches.Count()) {
-    snapshot.Outdated = !result.Similar.groups.empty();
-    return snapshot;
-  }
+  snapshot.SimilarLines = taken.groups.similarLines;
+  snapshot.Aborted = taken.aborted;
+  snapshot.Outdated = taken.outdated;
+  snapshot.Patches = taken.groups.patches;
+  snapshot.Root = Bytes(taken.groups.root);
+  snapshot.Sections = taken.sections;
+  const app::ResultGroups& groups = taken.groups;
   QList<QByteArray> paths, digests;
   QList<quint32> distances;
-  for (const std::vector<SimilarGroupMember>& group : result.Similar.groups) {
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
     paths.clear();
     digests.clear();
     distances.clear();
-    for (const SimilarGroupMember& member : group) {
-      if (member.position >= patches.Count()) continue;
-      const TPatchEntry& entry = patches[member.position];
-      paths.append(Bytes(entry.Path()));
-      distances.append(member.lines);
-      digests.append(QByteArray::fromStdString(DigestText(entry.Patch->Digest)));
+    for (std::size_t m = groups.starts[g]; m < groups.starts[g + 1]; ++m) {
+      paths.append(Bytes(groups.members[m]));
+      distances.append(groups.distances[m]);
+      digests.append(Bytes(groups.digests[m]));
     }
-    if (paths.size() >= 2) snapshot.AddSimilarGroup(paths, distances, digests);
+    snapshot.AddSimilarGroup(paths, distances, digests);
   }
   return snapshot;
 }
 
 ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
+  const app::SearchResult taken = app::TakeSearchResult(search);
   ResultSnapshot snapshot;
-  const TSearchResult& result = search.Result();
-  const TPatchList& patches = search.PatchList();
-  snapshot.Fast = result.Fast;
-  snapshot.Aborted = result.Aborted;
-  snapshot.Patches = patches.Count();
-  snapshot.Root = Bytes(search.Root());
-  snapshot.Sections = search.Filter();
-
-  for (const std::string& path : search.ErrorList()) {
-    snapshot.Errors.append(Bytes(path));
-    const std::string_view reason = search.ErrorReason(path);
-    snapshot.ErrorReasons.append(QByteArray(reason.data(), static_cast<qsizetype>(reason.size())));
-  }
-  for (const std::string& path : search.UnreadableFolders()) snapshot.UnreadableFolders.append(Bytes(path));
-
-  const DuplicateGroups& groups = result.Groups;
-  // A finished comparison processed the whole list; a list of another size
-  // was changed since, and its positions no longer name the same patches.
-  if (!result.Aborted && groups.GroupCount() > 0 && result.Processed != patches.Count()) {
-    snapshot.Outdated = true;
-    return snapshot;
-  }
-  snapshot.Members.reserve(static_cast<qsizetype>(groups.MemberCount()));
-  snapshot.Starts.reserve(static_cast<qsizetype>(groups.GroupCount()) + 1);
+  snapshot.Fast = taken.fast;
+  snapshot.Aborted = taken.aborted;
+  snapshot.Outdated = taken.outdated;
+  snapshot.Patches = taken.groups.patches;
+  snapshot.Root = Bytes(taken.groups.root);
+  snapshot.Sections = taken.sections;
+  for (const std::string& path : taken.errors) snapshot.Errors.append(Bytes(path));
+  for (const std::string& reason : taken.errorReasons) snapshot.ErrorReasons.append(Bytes(reason));
+  for (const std::string& path : taken.unreadableFolders) snapshot.UnreadableFolders.append(Bytes(path));
+  const app::ResultGroups& groups = taken.groups;
+  snapshot.Members.reserve(static_cast<qsizetype>(groups.members.size()));
+  snapshot.Starts.reserve(static_cast<qsizetype>(groups.starts.size()));
   QList<QByteArray> paths;
   for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
     paths.clear();
-    bool allComparedMissing = false;
-    for (std::uint32_t position : groups.Group(g)) {
-      if (position >= patches.Count()) continue;
-      // The members are alike on the compared sections: one tells for all.
-      if (paths.isEmpty()) allComparedMissing = LacksEverySlot(*patches[position].Patch, snapshot.Sections);
-      paths.append(Bytes(patches[position].Path()));
-    }
-    if (paths.size() >= 2) snapshot.AddGroup(paths, allComparedMissing);
+    for (std::size_t i = 0; i < groups.GroupSize(g); ++i) paths.append(Bytes(groups.Member(g, i)));
+    snapshot.AddGroup(paths, groups.allComparedMissing[g]);
   }
   return snapshot;
 }

@@ -35,6 +35,7 @@
 #include "report/report.h"
 #include "resolve_actions.h"
 #include "result_snapshot.h"
+#include "search_result.h"
 #include "similar_tab.h"
 #include "find/search.h"
 #include "window_placement.h"
@@ -80,9 +81,9 @@ protected:
   }
 };
 
-// The window's contents, laid out to fill the scroll area's view and never
-// taller: the wrapped labels would otherwise have the scroll area give the
-// contents their preferred height, not the room there is.
+// Contents laid out to fill a scroll area's view and never taller: the
+// wrapped labels would otherwise have the scroll area give the contents
+// their preferred height, not the room there is.
 class WithoutHeightForWidth : public QWidget {
 public:
   using QWidget::QWidget;
@@ -259,10 +260,30 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
 
   pane_ = new PatchComparePane(tab);
   pane_->setObjectName("PaneCompare");
+  // The pane scrolls within its part of the splitter, so that on a small
+  // screen it can be given less than its whole height and the list still
+  // has most of the room.
+  auto* paneScroll = new QScrollArea(tab);
+  paneScroll->setObjectName("ScrollPane");
+  paneScroll->setFrameShape(QFrame::NoFrame);
+  paneScroll->setWidgetResizable(true);
+  auto* paneContent = new QWidget(paneScroll);
+  auto* paneContentLayout = new QVBoxLayout(paneContent);
+  paneContentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* paneHolder = new WithoutHeightForWidth(paneContent);
+  auto* paneHolderLayout = new QVBoxLayout(paneHolder);
+  paneHolderLayout->setContentsMargins(0, 0, 0, 0);
+  paneHolderLayout->addWidget(pane_);
+  paneContentLayout->addWidget(paneHolder);
+  paneScroll->setWidget(paneContent);
+  // The tab's own background shows through, as it did before the pane scrolled.
+  paneScroll->viewport()->setAutoFillBackground(false);
+  paneContent->setAutoFillBackground(false);
+  paneScroll->setMinimumHeight(4 * tree_->fontMetrics().height());
   auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
   splitter->setObjectName("SplitterDetails");
   splitter->addWidget(tree_);
-  splitter->addWidget(pane_);
+  splitter->addWidget(paneScroll);
   splitter->setChildrenCollapsible(false);
   // The list has most of the room, at first and as the window grows; the
   // user's own division is kept from one session to the next.
@@ -312,7 +333,6 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
 
   auto* acting = new QHBoxLayout;
   resolve_ = new ResolveActions(this, groups_, buttons, acting);
-  resolve_->SetFilter(filter_);
   connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
   connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
   layout->addLayout(acting);
@@ -398,25 +418,11 @@ void ResultsWindow::ShowTexts() {
   const ResultSnapshot& result = groups_->Result();
   const qsizetype groupCount = result.GroupCount();
 
-  QString mode = result.Fast ? tr("Fast comparison: out.txt lists for each patch only its next duplicate. "
-                                  "Here each such chain is shown as one group.")
-                             : tr("Normal comparison: out.txt lists for each patch with duplicates all the "
-                                  "others of its group.");
-  if (result.Outdated)
-    mode = tr("The patch list has changed since the last comparison. Compare again to see its duplicates.");
-  else if (groupCount == 0)
-    mode += ' ' + tr("No duplicates were found.");
-  if (result.Aborted) mode = tr("The comparison was stopped before it finished; the list may be incomplete.") + ' ' + mode;
-  labelMode_->setText(mode);
-
-  QString totals = tr("Patches: %1    Duplicate groups: %2    Patches with a duplicate: %3    "
-                      "Failed to load: %4")
-                       .arg(result.Patches)
-                       .arg(groupCount)
-                       .arg(result.PatchesWithDuplicate)
-                       .arg(result.Errors.size());
-  if (!result.UnreadableFolders.isEmpty())
-    totals += tr("    Folders not read: %1").arg(result.UnreadableFolders.size());
+  labelMode_->setText(QString::fromStdString(
+      pchdupes::app::ModeText(result.Fast, result.Aborted, result.Outdated, static_cast<std::size_t>(groupCount))));
+  const QString totals = QString::fromStdString(pchdupes::app::TotalsText(
+      result.Patches, static_cast<std::size_t>(groupCount), result.PatchesWithDuplicate,
+      static_cast<std::size_t>(result.Errors.size()), static_cast<std::size_t>(result.UnreadableFolders.size())));
   labelTotals_->setText(totals);
 
   const QString folder =
@@ -450,16 +456,7 @@ void ResultsWindow::ApplyFilter() {
   UpdateActions();
 }
 
-void ResultsWindow::ShowCount() {
-  const qsizetype all = groups_->Result().GroupCount();
-  const int shown = filter_->rowCount();
-  if (filter_->FilterText().isEmpty() || all == 0)
-    labelShown_->clear();
-  else if (shown == 0)
-    labelShown_->setText(tr("No path contains this text"));
-  else
-    labelShown_->setText(all == 1 ? tr("%1 of 1 group").arg(shown) : tr("%1 of %2 groups").arg(shown).arg(all));
-}
+void ResultsWindow::ShowCount() { labelShown_->setText(QString::fromStdString(groups_->Shared().ShownCountText())); }
 
 void ResultsWindow::ExpandAll() {
   allExpanded_ = true;

@@ -1,0 +1,644 @@
+#include "results_model.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <unordered_map>
+
+#include "compare/line_distance.h"
+#include "compare/patch_diff.h"
+#include "compare/similar_patches.h"
+#include "platform/platform.h"
+#include "read/patch.h"
+#include "report/visible_text.h"
+#include "resolve/resolve.h"
+
+namespace pchdupes::app {
+
+namespace {
+
+std::string AsciiFolded(std::string_view path) {
+  std::string out(path);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string Number(std::size_t n) { return std::to_string(n); }
+
+}  // namespace
+
+void ResultGroups::AddGroup(const std::vector<std::string>& paths, bool allMissing) {
+  members.insert(members.end(), paths.begin(), paths.end());
+  starts.push_back(members.size());
+  allComparedMissing.push_back(allMissing);
+}
+
+void ResultGroups::AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
+                                   const std::vector<std::string>& readDigests) {
+  distances.insert(distances.end(), lines.begin(), lines.end());
+  digests.insert(digests.end(), readDigests.begin(), readDigests.end());
+  distances.resize(members.size() + paths.size(), kUnknownDistance);
+  digests.resize(members.size() + paths.size());
+  AddGroup(paths);
+}
+
+namespace {
+
+// Each member's distance to its group's first patch, worked out again for
+// the groups whose first patch is no longer the one the search measured from.
+void MeasureFromFirst(ResultGroups& groups, TSectionSet sections) {
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
+    const std::size_t first = groups.starts[g];
+    if (groups.distances[first] == 0) continue;
+    const LoadedPatch from = LoadPatch(groups.members[first]);
+    groups.distances[first] = 0;
+    for (std::size_t m = first + 1; m < groups.starts[g + 1]; ++m) {
+      const LoadedPatch to = LoadPatch(groups.members[m]);
+      groups.distances[m] = from.patch && to.patch ? static_cast<std::uint32_t>(PatchDistance(
+                                                         *from.patch, *to.patch, sections, kMaxShownDistance))
+                                                   : kUnknownDistance;
+    }
+  }
+}
+
+}  // namespace
+
+std::string PatchesText(std::size_t count) { return count == 1 ? "1 patch" : Number(count) + " patches"; }
+
+std::string SizeText(std::uint64_t bytes) {
+  if (bytes < 1024) return bytes == 1 ? "1 byte" : std::to_string(bytes) + " bytes";
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 3) {
+    value /= 1024;
+    ++unit;
+  }
+  // The C locale's point, as the command line writes it.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+ResultsModel::ResultsModel() : fold_(AsciiFolded), show_([](const std::string& path) { return VisibleText(path); }) {}
+
+void ResultsModel::SetFold(Fold fold) {
+  fold_ = std::move(fold);
+  foldedMade_ = false;
+  Narrow();
+}
+
+void ResultsModel::SetResult(ResultGroups groups, TSectionSet sections) {
+  sections_ = sections;
+  // Undo's journal stays; what it puts back then joins the new list.
+  haveStateBefore_ = false;
+  stateBefore_ = State{};
+  const std::size_t members = groups.members.size();
+  Reset(std::move(groups), std::vector<bool>(members, false), std::vector<bool>(members, false));
+}
+
+void ResultsModel::Reset(ResultGroups groups, std::vector<bool> marked, std::vector<bool> inProtectedFolder) {
+  groups_ = std::move(groups);
+  groups_.allComparedMissing.resize(groups_.GroupCount(), false);
+  const std::size_t members = groups_.members.size();
+  if (groups_.similar) {
+    groups_.distances.resize(members, kUnknownDistance);
+    groups_.digests.resize(members);
+  }
+  marked_ = std::move(marked);
+  protected_ = std::move(inProtectedFolder);
+  marked_.resize(members, false);
+  protected_.resize(members, false);
+  changed_.assign(members, false);
+  markedCount_ = static_cast<std::size_t>(std::count(marked_.begin(), marked_.end(), true));
+  info_.assign(members, FileInfo{});
+  content_.assign(members, Content::Unknown);
+  contentKeeper_.assign(members, static_cast<std::size_t>(-1));
+  foldedMade_ = false;
+  Narrow();
+}
+
+
+std::size_t ResultsModel::MarkedInGroup(std::size_t group) const {
+  std::size_t marked = 0;
+  for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m) marked += marked_[m];
+  return marked;
+}
+
+std::uint64_t ResultsModel::MarkedBytes() const {
+  std::uint64_t bytes = 0;
+  for (std::size_t m = 0; m < groups_.members.size(); ++m)
+    if (marked_[m]) bytes += InfoOf(m).size;
+  return bytes;
+}
+
+ResultsModel::Refusal ResultsModel::SetMarked(std::size_t member, bool mark) {
+  if (mark == marked_[member]) return Refusal::None;
+  const std::size_t g = GroupOfMember(member);
+  if (mark) {
+    if (protected_[member]) return Refusal::Protected;
+    // What is on the disk now, not what the search saw.
+    if (!Recheck(member)) return Refusal::Changed;
+    std::size_t unmarked = 0;
+    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) unmarked += !marked_[m];
+    if (unmarked <= 1) return Refusal::LastOfGroup;
+  }
+  marked_[member] = mark;
+  markedCount_ += mark ? 1 : static_cast<std::size_t>(-1);
+  return Refusal::None;
+}
+
+std::string ResultsModel::RefusalText(Refusal refusal, std::size_t member) const {
+  const std::string shown = show_(groups_.members[member]);
+  switch (refusal) {
+    case Refusal::Protected:
+      return shown + " is in a protected folder and stays.";
+    case Refusal::Changed:
+      if (groups_.similar)
+        return shown + " has changed since the search read it; it stays. Search again to compare it as it is now.";
+      return shown +
+             " has changed since the search and is no longer a duplicate of the patch its group keeps; it stays. "
+             "Search again to see its duplicates now.";
+    case Refusal::LastOfGroup:
+      return "One patch of each group must stay: " + shown + " is the last one of its group not marked to be moved.";
+    case Refusal::None:
+      break;
+  }
+  return {};
+}
+
+void ResultsModel::ApplyPlan(const TResolvePlan& plan) {
+  std::size_t member = 0;
+  for (std::size_t g = 0; g < groups_.GroupCount() && g < plan.groups.size(); ++g) {
+    const TPlanGroup& group = plan.groups[g];
+    for (std::size_t i = 0; i < groups_.GroupSize(g); ++i, ++member) {
+      const bool inPlan = i < group.members.size();
+      marked_[member] = inPlan && !group.members[i].keep && !changed_[member];
+      protected_[member] = inPlan && group.members[i].inProtectedFolder;
+    }
+  }
+  markedCount_ = static_cast<std::size_t>(std::count(marked_.begin(), marked_.end(), true));
+}
+
+void ResultsModel::ClearMarks() {
+  TResolvePlan none;
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
+    TPlanGroup group;
+    group.members.resize(groups_.GroupSize(g));
+    for (TPlanMember& member : group.members) member.keep = true;
+    none.groups.push_back(std::move(group));
+  }
+  ApplyPlan(none);
+}
+
+std::string ResultsModel::MarkByRules(const std::vector<KeepRule>& rules,
+                                      const std::vector<std::string>& protectedFolders,
+                                      bool includeAllComparedMissing) {
+  const TResolvePlan plan = MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing);
+  ApplyPlan(plan);
+  std::string said = "Marked " + PatchesText(markedCount_) + " to be moved (" + SizeText(MarkedBytes()) +
+                     "); one or more in each group stay.";
+  const auto leftAlone = static_cast<std::size_t>(std::count_if(
+      plan.groups.begin(), plan.groups.end(), [](const TPlanGroup& group) { return group.allComparedMissing; }));
+  if (leftAlone > 0 && !includeAllComparedMissing)
+    said += leftAlone == 1 ? " 1 group with none of the compared sections was left alone."
+                           : " " + Number(leftAlone) + " groups with none of the compared sections were left alone.";
+  for (const std::string& folder : plan.emptyProtectedFolders)
+    said += " No patch of the list is in the protected folder " + show_(folder) + ".";
+  return said;
+}
+
+std::vector<std::vector<std::string>> ResultsModel::GroupPaths() const {
+  std::vector<std::vector<std::string>> paths(groups_.GroupCount());
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g)
+    paths[g].assign(groups_.members.begin() + static_cast<std::ptrdiff_t>(groups_.starts[g]),
+                    groups_.members.begin() + static_cast<std::ptrdiff_t>(groups_.starts[g + 1]));
+  return paths;
+}
+
+TResolvePlan ResultsModel::Plan(const std::vector<bool>* only) const {
+  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, sections_);
+  std::size_t member = 0;
+  for (TPlanGroup& group : plan.groups) {
+    group.similar = groups_.similar;
+    for (TPlanMember& planned : group.members) {
+      planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
+      planned.inProtectedFolder = protected_[member];
+      if (groups_.similar) planned.readDigest = groups_.digests[member];
+      ++member;
+    }
+  }
+  return plan;
+}
+
+std::size_t ResultsModel::KeeperOf(std::size_t group) const {
+  for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m)
+    if (!marked_[m]) return m;
+  return groups_.starts[group];
+}
+
+std::size_t ResultsModel::KeeperWithout(std::size_t member) const {
+  const std::size_t group = GroupOfMember(member);
+  for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m)
+    if (m != member && !marked_[m]) return m;
+  return member;
+}
+
+std::size_t ResultsModel::GroupOfMember(std::size_t member) const {
+  const auto next = std::upper_bound(groups_.starts.begin(), groups_.starts.end(), member);
+  return static_cast<std::size_t>(next - groups_.starts.begin()) - 1;
+}
+
+std::size_t ResultsModel::ComparedWith(std::size_t member) const {
+  const std::size_t group = GroupOfMember(member);
+  const std::size_t keeper = KeeperOf(group);
+  if (member != keeper) return keeper;
+  return keeper + 1 < groups_.starts[group + 1] ? keeper + 1 : groups_.starts[group];
+}
+
+bool ResultsModel::Recheck(std::size_t member) {
+  const std::size_t group = GroupOfMember(member);
+  const std::size_t keeper = member == KeeperOf(group) ? KeeperWithout(member) : KeeperOf(group);
+  info_[member] = FileInfo{};
+  info_[keeper] = FileInfo{};
+  content_[member] = Content::Unknown;
+  bool same = true;
+  if (groups_.similar) {
+    // Variants differ by design: what counts is that the file is still the
+    // one the search read.
+    same = StillAsRead(member);
+  } else if (keeper != member) {
+    LoadedPatch mine = LoadPatch(groups_.members[member]);
+    const LoadedPatch kept = LoadPatch(groups_.members[keeper]);
+    if (mine.patch && kept.patch) {
+      mine.patch->Filter = sections_;
+      same = mine.patch->SameAs(kept.patch.get());
+    } else {
+      same = false;
+    }
+  }
+  changed_[member] = !same;
+  if (!same && marked_[member]) {
+    marked_[member] = false;
+    --markedCount_;
+  }
+  return same;
+}
+
+bool ResultsModel::StillAsRead(std::size_t member) const {
+  const std::string& digest = groups_.digests[member];
+  return !digest.empty() && CurrentDigest(groups_.members[member]) == digest;
+}
+
+const ResultsModel::FileInfo& ResultsModel::InfoOf(std::size_t member) const {
+  FileInfo& info = info_[member];
+  if (info.looked) return info;
+  info.looked = true;
+  const std::string& path = groups_.members[member];
+  const platform::FileStatus status = platform::Status(path);
+  info.exists = platform::LinkStatus(path).exists;
+  info.size = status.size;
+  info.modifiedNs = status.modifiedNs;
+  return info;
+}
+
+ResultsModel::Content ResultsModel::ContentOf(std::size_t member) const {
+  const std::size_t keeper = KeeperOf(GroupOfMember(member));
+  if (contentKeeper_[member] == keeper && content_[member] != Content::Unknown) return content_[member];
+  contentKeeper_[member] = keeper;
+  const FileInfo& mine = InfoOf(member);
+  const FileInfo& kept = InfoOf(keeper);
+  Content& content = content_[member];
+  if (groups_.similar) {
+    if (changed_[member])
+      content = Content::NoLongerDuplicate;
+    else if (!mine.exists)
+      content = Content::Unreadable;
+    else
+      content = StillAsRead(member) ? Content::Identical : Content::NoLongerDuplicate;
+    return content;
+  }
+  if (changed_[member])
+    content = Content::NoLongerDuplicate;
+  else if (!mine.exists || !kept.exists)
+    content = Content::Unreadable;
+  else if (mine.size != kept.size)
+    content = Content::SameSound;  // no need to read either
+  else
+    content = IdenticalFiles(groups_.members[member], groups_.members[keeper]) ? Content::Identical
+                                                                               : Content::SameSound;
+  return content;
+}
+
+std::string ResultsModel::KeepText(std::size_t member) const {
+  if (marked_[member]) return "move";
+  if (protected_[member]) return "keep (protected)";
+  if (changed_[member]) return "stays (changed)";
+  return member == KeeperOf(GroupOfMember(member)) ? "keep" : "stays";
+}
+
+std::string ResultsModel::ContentText(std::size_t member) const {
+  if (groups_.similar) {
+    switch (ContentOf(member)) {
+      case Content::Identical: return "as the search read it";
+      case Content::Unreadable: return "cannot be read";
+      default: return "changed since the search";
+    }
+  }
+  if (member == KeeperOf(GroupOfMember(member))) return "kept";
+  switch (ContentOf(member)) {
+    case Content::Identical: return "identical file";
+    case Content::SameSound: return "same sound";
+    case Content::Unreadable: return "cannot be read";
+    case Content::NoLongerDuplicate: return "changed since the search";
+    case Content::Unknown: break;
+  }
+  return {};
+}
+
+std::string ResultsModel::DistanceText(std::size_t member) const {
+  const std::uint32_t lines = member < groups_.distances.size() ? groups_.distances[member] : kUnknownDistance;
+  if (lines == 0) return "first";
+  if (lines == kUnknownDistance) return "not known";
+  if (lines > kMaxShownDistance) return "more than " + Number(kMaxShownDistance) + " lines";
+  return lines == 1 ? "1 line" : Number(lines) + " lines";
+}
+
+std::string ResultsModel::SizeColumnText(std::size_t member) const {
+  const FileInfo& info = InfoOf(member);
+  return info.exists ? SizeText(info.size) : "gone";
+}
+
+std::string ResultsModel::GroupMarksText(std::size_t group) const {
+  const std::size_t marked = MarkedInGroup(group);
+  return marked == 0 ? std::string() : Number(marked) + " to move";
+}
+
+void ResultsModel::SetFilter(const std::string& text) {
+  if (text == filter_) return;
+  filter_ = text;
+  Narrow();
+}
+
+void ResultsModel::FoldPaths() {
+  folded_.clear();
+  foldedStarts_.clear();
+  std::size_t bytes = 0;
+  for (const std::string& path : groups_.members) bytes += path.size() + 1;
+  folded_.reserve(bytes);
+  foldedStarts_.reserve(groups_.members.size() + 1);
+  for (const std::string& path : groups_.members) {
+    foldedStarts_.push_back(folded_.size());
+    const bool ascii = std::all_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    folded_ += ascii ? AsciiFolded(path) : fold_(path);
+    folded_ += '\0';
+  }
+  foldedStarts_.push_back(folded_.size());
+  foldedMade_ = true;
+}
+
+void ResultsModel::Narrow() {
+  const std::size_t groups = groups_.GroupCount();
+  const std::size_t members = groups_.members.size();
+  shownGroups_.clear();
+  rowOfGroup_.assign(groups, -1);
+  matches_.assign(members, false);
+  matchCount_ = 0;
+
+  if (!filter_.empty()) {
+    // Paths are folded the first time a filter needs them, and once per list.
+    if (!foldedMade_) FoldPaths();
+    const std::string needle = fold_(filter_);
+    const std::string_view haystack(folded_);
+    // One pass over the buffer: after a hit the search goes on at the next
+    // member, so each member is looked at once.
+    std::size_t from = 0;
+    while (!needle.empty() && from < haystack.size()) {
+      const std::size_t hit = haystack.find(needle, from);
+      if (hit == std::string_view::npos) break;
+      const auto next = std::upper_bound(foldedStarts_.begin(), foldedStarts_.end(), hit);
+      const auto member = static_cast<std::size_t>(next - foldedStarts_.begin() - 1);
+      // A hit that runs over the member's end spans two paths.
+      if (hit + needle.size() < *next) {
+        matches_[member] = true;
+        ++matchCount_;
+      }
+      from = *next;
+    }
+  }
+
+  for (std::size_t g = 0; g < groups; ++g) {
+    bool shown = filter_.empty();
+    for (std::size_t i = groups_.starts[g]; !shown && i < groups_.starts[g + 1]; ++i) shown = matches_[i];
+    if (!shown) continue;
+    rowOfGroup_[g] = static_cast<int>(shownGroups_.size());
+    shownGroups_.push_back(static_cast<int>(g));
+  }
+}
+
+std::string ResultsModel::ShownCountText() const {
+  const std::size_t all = groups_.GroupCount();
+  const std::size_t shown = shownGroups_.size();
+  if (filter_.empty() || all == 0) return {};
+  if (shown == 0) return "No path contains this text";
+  return Number(shown) + " of " + (all == 1 ? std::string("1 group") : Number(all) + " groups");
+}
+
+std::vector<bool> ResultsModel::MarkedShown() const {
+  std::vector<bool> shown(groups_.members.size(), false);
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
+    if (!ShowsGroup(g)) continue;
+    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) shown[m] = marked_[m];
+  }
+  return shown;
+}
+
+std::size_t ResultsModel::MarkedHidden() const {
+  std::size_t hidden = 0;
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g)
+    if (!ShowsGroup(g)) hidden += MarkedInGroup(g);
+  return hidden;
+}
+
+std::string ResultsModel::MoveQuestion(const std::string& where) const {
+  return "Move " + PatchesText(markedCount_) + " (" + SizeText(MarkedBytes()) + ") " + where + "?";
+}
+
+std::string ResultsModel::MoveDetails() const {
+  std::string details =
+      "Each one is checked again right before it moves, and every move is written to a journal first; Undo puts "
+      "them back. Nothing is deleted.";
+  const std::size_t hidden = MarkedHidden();
+  if (hidden > 0)
+    details = Number(hidden) + " of them " + (hidden == 1 ? "is" : "are") +
+              " not shown: the filter hides their groups.\n\n" + details;
+  return details;
+}
+
+void ResultsModel::RemoveMembers(const std::vector<std::string>& gone) {
+  std::vector<std::string> sorted = gone;
+  std::sort(sorted.begin(), sorted.end());
+  auto isGone = [&](const std::string& path) { return std::binary_search(sorted.begin(), sorted.end(), path); };
+  ResultGroups kept;
+  kept.root = groups_.root;
+  kept.similar = groups_.similar;
+  kept.similarLines = groups_.similarLines;
+  std::vector<bool> marked, inProtected;
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
+    std::vector<std::string> paths, digests;
+    std::vector<std::uint32_t> distances;
+    std::vector<bool> groupMarks, groupProtected;
+    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) {
+      if (isGone(groups_.members[m])) continue;
+      paths.push_back(groups_.members[m]);
+      if (groups_.similar) {
+        distances.push_back(groups_.distances[m]);
+        digests.push_back(groups_.digests[m]);
+      }
+      groupMarks.push_back(marked_[m]);
+      groupProtected.push_back(protected_[m]);
+    }
+    if (paths.size() < 2) continue;
+    if (groups_.similar)
+      kept.AddSimilarGroup(paths, distances, digests);
+    else
+      kept.AddGroup(paths, groups_.allComparedMissing[g]);
+    marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
+    inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
+  }
+  kept.patches = groups_.patches - std::min(groups_.patches, gone.size());
+  if (kept.similar) MeasureFromFirst(kept, sections_);
+  Reset(std::move(kept), std::move(marked), std::move(inProtected));
+}
+
+std::size_t ResultsModel::Reinstate(const std::vector<std::vector<std::string>>& groups, std::size_t patchesBack) {
+  // A later search measured its variants without them, and read no bytes of
+  // theirs to check a move against: only a search again can place them.
+  if (groups_.similar) return 0;
+  std::unordered_map<std::string, std::ptrdiff_t> groupOf;
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g)
+    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m)
+      groupOf.emplace(groups_.members[m], static_cast<std::ptrdiff_t>(g));
+  std::vector<std::vector<std::string>> joining(groups_.GroupCount());
+  std::vector<std::vector<std::string>> added;
+  std::size_t joined = 0;
+  for (const std::vector<std::string>& group : groups) {
+    std::vector<std::string> there;
+    std::ptrdiff_t into = -1;
+    for (const std::string& path : group) {
+      if (const auto found = groupOf.find(path); found != groupOf.end()) {
+        into = found->second;
+        continue;
+      }
+      if (platform::Status(path).exists) there.push_back(path);
+    }
+    if (into >= 0) {
+      auto& to = joining[static_cast<std::size_t>(into)];
+      to.insert(to.end(), there.begin(), there.end());
+    } else if (there.size() >= 2) {
+      added.push_back(there);
+    } else {
+      continue;
+    }
+    for (const std::string& path : there) groupOf.emplace(path, into);
+    joined += there.size();
+  }
+  if (joined == 0) return 0;
+  ResultGroups result;
+  result.root = groups_.root;
+  result.patches = groups_.patches + patchesBack;
+  std::vector<bool> marked, inProtected;
+  std::vector<std::vector<std::string>> paths = GroupPaths();
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
+    paths[g].insert(paths[g].end(), joining[g].begin(), joining[g].end());
+    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) {
+      marked.push_back(marked_[m]);
+      inProtected.push_back(protected_[m]);
+    }
+    marked.resize(marked.size() + joining[g].size(), false);
+    inProtected.resize(marked.size(), false);
+    result.AddGroup(paths[g], groups_.allComparedMissing[g]);
+  }
+  for (const std::vector<std::string>& group : added) {
+    result.AddGroup(group);
+    marked.resize(marked.size() + group.size(), false);
+    inProtected.resize(marked.size(), false);
+  }
+  Reset(std::move(result), std::move(marked), std::move(inProtected));
+  return joined;
+}
+
+std::vector<std::vector<std::string>> ResultsModel::GroupsOfMarked(const std::vector<bool>* only) const {
+  std::vector<std::vector<std::string>> moved;
+  for (std::size_t g = 0; g < groups_.GroupCount(); ++g)
+    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m)
+      if (marked_[m] && (only == nullptr || (*only)[m])) {
+        moved.emplace_back(groups_.members.begin() + static_cast<std::ptrdiff_t>(groups_.starts[g]),
+                           groups_.members.begin() + static_cast<std::ptrdiff_t>(groups_.starts[g + 1]));
+        break;
+      }
+  return moved;
+}
+
+void ResultsModel::MoveStarting(const std::vector<bool>* only) {
+  stateBefore_ = State{groups_, marked_, protected_};
+  haveStateBefore_ = true;
+  movedGroups_ = GroupsOfMarked(only);
+  movedRoot_ = groups_.root;
+  movedSections_ = sections_;
+}
+
+ResultsModel::Summary ResultsModel::MoveFailed(const std::string& why) {
+  haveStateBefore_ = false;
+  return Summary{"Nothing was done: " + why, {}};
+}
+
+ResultsModel::Summary ResultsModel::MoveEnded(const TResolveResult& result, const std::string& journal) {
+  undoJournal_ = journal;
+  Summary summary;
+  std::vector<std::string> moved;
+  for (const TMemberResult& member : result.members) {
+    if (member.outcome == TMemberResult::Outcome::Moved)
+      moved.push_back(member.path);
+    else if (!member.reason.empty())
+      summary.problems.push_back(show_(member.path) + ": " + member.reason);
+  }
+  RemoveMembers(moved);
+  summary.text = "Moved " + PatchesText(result.MovedCount()) + " (" + SizeText(result.MovedBytes()) + "); " +
+                 Number(result.SkippedCount()) + " skipped.";
+  if (result.stopped) summary.text = "Stopped. " + summary.text;
+  if (!result.failure.empty()) summary.text += " " + result.failure;
+  summary.text += " Journal: " + show_(journal);
+  return summary;
+}
+
+ResultsModel::Summary ResultsModel::UndoEnded(const TUndoResult& result) {
+  using Outcome = TUndoEntryResult::Outcome;
+  const std::size_t restored = result.Count(Outcome::Restored);
+  std::string listNote;
+  if (haveStateBefore_) {
+    State before = std::move(stateBefore_);
+    Reset(std::move(before.groups), std::move(before.marked), std::move(before.inProtectedFolder));
+  } else if (restored > 0) {
+    // A search has come between: what came back joins its list, when it
+    // compared the same.
+    if (groups_.similar)
+      listNote = " Search again to see them among the similar patches.";
+    else if (groups_.root == movedRoot_ && sections_ == movedSections_)
+      Reinstate(movedGroups_, restored);
+    else
+      listNote = " The list is of a search of other sections or another folder: search again to see them in it.";
+  }
+  haveStateBefore_ = false;
+  Summary summary;
+  for (const std::string& problem : result.problems) summary.problems.push_back(problem);
+  for (const TUndoEntryResult& entry : result.entries)
+    if (entry.outcome == Outcome::Refused) summary.problems.push_back(show_(entry.path) + ": " + entry.reason);
+  if (!result.stopped) undoJournal_.clear();
+  summary.text = "Put back " + PatchesText(restored) + "; " + Number(result.Count(Outcome::Refused)) +
+                 " could not be put back." + listNote;
+  if (result.stopped) summary.text = "Stopped; Undo again puts back the rest. " + summary.text;
+  return summary;
+}
+
+}  // namespace pchdupes::app

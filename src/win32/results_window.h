@@ -1,0 +1,108 @@
+// The Results window on Windows, in plain Win32 controls: the duplicate
+// groups of the last run in a list view with a check box per patch, the
+// filter, Mark by rule, the moves to the Recycle Bin or into a folder with
+// their confirmation, progress and Stop, Undo, the files and folders that
+// failed, and the comparison of the selected patch with the one its group
+// keeps. What it decides is in app::ResultsModel; the moves are the core's.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "results_model.h"
+#include "search_result.h"
+
+namespace pchdupes::win32 {
+
+class ResultsWindow {
+public:
+  explicit ResultsWindow(HINSTANCE instance);
+  // Stops a move in progress and waits for it.
+  ~ResultsWindow();
+  ResultsWindow(const ResultsWindow&) = delete;
+  ResultsWindow& operator=(const ResultsWindow&) = delete;
+
+  // Registers the window classes of the window and of those it asks with.
+  static bool Register(HINSTANCE instance);
+
+  // Shows a search's result, `reportFolder` where its reports are; the
+  // window is made the first time. The filter is emptied, the marks too;
+  // Undo's journal stays.
+  void ShowResult(HWND owner, app::SearchResult result, const std::string& reportFolder);
+  HWND Window() const { return window_; }
+  bool CanUndo() const { return model_.CanUndo(); }
+  // Whether messages are the window's (for the main loop's IsDialogMessage).
+  bool TakesMessage(MSG& message) const;
+
+private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  bool Create(HWND owner);
+  void CreateControls();
+  void Layout();
+  void Command(int id, int code);
+  LRESULT Notify(const NMHDR& header);
+  void ShowTab(int tab);
+
+  // The list from the model: rows for the groups on show and their members.
+  void FillList();
+  // The texts of a group's rows and its members' check boxes, as the model
+  // has them now.
+  void UpdateGroup(std::size_t group);
+  void UpdateAllRows();
+  void ShowTexts();
+  void UpdateButtons();
+  // The member on a row, or -1 for a group row or none.
+  long long MemberOnRow(int row) const;
+  long long CurrentMember() const;
+  void CompareCurrent();
+
+  void MarkByRule();
+  void Move(bool trash);
+  void Undo();
+  // A move or undo ended on the worker; its outcome is in outcome_.
+  void Finished();
+  void Say(const std::string& message);
+
+  void OpenCurrent();
+  void ShowCurrentInExplorer();
+  void CopyCurrentPath();
+
+  HWND Item(int id) const { return ::GetDlgItem(window_, id); }
+
+  HINSTANCE instance_;
+  HWND window_ = nullptr;
+  HFONT font_ = nullptr;
+  HFONT fixedFont_ = nullptr;
+  UINT dpi_ = 96;
+
+  app::ResultsModel model_;
+  app::SearchResult result_;
+  std::string reportFolder_;
+  // Row i of the list: a member's place in the model, or -(g + 1) for group g.
+  std::vector<long long> rows_;
+  // The first row of each group on show, by group; -1 when hidden.
+  std::vector<int> firstRow_;
+  // The list is being filled or set from the model: its changes are not
+  // the user's.
+  bool filling_ = false;
+
+  // The move or undo on its own thread.
+  std::thread worker_;
+  bool running_ = false;
+  std::atomic<bool> stop_{false};
+  using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, std::string>;
+  Outcome outcome_;
+  std::string journalPath_;
+
+  std::vector<KeepRule> rules_{KeepRule::First};
+  std::vector<std::string> protectedFolders_;
+  bool includeAllComparedMissing_ = false;
+};
+
+}  // namespace pchdupes::win32

@@ -1,0 +1,41 @@
+// The comparison of two patches as the Windows Results window shows it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "comparison_text.h"
+#include "compare/patch_diff.h"
+#include "test_tree.h"
+
+using namespace pchdupes;
+using pchdupes::testing::PatchText;
+using pchdupes::testing::TempDir;
+
+namespace {
+
+TEST(ComparisonText, ShowsEverySectionAndTheLinesThatDiffer) {
+  TempDir dir;
+  const std::string a = dir.Write("a.pch", PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n"));
+  const std::string b = dir.Write("b.pch", PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n"));
+  const TSectionSet polyModules(1u << 6);
+
+  const std::string differ = app::ComparisonText(a, b, polyModules);
+  EXPECT_NE(differ.find("Not duplicates"), std::string::npos) << differ;
+  // The compared section first, then all the others.
+  EXPECT_NE(differ.find("State\npoly-module-dump        yes       different\n"), std::string::npos) << differ;
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    EXPECT_NE(differ.find("\n" + std::string(SlotWord(slot)) + " "), std::string::npos) << SlotWord(slot);
+  EXPECT_NE(differ.find("\npoly-module-dump:\n@@ -1,2 +1,2 @@\n 1 \n-1 3 0 0 \n+2 17 1 0 \n"), std::string::npos)
+      << differ;
+
+  const std::string same = app::ComparisonText(a, a, polyModules);
+  EXPECT_NE(same.find("Duplicates: every compared section is the same."), std::string::npos) << same;
+  EXPECT_EQ(same.find("@@"), std::string::npos) << same;
+
+  // A file that cannot be read is named, and nothing is compared.
+  const std::string gone = app::ComparisonText(a, dir / "gone.pch", polyModules);
+  EXPECT_NE(gone.find("gone.pch", gone.find("\n", gone.find("B: ")) ), std::string::npos) << gone;
+  EXPECT_EQ(gone.find("State"), std::string::npos) << gone;
+}
+
+}  // namespace
