@@ -124,10 +124,10 @@ void SimilarTab::ShowTexts() {
               "again to see the variants of each patch here.");
   } else {
     const QString lines = result.SimilarLines == 1 ? tr("1 line") : tr("%1 lines").arg(result.SimilarLines);
-    mode = tr("Patches whose compared sections differ in 1 to %1 (changed, added or removed), grouped with the "
-              "patches they are within that of; copies count once, shown by their first patch. \"Lines from the "
-              "first\" is each member's distance to its group's first patch. Mark by hand the variants to move: "
-              "each is checked right before it moves to be still the file the search read.")
+    mode = tr("Variants: each patch here is within %1 (changed, added or removed) of another in its group, on "
+              "the compared sections; copies count once, shown by their first patch. \"Lines from the first\" is "
+              "each member's distance to its group's first patch. Mark by hand the variants to move: each is "
+              "checked right before it moves to be still the file the search read.")
                .arg(lines);
     if (result.Outdated)
       mode = tr("The patch list has changed since the search. Search again to see its similar patches.");
