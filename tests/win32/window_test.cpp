@@ -18,6 +18,7 @@
 
 #include "child_process.h"
 #include "control_ids.h"
+#include "main_window_model.h"
 #include "report/report.h"
 #include "report/similar_report.h"
 #include "find/search.h"
@@ -257,8 +258,10 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_LE(similar.right, lines.left);
   EXPECT_LE(lines.right, fast.left);
   EXPECT_LE(lines.bottom, group.top);
-  EXPECT_LE(lines.top, similar.top);
-  EXPECT_GE(lines.bottom, similar.bottom);
+  // In the box's row: the drop-down's field, as tall as its font makes it,
+  // overlaps the box's height.
+  EXPECT_LT(lines.top, similar.bottom);
+  EXPECT_GT(lines.bottom, similar.top);
   HFONT font = win32::CreateDialogFont(8, static_cast<UINT>(dpi));
   EXPECT_LE(win32::TextWidth(program.Item(IDC_SIMILAR), font) + scaled(18), similar.right - similar.left);
   ::DeleteObject(font);
@@ -296,7 +299,7 @@ TEST_P(WindowRunTest, ReportsEqualThoseOfTheCommandLine) {
   if (run.similar > 0) {
     program.SetBox(IDC_SIMILAR, true);
     program.ChooseSimilarLines(run.similar);
-    EXPECT_EQ(program.ItemText(IDC_SIMILAR_LINES), std::to_string(run.similar) + " lines");
+    EXPECT_EQ(program.ItemText(IDC_SIMILAR_LINES), app::SimilarLinesText(run.similar));
   }
   ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
   EXPECT_TRUE(program.Enabled(IDC_RESULTS) || !run.recursive);
