@@ -162,6 +162,38 @@ TEST_F(MainWindowModelTest, RunWritesTheReportsAndTheStatusKeepsTheDuplicateCoun
   EXPECT_EQ(ReadLines(reports / "dump.txt"), std::vector<std::string>{c});
 }
 
+TEST_F(MainWindowModelTest, SimilarWithinIsOffAtFirstAndWhenOnFindsTheVariants) {
+  EXPECT_FALSE(model->Similar());
+  EXPECT_FALSE(model->SimilarLinesEnabled());
+  EXPECT_EQ(model->SimilarLines(), 2u);
+  for (const auto& [asked, held] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}, {1, 1}, {10, 10}, {11, 10}, {3, 3}}) {
+    model->SetSimilarLines(asked);
+    EXPECT_EQ(model->SimilarLines(), held) << asked;
+  }
+  EXPECT_EQ(SimilarLinesText(1), "1 line");
+  EXPECT_EQ(SimilarLinesText(10), "10 lines");
+
+  // No duplicates, only a variant: still something for the results window.
+  tree.Write("a.pch", kTwin);
+  tree.Write("c.pch", kOther);
+  model->SetSimilar(true);
+  EXPECT_TRUE(model->SimilarLinesEnabled());
+  model->SetSimilarLines(1);
+  RunToTheEnd();
+  EXPECT_TRUE(view.failures.empty());
+  EXPECT_TRUE(view.statuses.back().ends_with(" ms: no patch has a duplicate. 1 similar group.")) << view.statuses.back();
+  EXPECT_TRUE(model->HasResults());
+  EXPECT_EQ(model->Search().Result().Similar.pairs.size(), 1u);
+  EXPECT_FALSE(ReadLines(reports / "similar.txt").empty());
+
+  // Off: the summary of old, and no similar.txt beside the new reports.
+  model->SetSimilar(false);
+  RunToTheEnd();
+  EXPECT_TRUE(view.statuses.back().ends_with(" ms: no patch has a duplicate.")) << view.statuses.back();
+  EXPECT_FALSE(model->HasResults());
+  EXPECT_FALSE(std::filesystem::exists(reports.path() / "similar.txt"));
+}
+
 TEST_F(MainWindowModelTest, NoSectionTickedAsksAndANoStartsNothing) {
   tree.Write("a.pch", kTwin);
   for (int column : {kCommonColumn, kPolyColumn, kMonoColumn}) model->SetColumn(column, false);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "read/patch.h"
 #include "read/section_set.h"
 #include "results_model.h"
 #include "test_tree.h"
@@ -14,6 +15,7 @@
 using namespace pchdupes;
 using namespace pchdupes::app;
 using pchdupes::testing::PatchText;
+using pchdupes::testing::ReadFile;
 using pchdupes::testing::TempDir;
 
 namespace {
@@ -233,3 +235,44 @@ TEST(ResultsModel, UndoAfterANewSearchJoinsWhatCameBackToItsList) {
 }
 
 }  // namespace
+
+// Variants differ by design: a member may be marked and planned to move only
+// while it holds the bytes the search read, and a group that loses its first
+// patch is measured again from the new first.
+TEST(ResultsModel, SimilarPatchesAreCheckedAgainstTheBytesTheSearchRead) {
+  TempDir dir;
+  const std::string a = dir.Write("a.pch", kSound), b = dir.Write("b.pch", kOtherSound),
+                    c = dir.Write("c.pch", PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n"));
+  ResultGroups groups;
+  groups.root = dir.str();
+  groups.similar = true;
+  groups.similarLines = 2;
+  groups.AddSimilarGroup({a, b, c}, {0, 1, 2},
+                         {DigestText(DigestOf(kSound)), DigestText(DigestOf(ReadFile(b))),
+                          DigestText(DigestOf(ReadFile(c)))});
+  groups.patches = 3;
+  ResultsModel m;
+  m.SetResult(groups, TSectionSet(0x0FC0));
+  EXPECT_EQ(m.DistanceText(0), "first");
+  EXPECT_EQ(m.DistanceText(2), "2 lines");
+  EXPECT_EQ(m.ContentText(1), "as the search read it");
+
+  EXPECT_EQ(m.SetMarked(0, true), ResultsModel::Refusal::None);
+  const TResolvePlan plan = m.Plan();
+  ASSERT_EQ(plan.groups.size(), 1u);
+  EXPECT_TRUE(plan.groups[0].similar);
+  EXPECT_EQ(plan.groups[0].members[2].readDigest, DigestText(DigestOf(ReadFile(c))));
+
+  // Notes added: the same sound, other bytes.
+  dir.Write("c.pch", ReadFile(c) + "[Notes]\nnew\n[/Notes]\n");
+  EXPECT_EQ(m.SetMarked(2, true), ResultsModel::Refusal::Changed);
+  EXPECT_EQ(m.KeepText(2), "stays (changed)");
+  EXPECT_NE(m.RefusalText(ResultsModel::Refusal::Changed, 2).find("has changed since the search read it"),
+            std::string::npos);
+
+  // a moved away: b is the first now, and c one line from it.
+  m.RemoveMembers({a});
+  ASSERT_EQ(m.GroupCount(), 1u);
+  EXPECT_EQ(m.DistanceText(0), "first");
+  EXPECT_EQ(m.DistanceText(1), "1 line");
+}

@@ -81,6 +81,28 @@ TEST_F(SimilarCommand, WritesSimilarTxtOnlyWhenAskedAndLeavesTheOtherReportsAlon
   }
 }
 
+TEST_F(SimilarCommand, ASearchWithoutSimilarRemovesTheSimilarTxtOfAnEarlierOne) {
+  TempDir reports;
+  ASSERT_EQ(Search(reports, {"--similar", "2"}).exitCode, 0);
+  ASSERT_TRUE(std::filesystem::exists(reports.path() / "similar.txt"));
+  const ChildResult plain = Search(reports, {});
+  ASSERT_EQ(plain.exitCode, 0) << Describe(plain);
+  EXPECT_FALSE(std::filesystem::exists(reports.path() / "similar.txt"));
+  EXPECT_TRUE(std::filesystem::exists(reports.path() / "out.txt"));
+
+  // A file of that name the user asked for in this very run stays.
+  const ChildResult json = Search(reports, {"--json", reports / "similar.txt"});
+  ASSERT_EQ(json.exitCode, 0) << Describe(json);
+  EXPECT_TRUE(ReadFile(reports / "similar.txt").starts_with("{")) << ReadFile(reports / "similar.txt");
+
+  // A folder of that name is the user's, never an old report.
+  TempDir other;
+  std::filesystem::create_directory(other.path() / "similar.txt");
+  std::filesystem::create_directory(other.path() / "similar.txt" / "kept");
+  ASSERT_EQ(Search(other, {}).exitCode, 0);
+  EXPECT_TRUE(std::filesystem::is_directory(other.path() / "similar.txt" / "kept"));
+}
+
 TEST_F(SimilarCommand, JsonListsThePairsAndTheGroupsWithExactPaths) {
   TempDir reports;
   const std::string json = reports / "r.json";

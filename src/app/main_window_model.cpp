@@ -1,5 +1,6 @@
 #include "main_window_model.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "find/errors.h"
@@ -55,11 +56,15 @@ std::string RunSummary(const TSearch& search) {
     summary += ": " + Plural(members, "patch has", "patches have") + " a duplicate, in " +
                Plural(result.Groups.GroupCount(), "group", "groups") + ".";
   }
+  // Looked for only when asked: a run without it says what it always said.
+  if (result.Similar.limit > 0) summary += " " + Plural(result.Similar.groups.size(), "similar group", "similar groups") + ".";
   if (!search.UnreadableFolders().Empty()) {
     summary += " " + UnreadableFoldersText(search.UnreadableFolders().Count()) + ".";
   }
   return summary;
 }
+
+std::string SimilarLinesText(std::size_t lines) { return Plural(lines, "line", "lines"); }
 
 std::string FolderOfChosenFile(std::string_view path) {
   std::size_t cut = path.size();
@@ -86,6 +91,10 @@ MainWindowModel::~MainWindowModel() {
 std::string MainWindowModel::BrowseChose(std::string_view chosenFile) {
   browseFolder_ = FolderOfChosenFile(chosenFile);
   return browseFolder_;
+}
+
+void MainWindowModel::SetSimilarLines(std::size_t lines) {
+  similarLines_.store(std::clamp<std::size_t>(lines, 1, kMaxSimilarLines));
 }
 
 void MainWindowModel::SetStatusHook(StatusHook hook) {
@@ -143,6 +152,7 @@ void MainWindowModel::Work(const std::string& root, bool recursive) {
     }
     search_.FindPatches(root, recursive);
     search_.CompareAll(fast_.load());
+    if (similar_.load()) search_.FindSimilar(similarLines_.load());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -155,7 +165,7 @@ void MainWindowModel::Ended(std::exception_ptr failure) {
   const std::string message = FailureText(failure);
   const TSearchResult& result = search_.Result();
   hasResults_ = !failure && !result.Aborted &&
-                (result.Groups.GroupCount() > 0 || !search_.ErrorList().Empty() ||
+                (result.Groups.GroupCount() > 0 || !result.Similar.groups.empty() || !search_.ErrorList().Empty() ||
                  !search_.UnreadableFolders().Empty());
   view_.ShowRunning(false);
   if (!message.empty()) {

@@ -51,12 +51,20 @@ inline constexpr std::string_view kNoSectionQuestion =
     "No section is ticked, so every patch counts as a duplicate of every other one: in normal mode out.txt lists "
     "every patch under every other, which for a large collection is a huge file.\n\nRun all the same?";
 
+// The lines "Similar within" offers at first.
+inline constexpr std::size_t kDefaultSimilarLines = 2;
+
+// An entry of the choice of lines beside "Similar within": "1 line",
+// "2 lines", ...
+std::string SimilarLinesText(std::size_t lines);
+
 // The per-user folder the reports go to when the program's own folder cannot
 // be written.
 inline constexpr std::string_view kUserDataFolderName = "pchdupes-gui";
 
 // "Done, processed N patches in T ms: 3 patches have a duplicate, in 1
-// group." and, when some folders could not be read, " N folders could not
+// group." then, when similar patches were looked for, " 2 similar
+// groups.", and, when some folders could not be read, " N folders could not
 // be read." after it.
 std::string RunSummary(const TSearch& search);
 
@@ -88,6 +96,15 @@ public:
   void SetRecursive(bool recursive) { recursive_ = recursive; }
   bool Fast() const { return fast_.load(); }
   void SetFast(bool fast) { fast_.store(fast); }
+  // "Similar within" K lines: off at first, so that a run is exactly the
+  // search of duplicates; read, like Fast, as the pass that uses it starts.
+  // The lines, 1 to kMaxSimilarLines (others are held to that range), can
+  // be chosen only while the box is on.
+  bool Similar() const { return similar_.load(); }
+  void SetSimilar(bool similar) { similar_.store(similar); }
+  std::size_t SimilarLines() const { return similarLines_.load(); }
+  void SetSimilarLines(std::size_t lines);
+  bool SimilarLinesEnabled() const { return Similar(); }
 
   const SectionChoice& Sections() const { return sections_; }
   TSectionSet Filter() const { return sections_.Filter(); }
@@ -118,7 +135,8 @@ public:
   void Wait();
 
   // Whether the last run found something to show in a results window:
-  // duplicates, files that failed to load or folders that could not be read.
+  // duplicates, similar patches, files that failed to load or folders that
+  // could not be read.
   bool HasResults() const { return hasResults_; }
   // Not to be read while Running(): the run owns it then.
   const TSearch& Search() const { return search_; }
@@ -160,6 +178,8 @@ private:
   std::string browseFolder_;
   bool recursive_ = true;
   std::atomic<bool> fast_{false};
+  std::atomic<bool> similar_{false};
+  std::atomic<std::size_t> similarLines_{kDefaultSimilarLines};
   SectionChoice sections_;
   std::string reportFolder_;
   std::string fallbackFolder_;

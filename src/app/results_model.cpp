@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "compare/line_distance.h"
 #include "compare/patch_diff.h"
+#include "compare/similar_patches.h"
 #include "platform/platform.h"
 #include "read/patch.h"
 #include "report/visible_text.h"
@@ -30,6 +32,36 @@ void ResultGroups::AddGroup(const std::vector<std::string>& paths, bool allMissi
   starts.push_back(members.size());
   allComparedMissing.push_back(allMissing);
 }
+
+void ResultGroups::AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
+                                   const std::vector<std::string>& readDigests) {
+  distances.insert(distances.end(), lines.begin(), lines.end());
+  digests.insert(digests.end(), readDigests.begin(), readDigests.end());
+  distances.resize(members.size() + paths.size(), kUnknownDistance);
+  digests.resize(members.size() + paths.size());
+  AddGroup(paths);
+}
+
+namespace {
+
+// Each member's distance to its group's first patch, worked out again for
+// the groups whose first patch is no longer the one the search measured from.
+void MeasureFromFirst(ResultGroups& groups, TSectionSet sections) {
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
+    const std::size_t first = groups.starts[g];
+    if (groups.distances[first] == 0) continue;
+    const LoadedPatch from = LoadPatch(groups.members[first]);
+    groups.distances[first] = 0;
+    for (std::size_t m = first + 1; m < groups.starts[g + 1]; ++m) {
+      const LoadedPatch to = LoadPatch(groups.members[m]);
+      groups.distances[m] = from.patch && to.patch ? static_cast<std::uint32_t>(PatchDistance(
+                                                         *from.patch, *to.patch, sections, kMaxShownDistance))
+                                                   : kUnknownDistance;
+    }
+  }
+}
+
+}  // namespace
 
 std::string PatchesText(std::size_t count) { return count == 1 ? "1 patch" : Number(count) + " patches"; }
 
@@ -69,6 +101,10 @@ void ResultsModel::Reset(ResultGroups groups, std::vector<bool> marked, std::vec
   groups_ = std::move(groups);
   groups_.allComparedMissing.resize(groups_.GroupCount(), false);
   const std::size_t members = groups_.members.size();
+  if (groups_.similar) {
+    groups_.distances.resize(members, kUnknownDistance);
+    groups_.digests.resize(members);
+  }
   marked_ = std::move(marked);
   protected_ = std::move(inProtectedFolder);
   marked_.resize(members, false);
@@ -118,6 +154,8 @@ std::string ResultsModel::RefusalText(Refusal refusal, std::size_t member) const
     case Refusal::Protected:
       return shown + " is in a protected folder and stays.";
     case Refusal::Changed:
+      if (groups_.similar)
+        return shown + " has changed since the search read it; it stays. Search again to compare it as it is now.";
       return shown +
              " has changed since the search and is no longer a duplicate of the patch its group keeps; it stays. "
              "Search again to see its duplicates now.";
@@ -181,12 +219,15 @@ std::vector<std::vector<std::string>> ResultsModel::GroupPaths() const {
 TResolvePlan ResultsModel::Plan(const std::vector<bool>* only) const {
   TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, sections_);
   std::size_t member = 0;
-  for (TPlanGroup& group : plan.groups)
+  for (TPlanGroup& group : plan.groups) {
+    group.similar = groups_.similar;
     for (TPlanMember& planned : group.members) {
       planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
       planned.inProtectedFolder = protected_[member];
+      if (groups_.similar) planned.readDigest = groups_.digests[member];
       ++member;
     }
+  }
   return plan;
 }
 
@@ -222,7 +263,11 @@ bool ResultsModel::Recheck(std::size_t member) {
   info_[keeper] = FileInfo{};
   content_[member] = Content::Unknown;
   bool same = true;
-  if (keeper != member) {
+  if (groups_.similar) {
+    // Variants differ by design: what counts is that the file is still the
+    // one the search read.
+    same = StillAsRead(member);
+  } else if (keeper != member) {
     LoadedPatch mine = LoadPatch(groups_.members[member]);
     const LoadedPatch kept = LoadPatch(groups_.members[keeper]);
     if (mine.patch && kept.patch) {
@@ -238,6 +283,11 @@ bool ResultsModel::Recheck(std::size_t member) {
     --markedCount_;
   }
   return same;
+}
+
+bool ResultsModel::StillAsRead(std::size_t member) const {
+  const std::string& digest = groups_.digests[member];
+  return !digest.empty() && CurrentDigest(groups_.members[member]) == digest;
 }
 
 const ResultsModel::FileInfo& ResultsModel::InfoOf(std::size_t member) const {
@@ -259,6 +309,15 @@ ResultsModel::Content ResultsModel::ContentOf(std::size_t member) const {
   const FileInfo& mine = InfoOf(member);
   const FileInfo& kept = InfoOf(keeper);
   Content& content = content_[member];
+  if (groups_.similar) {
+    if (changed_[member])
+      content = Content::NoLongerDuplicate;
+    else if (!mine.exists)
+      content = Content::Unreadable;
+    else
+      content = StillAsRead(member) ? Content::Identical : Content::NoLongerDuplicate;
+    return content;
+  }
   if (changed_[member])
     content = Content::NoLongerDuplicate;
   else if (!mine.exists || !kept.exists)
@@ -279,6 +338,13 @@ std::string ResultsModel::KeepText(std::size_t member) const {
 }
 
 std::string ResultsModel::ContentText(std::size_t member) const {
+  if (groups_.similar) {
+    switch (ContentOf(member)) {
+      case Content::Identical: return "as the search read it";
+      case Content::Unreadable: return "cannot be read";
+      default: return "changed since the search";
+    }
+  }
   if (member == KeeperOf(GroupOfMember(member))) return "kept";
   switch (ContentOf(member)) {
     case Content::Identical: return "identical file";
@@ -288,6 +354,14 @@ std::string ResultsModel::ContentText(std::size_t member) const {
     case Content::Unknown: break;
   }
   return {};
+}
+
+std::string ResultsModel::DistanceText(std::size_t member) const {
+  const std::uint32_t lines = member < groups_.distances.size() ? groups_.distances[member] : kUnknownDistance;
+  if (lines == 0) return "first";
+  if (lines == kUnknownDistance) return "not known";
+  if (lines > kMaxShownDistance) return "more than " + Number(kMaxShownDistance) + " lines";
+  return lines == 1 ? "1 line" : Number(lines) + " lines";
 }
 
 std::string ResultsModel::SizeColumnText(std::size_t member) const {
@@ -407,26 +481,40 @@ void ResultsModel::RemoveMembers(const std::vector<std::string>& gone) {
   auto isGone = [&](const std::string& path) { return std::binary_search(sorted.begin(), sorted.end(), path); };
   ResultGroups kept;
   kept.root = groups_.root;
+  kept.similar = groups_.similar;
+  kept.similarLines = groups_.similarLines;
   std::vector<bool> marked, inProtected;
   for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
-    std::vector<std::string> paths;
+    std::vector<std::string> paths, digests;
+    std::vector<std::uint32_t> distances;
     std::vector<bool> groupMarks, groupProtected;
     for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) {
       if (isGone(groups_.members[m])) continue;
       paths.push_back(groups_.members[m]);
+      if (groups_.similar) {
+        distances.push_back(groups_.distances[m]);
+        digests.push_back(groups_.digests[m]);
+      }
       groupMarks.push_back(marked_[m]);
       groupProtected.push_back(protected_[m]);
     }
     if (paths.size() < 2) continue;
-    kept.AddGroup(paths, groups_.allComparedMissing[g]);
+    if (groups_.similar)
+      kept.AddSimilarGroup(paths, distances, digests);
+    else
+      kept.AddGroup(paths, groups_.allComparedMissing[g]);
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
     inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
   }
   kept.patches = groups_.patches - std::min(groups_.patches, gone.size());
+  if (kept.similar) MeasureFromFirst(kept, sections_);
   Reset(std::move(kept), std::move(marked), std::move(inProtected));
 }
 
 std::size_t ResultsModel::Reinstate(const std::vector<std::vector<std::string>>& groups, std::size_t patchesBack) {
+  // A later search measured its variants without them, and read no bytes of
+  // theirs to check a move against: only a search again can place them.
+  if (groups_.similar) return 0;
   std::unordered_map<std::string, std::ptrdiff_t> groupOf;
   for (std::size_t g = 0; g < groups_.GroupCount(); ++g)
     for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m)
@@ -534,7 +622,9 @@ ResultsModel::Summary ResultsModel::UndoEnded(const TUndoResult& result) {
   } else if (restored > 0) {
     // A search has come between: what came back joins its list, when it
     // compared the same.
-    if (groups_.root == movedRoot_ && sections_ == movedSections_)
+    if (groups_.similar)
+      listNote = " Search again to see them among the similar patches.";
+    else if (groups_.root == movedRoot_ && sections_ == movedSections_)
       Reinstate(movedGroups_, restored);
     else
       listNote = " The list is of a search of other sections or another folder: search again to see them in it.";

@@ -33,12 +33,24 @@ struct ResultGroups {
   std::vector<bool> allComparedMissing;
   std::size_t patches = 0;  // patches in the list the groups were found in
   std::string root;          // the root the search was given
+  // Groups of similar patches, not of duplicates: each member's distance in
+  // lines to its group's first patch, and the digest (DigestText) of its
+  // bytes as the search read them, both beside members.
+  bool similar = false;
+  std::size_t similarLines = 0;  // the limit they were found within
+  std::vector<std::uint32_t> distances;
+  std::vector<std::string> digests;
 
   std::size_t GroupCount() const { return starts.size() - 1; }
   std::size_t GroupSize(std::size_t g) const { return starts[g + 1] - starts[g]; }
   const std::string& Member(std::size_t g, std::size_t i) const { return members[starts[g] + i]; }
   void AddGroup(const std::vector<std::string>& paths, bool allMissing = false);
+  void AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
+                       const std::vector<std::string>& readDigests);
 };
+
+// A distance not known (the group's first patch could not be read again).
+inline constexpr std::uint32_t kUnknownDistance = 0xFFFFFFFF;
 
 class ResultsModel {
 public:
@@ -115,8 +127,12 @@ public:
   Content ContentOf(std::size_t member) const;
   // "keep", "move", "keep (protected)", "stays", "stays (changed)".
   std::string KeepText(std::size_t member) const;
-  // "kept", "identical file", "same sound", ...
+  // "kept", "identical file", "same sound", ...; for similar patches "as
+  // the search read it" or "changed since the search".
   std::string ContentText(std::size_t member) const;
+  // For similar patches: "first", "1 line", "2 lines", "more than 1000
+  // lines", "not known".
+  std::string DistanceText(std::size_t member) const;
   // The size, or "gone".
   std::string SizeColumnText(std::size_t member) const;
   // "N to move" for a group with marks; empty without.
@@ -187,6 +203,8 @@ private:
   };
 
   void Reset(ResultGroups groups, std::vector<bool> marked, std::vector<bool> inProtectedFolder);
+  // Similar patches: whether a member still holds the bytes the search read.
+  bool StillAsRead(std::size_t member) const;
   std::size_t KeeperWithout(std::size_t member) const;
   void FoldPaths();
   void Narrow();

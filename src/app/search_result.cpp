@@ -5,6 +5,39 @@
 
 namespace pchdupes::app {
 
+SearchResult TakeSimilarResult(const TSearch& search) {
+  SearchResult taken;
+  const TSearchResult& result = search.Result();
+  const TPatchList& patches = search.PatchList();
+  taken.aborted = result.Aborted;
+  taken.groups.patches = patches.Count();
+  taken.groups.root = search.Root();
+  taken.groups.similar = true;
+  taken.groups.similarLines = result.Similar.limit;
+  taken.sections = search.Filter();
+  if (result.Similar.limit == 0) return taken;
+  if (!result.Aborted && result.Processed != patches.Count()) {
+    taken.outdated = !result.Similar.groups.empty();
+    return taken;
+  }
+  std::vector<std::string> paths, digests;
+  std::vector<std::uint32_t> distances;
+  for (const std::vector<SimilarGroupMember>& group : result.Similar.groups) {
+    paths.clear();
+    digests.clear();
+    distances.clear();
+    for (const SimilarGroupMember& member : group) {
+      if (member.position >= patches.Count()) continue;
+      const TPatchEntry& entry = patches[member.position];
+      paths.push_back(entry.Path());
+      distances.push_back(member.lines);
+      digests.push_back(DigestText(entry.Patch->Digest));
+    }
+    if (paths.size() >= 2) taken.groups.AddSimilarGroup(paths, distances, digests);
+  }
+  return taken;
+}
+
 SearchResult TakeSearchResult(const TSearch& search) {
   SearchResult taken;
   const TSearchResult& result = search.Result();

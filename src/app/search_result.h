@@ -31,6 +31,10 @@ struct SearchResult {
 };
 
 SearchResult TakeSearchResult(const TSearch& search);
+// The groups of similar patches the search found, when it looked for them
+// (groups.similarLines is 0 when it did not), as TakeSearchResult takes the
+// duplicates.
+SearchResult TakeSimilarResult(const TSearch& search);
 
 // The line above the list: how out.txt lists the groups, and whether the
 // comparison was stopped or found nothing.

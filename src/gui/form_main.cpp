@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -78,6 +79,17 @@ TFormMain::TFormMain(QWidget* parent)
   }
   connect(ui->CheckBoxFast, &QCheckBox::toggled, this, [this](bool fast) { FModel.SetFast(fast); });
   FModel.SetFast(ui->CheckBoxFast->isChecked());
+  for (std::size_t lines = 1; lines <= kMaxSimilarLines; ++lines)
+    ui->ComboBoxSimilarLines->addItem(FromUtf8(app::SimilarLinesText(lines)));
+  ui->ComboBoxSimilarLines->setCurrentIndex(static_cast<int>(FModel.SimilarLines()) - 1);
+  connect(ui->ComboBoxSimilarLines, &QComboBox::currentIndexChanged, this,
+          [this](int index) { FModel.SetSimilarLines(static_cast<std::size_t>(index) + 1); });
+  connect(ui->CheckBoxSimilar, &QCheckBox::toggled, this, [this](bool similar) {
+    FModel.SetSimilar(similar);
+    ui->ComboBoxSimilarLines->setEnabled(FModel.SimilarLinesEnabled());
+  });
+  FModel.SetSimilar(ui->CheckBoxSimilar->isChecked());
+  ui->ComboBoxSimilarLines->setEnabled(FModel.SimilarLinesEnabled());
   connect(ui->CheckBoxRecursive, &QCheckBox::toggled, this, [this](bool recursive) { FModel.SetRecursive(recursive); });
   FModel.SetRecursive(ui->CheckBoxRecursive->isChecked());
 

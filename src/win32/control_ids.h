@@ -29,6 +29,8 @@
 #define IDC_EXIT 1011
 #define IDC_RESULTS 1012
 #define IDC_PROGRESS 1013
+#define IDC_SIMILAR 1014
+#define IDC_SIMILAR_LINES 1015
 // The column headings; a column's All and None: base + column (1 to 3).
 #define IDC_HEADING_BASE 1020
 #define IDC_ALL_BASE 1030

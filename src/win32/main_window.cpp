@@ -34,6 +34,9 @@ constexpr RECT kPlace = {17, 117, 17 + 644, 117 + 413};
 constexpr SIZE kLaidOutClient = {636, 386};
 // The group box's place, to which the places inside it are relative.
 constexpr POINT kGroupOrigin = {37, 100};
+// A drop-down list's height is that of its field and its open list: room
+// for the ten choices of lines.
+constexpr int kSimilarListHeight = 10 * 16;
 
 struct Place {
   int left, top, width, height;
@@ -63,6 +66,9 @@ std::vector<Control> Controls() {
       {IDC_BROWSE, L"BUTTON", L"Browse ...", button, {24, 56, 75, 25}, false},
       {IDC_RECURSIVE, L"BUTTON", L"Process subdirs", box, {512, 56, 105, 17}, false},
       {IDC_FAST, L"BUTTON", L"Fast", box, {512, 80, 105, 17}, false},
+      {IDC_SIMILAR, L"BUTTON", L"Similar within", box, {328, 80, 100, 17}, false},
+      {IDC_SIMILAR_LINES, WC_COMBOBOXW, L"", child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
+       {428, 78, 76, 21}, false},
       {IDC_GROUP_FILTER, L"BUTTON", L"Sections to be compared", child | BS_GROUPBOX,
        {37, 100, 553, 173}, false},
   };
@@ -165,6 +171,12 @@ void MainWindow::CreateControls() {
   ::SetWindowTextW(Item(IDC_EDIT_START_PATH), Wide(model_.StartPath()).c_str());
   ::SendMessageW(Item(IDC_RECURSIVE), BM_SETCHECK, model_.Recursive() ? BST_CHECKED : BST_UNCHECKED, 0);
   ::SendMessageW(Item(IDC_FAST), BM_SETCHECK, model_.Fast() ? BST_CHECKED : BST_UNCHECKED, 0);
+  ::SendMessageW(Item(IDC_SIMILAR), BM_SETCHECK, model_.Similar() ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (std::size_t lines = 1; lines <= kMaxSimilarLines; ++lines)
+    ::SendMessageW(Item(IDC_SIMILAR_LINES), CB_ADDSTRING, 0,
+                   reinterpret_cast<LPARAM>(Wide(app::SimilarLinesText(lines)).c_str()));
+  ::SendMessageW(Item(IDC_SIMILAR_LINES), CB_SETCURSEL, model_.SimilarLines() - 1, 0);
+  ::EnableWindow(Item(IDC_SIMILAR_LINES), model_.SimilarLinesEnabled() ? TRUE : FALSE);
   for (const app::SectionBox& section : app::kSectionBoxes) {
     ::SendMessageW(Item(IDC_SECTION_BASE + section.slot), BM_SETCHECK,
                    model_.Sections().Checked(section.slot) ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -180,12 +192,13 @@ void MainWindow::Layout(UINT dpi) {
     const int top = control.place.top + (control.inGroup ? kGroupOrigin.y : 0);
     HWND item = Item(control.id);
     int width = Scale(control.place.width, dpi);
+    int height = Scale(control.place.height, dpi);
+    if (control.id == IDC_SIMILAR_LINES) height = Scale(control.place.height + kSimilarListHeight, dpi);
     // The root's label and the column headings size to their text, which
     // in a wider font than the places were made for needs more room.
     if (control.id == IDC_LABEL_ROOT || (control.id > IDC_HEADING_BASE && control.id <= IDC_HEADING_BASE + 3))
       width = std::max(width, TextWidth(item, font) + 2);
-    ::SetWindowPos(item, nullptr, Scale(left, dpi), Scale(top, dpi), width, Scale(control.place.height, dpi),
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(item, nullptr, Scale(left, dpi), Scale(top, dpi), width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     ::SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   if (font_ != nullptr) ::DeleteObject(font_);
@@ -282,6 +295,13 @@ void MainWindow::Command(int id, int code, HWND control) {
     if (code == EN_CHANGE) model_.SetStartPath(Utf8(WindowText(control)));
     return;
   }
+  if (id == IDC_SIMILAR_LINES) {
+    if (code == CBN_SELCHANGE) {
+      const LRESULT chosen = ::SendMessageW(control, CB_GETCURSEL, 0, 0);
+      if (chosen != CB_ERR) model_.SetSimilarLines(static_cast<std::size_t>(chosen) + 1);
+    }
+    return;
+  }
   if (code != BN_CLICKED) return;
   if (id >= IDC_SECTION_BASE && id < IDC_SECTION_BASE + kSlotCount) {
     model_.SetSectionChecked(id - IDC_SECTION_BASE, ::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
@@ -295,6 +315,9 @@ void MainWindow::Command(int id, int code, HWND control) {
     model_.SetRecursive(::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
   } else if (id == IDC_FAST) {
     model_.SetFast(::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+  } else if (id == IDC_SIMILAR) {
+    model_.SetSimilar(::SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+    ::EnableWindow(Item(IDC_SIMILAR_LINES), model_.SimilarLinesEnabled() ? TRUE : FALSE);
   } else if (id == IDC_BROWSE) {
     Browse();
   } else if (id == IDC_DO_IT) {

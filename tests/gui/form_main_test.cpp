@@ -1,6 +1,7 @@
 // The main window: its controls, the section filter, the run and its
 // failures, Exit during a pass, and the Browse dialog.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -24,12 +25,14 @@
 #include <filesystem>
 #include <memory>
 
+#include "child_process.h"
 #include "confirmation.h"
 #include "failure_handler.h"
 #include "form_main.h"
 #include "find/globals.h"
 #include "gui_fixtures.h"
 #include "report/report.h"
+#include "report/similar_report.h"
 #include "find/search.h"
 #include "unprivileged.h"
 
@@ -125,6 +128,8 @@ private slots:
   void allAndNoneActOnTheirColumnOnly();
   void runWritesTheThreeReports_data();
   void runWritesTheThreeReports();
+  void similarWithinWritesWhatTheCommandLineWrites_data();
+  void similarWithinWritesWhatTheCommandLineWrites();
   void resultsButtonFollowsTheLastRun();
   void undoOfAMoveStaysReachableAfterASearchThatFindsNothing();
   void runDisablesDoItAndSectionsUntilItEnds();
@@ -163,6 +168,8 @@ void FormMainTest::controlsAreInPlace_data() {
   row("BitBtnBrowse", "FormMain", "QPushButton", {24, 56, 75, 25}, "Browse ...", -1, 0);
   row("CheckBoxRecursive", "FormMain", "QCheckBox", {512, 56, 105, 17}, "Process subdirs", 1, 0);
   row("CheckBoxFast", "FormMain", "QCheckBox", {512, 80, 105, 17}, "Fast", 0, 0);
+  row("CheckBoxSimilar", "FormMain", "QCheckBox", {328, 80, 100, 17}, "Similar within", 0, 0);
+  row("ComboBoxSimilarLines", "FormMain", "QComboBox", {428, 78, 76, 21}, "", -1, 0);
   row("GroupBoxFilter", "FormMain", "QGroupBox", {37, 100, 553, 173}, "Sections to be compared", -1, 0);
   row("Label2", "FormMain", "QLabel", {24, 280, 0, 13}, "", -1, 0, true);
   row("Label3", "FormMain", "QLabel", {24, 304, 593, 13}, "", -1, 0);
@@ -268,7 +275,7 @@ void FormMainTest::windowStartsIdleOnTheProgramFolder() {
 void FormMainTest::tabOrderFollowsTheLayout() {
   const QStringList expected = {
       "EditStartPath",      "BitBtnBrowse",
-      "CheckBoxRecursive",  "CheckBoxFast",
+      "CheckBoxRecursive",  "CheckBoxFast",       "CheckBoxSimilar", "ComboBoxSimilarLines",
       "CheckBoxCommonHeader", "CheckBoxCommonCurrentNoteDump", "CheckBoxCommonMorphMapDump",
       "CheckBoxCommonKeyboardAssignment", "CheckBoxCommonControlMapDump", "CheckBoxCommonNotes",
       "BitBtnCommonAll",    "BitBtnCommonNone",
@@ -386,6 +393,7 @@ void FormMainTest::runWritesTheThreeReports() {
   QVERIFY(QFile::exists(Report(kErrorsFileName)));
   QCOMPARE(ReportLines(Report(kErrorsFileName)), errors);
   QCOMPARE(ReportLines(Report(kOutFileName)), out);
+  QVERIFY(!QFile::exists(Report(kSimilarFileName)));
 
   QVERIFY(Control<QLabel>("Label2")->text().startsWith(
       QStringLiteral("Done, processed %1 patches in ").arg(dump.size())));
@@ -394,6 +402,65 @@ void FormMainTest::runWritesTheThreeReports() {
   QVERIFY(Control("ProgressBarRun")->isHidden());
   QVERIFY(Control("BitBtnResults")->isEnabled());
   QCOMPARE(form->Search().PatchList().Count(), static_cast<std::size_t>(dump.size()));
+}
+
+void FormMainTest::similarWithinWritesWhatTheCommandLineWrites_data() {
+  QTest::addColumn<int>("lines");
+  QTest::addColumn<bool>("fast");
+  QTest::newRow("within 1") << 1 << false;
+  QTest::newRow("within 3, fast") << 3 << true;
+}
+
+void FormMainTest::similarWithinWritesWhatTheCommandLineWrites() {
+  QFETCH(int, lines);
+  QFETCH(bool, fast);
+  QTemporaryDir tree;
+  WriteFile(tree, QStringLiteral("a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  WriteFile(tree, QStringLiteral("bank/b.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  // A module changed; a module added; three lines away.
+  WriteFile(tree, QStringLiteral("c.pch"), PatchText(QStringLiteral("2 17 1 0 ")));
+  WriteFile(tree, QStringLiteral("bank/e.pch"), PatchText(QStringLiteral("1 3 0 0 \r\n4 9 0 0 ")));
+  WriteFile(tree, QStringLiteral("f.pch"), PatchText(QStringLiteral("7 7 7 7 \r\n8 8 8 8 \r\n9 9 9 9 ")));
+
+  auto* similar = Control<QCheckBox>("CheckBoxSimilar");
+  auto* choice = Control<QComboBox>("ComboBoxSimilarLines");
+  QVERIFY(!similar->isChecked());
+  QVERIFY(!choice->isEnabled());
+  QCOMPARE(choice->count(), 10);
+  QCOMPARE(choice->itemText(0), QStringLiteral("1 line"));
+  QCOMPARE(choice->currentText(), QStringLiteral("2 lines"));
+  QTest::mouseClick(similar, Qt::LeftButton, Qt::NoModifier, QPoint(6, 8));
+  QVERIFY(choice->isEnabled());
+  choice->setCurrentIndex(lines - 1);
+  Control<QCheckBox>("CheckBoxFast")->setChecked(fast);
+  Control<QLineEdit>("EditStartPath")->setText(tree.path());
+  ClickDoItAndWait();
+  QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+
+  QTemporaryDir cli;
+  std::vector<std::string> arguments = {"-q", "--similar", std::to_string(lines), "-o", cli.path().toStdString(),
+                                        tree.path().toStdString()};
+  if (fast) arguments.insert(arguments.begin(), "--fast");
+  const ChildResult result = RunPchdupes(arguments);
+  QVERIFY2(result.exitCode == 0, Describe(result).c_str());
+  QFile mine(Report(kSimilarFileName));
+  QFile theirs(cli.filePath(QStringLiteral("similar.txt")));
+  QVERIFY(mine.open(QIODevice::ReadOnly));
+  QVERIFY(theirs.open(QIODevice::ReadOnly));
+  const QByteArray written = mine.readAll();
+  QCOMPARE(written, theirs.readAll());
+  QVERIFY(!written.isEmpty());
+  const QString status = Control<QLabel>("Label2")->text();
+  QVERIFY2(status.endsWith(QStringLiteral(" 1 similar group.")), qPrintable(status));
+
+  // Off again: the next run's reports stand alone, without that similar.txt.
+  QTest::mouseClick(similar, Qt::LeftButton, Qt::NoModifier, QPoint(6, 8));
+  QVERIFY(!choice->isEnabled());
+  ClickDoItAndWait();
+  QVERIFY(QFile::exists(Report(kOutFileName)));
+  QVERIFY(!QFile::exists(Report(kSimilarFileName)));
+  QVERIFY2(!Control<QLabel>("Label2")->text().contains(QStringLiteral("similar")),
+           qPrintable(Control<QLabel>("Label2")->text()));
 }
 
 void FormMainTest::resultsButtonFollowsTheLastRun() {

@@ -376,6 +376,58 @@ TEST_F(ResolveTrap, TheKeeperGoneLeavesItsGroupAlone) {
   EXPECT_FALSE(result.Complete());
 }
 
+// Variants differ by design, so no sameness test can guard their moves: a
+// member of a similar group moves only while it holds the bytes the search
+// read, and an undo puts the moved one back.
+TEST_F(ResolveTrap, VariantsMoveOnlyWhileTheyHoldTheBytesTheSearchRead) {
+  const std::string a = tree.Write("a.pch", kSound), b = tree.Write("b.pch", kOtherSound),
+                    c = tree.Write("c.pch", testing::PatchText("1 5 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n")),
+                    d = tree.Write("d.pch", testing::PatchText("1 6 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n"));
+  TSearch search;
+  search.SetReportFolder(reports.str());
+  search.SetFilter(TSectionSet(0x0FC0));
+  search.FindPatches(tree.str(), true);
+  search.CompareAll(false);
+  search.FindSimilar(1);
+  ASSERT_EQ(search.Result().Similar.groups.size(), 1u);
+  std::vector<std::string> paths;
+  for (const SimilarGroupMember& member : search.Result().Similar.groups[0])
+    paths.push_back(search.PatchList()[member.position].Path());
+  ASSERT_EQ(paths, (std::vector<std::string>{a, b, c, d}));
+  TResolvePlan plan = MakeResolvePlan({paths}, std::vector<KeepRule>{KeepRule::First}, {}, search.Filter());
+  plan.groups[0].similar = true;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const SimilarGroupMember& member = search.Result().Similar.groups[0][i];
+    plan.groups[0].members[i].readDigest = DigestText(search.PatchList()[member.position].Patch->Digest);
+  }
+  // c now differs in its notes only: the same sound, other bytes. d has no
+  // digest to be checked against.
+  tree.Write("c.pch", ReadFile(c) + "[Notes]\nedited since\n[/Notes]\n");
+  plan.groups[0].members[3].readDigest.clear();
+
+  std::atomic<bool> stop{false};
+  TResolveResult result;
+  {
+    TJournalHeader header;
+    header.folder = target.str();
+    header.root = tree.str();
+    TJournalWriter journal = TJournalWriter::Create(Journal(), header);
+    result = pchdupes::Resolve(plan, TResolveTarget{false, target.str()}, TResolveContext{tree.str(), search.Filter()},
+                               journal, nullptr, stop);
+  }
+  ASSERT_EQ(result.members.size(), 3u);
+  EXPECT_EQ(result.members[0].outcome, TMemberResult::Outcome::Moved);
+  EXPECT_EQ(result.members[1].reason, "it has changed since the search read it");
+  EXPECT_EQ(result.members[2].reason, "it has changed since the search read it");
+  EXPECT_FALSE(Exists(b));
+  EXPECT_EQ(ReadFile(target / "b.pch"), kOtherSound);
+  EXPECT_TRUE(Exists(a) && Exists(c) && Exists(d));
+
+  EXPECT_TRUE(pchdupes::Undo(Journal(), nullptr, stop).Complete());
+  EXPECT_EQ(ReadFile(b), kOtherSound);
+  EXPECT_FALSE(Exists(target / "b.pch"));
+}
+
 TEST_F(ResolveTrap, NamesThatAreNotTextAreActedOnExactly) {
 #ifdef _WIN32
   // Windows takes no control characters in names, and only UTF-16 text:

@@ -18,7 +18,9 @@
 
 #include "child_process.h"
 #include "control_ids.h"
+#include "main_window_model.h"
 #include "report/report.h"
+#include "report/similar_report.h"
 #include "find/search.h"
 #include "section_choice.h"
 #include "test_tree.h"
@@ -180,6 +182,13 @@ public:
   void SetBox(int id, bool checked) const {
     if (Checked(id) != checked) Click(id);
   }
+  // Picks an entry of the lines beside "Similar within" as a user's pick
+  // does: the selection, then the notice to the window.
+  void ChooseSimilarLines(std::size_t lines) const {
+    HWND choice = Item(IDC_SIMILAR_LINES);
+    ::SendMessageW(choice, CB_SETCURSEL, lines - 1, 0);
+    ::SendMessageW(window_, WM_COMMAND, MAKEWPARAM(IDC_SIMILAR_LINES, CBN_SELCHANGE), reinterpret_cast<LPARAM>(choice));
+  }
   // Presses "Do It !" and waits for the run's summary.
   bool RunToTheEnd() const {
     Click(IDC_DO_IT);
@@ -217,6 +226,17 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_EQ(program.ItemText(IDC_LABEL_STATUS), "");
   EXPECT_TRUE(program.Checked(IDC_RECURSIVE));
   EXPECT_FALSE(program.Checked(IDC_FAST));
+  // Similar patches are not looked for unless asked; the lines to look
+  // within can be chosen once they are.
+  EXPECT_FALSE(program.Checked(IDC_SIMILAR));
+  EXPECT_EQ(program.ItemText(IDC_SIMILAR), "Similar within");
+  EXPECT_FALSE(program.Enabled(IDC_SIMILAR_LINES));
+  EXPECT_EQ(program.ItemText(IDC_SIMILAR_LINES), "2 lines");
+  EXPECT_EQ(::SendMessageW(program.Item(IDC_SIMILAR_LINES), CB_GETCOUNT, 0, 0), 10);
+  program.Click(IDC_SIMILAR);
+  EXPECT_TRUE(program.Enabled(IDC_SIMILAR_LINES));
+  program.Click(IDC_SIMILAR);
+  EXPECT_FALSE(program.Enabled(IDC_SIMILAR_LINES));
   for (const app::SectionBox& box : app::kSectionBoxes) {
     EXPECT_EQ(program.Checked(IDC_SECTION_BASE + box.slot), box.startsChecked) << box.name;
     EXPECT_EQ(program.ItemText(IDC_SECTION_BASE + box.slot), box.caption);
@@ -229,7 +249,7 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   // Tab goes as the window is laid out: the root, Browse, the options, down
   // each column of sections with its All and None, then the buttons below
   // (Results, disabled before a run, is passed over).
-  std::vector<int> expectedOrder = {IDC_EDIT_START_PATH, IDC_BROWSE, IDC_RECURSIVE, IDC_FAST};
+  std::vector<int> expectedOrder = {IDC_EDIT_START_PATH, IDC_BROWSE, IDC_RECURSIVE, IDC_FAST, IDC_SIMILAR};
   for (int column : {app::kCommonColumn, app::kPolyColumn, app::kMonoColumn}) {
     for (const app::SectionBox& box : app::kSectionBoxes)
       if (box.column == column) expectedOrder.push_back(IDC_SECTION_BASE + box.slot);
@@ -282,6 +302,29 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_LE(exit.bottom, client.bottom);
   EXPECT_LE(exit.right, client.right);
   ExpectNothingClipped(program.Window());
+
+  // "Similar within" and its lines sit in Fast's row, left of it, above the
+  // sections, with room for the caption beside the box's square.
+  const auto placeOf = [&program](int id) {
+    RECT place;
+    ::GetWindowRect(program.Item(id), &place);
+    ::MapWindowPoints(nullptr, program.Window(), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+  };
+  const RECT similar = placeOf(IDC_SIMILAR), lines = placeOf(IDC_SIMILAR_LINES), fast = placeOf(IDC_FAST),
+             group = placeOf(IDC_GROUP_FILTER);
+  EXPECT_EQ(similar.left, scaled(328));
+  EXPECT_EQ(similar.top, fast.top);
+  EXPECT_LE(similar.right, lines.left);
+  EXPECT_LE(lines.right, fast.left);
+  EXPECT_LE(lines.bottom, group.top);
+  // In the box's row: the drop-down's field, as tall as its font makes it,
+  // overlaps the box's height.
+  EXPECT_LT(lines.top, similar.bottom);
+  EXPECT_GT(lines.bottom, similar.top);
+  HFONT font = win32::CreateDialogFont(8, static_cast<UINT>(dpi));
+  EXPECT_LE(win32::TextWidth(program.Item(IDC_SIMILAR), font) + scaled(18), similar.right - similar.left);
+  ::DeleteObject(font);
 }
 
 struct RunCase {
@@ -289,6 +332,7 @@ struct RunCase {
   bool recursive;
   bool fast;
   bool commonAll;
+  std::size_t similar;               // the lines of "Similar within", 0 for off
   std::vector<std::string> options;  // the same for pchdupes.exe
 };
 
@@ -301,6 +345,9 @@ TEST_P(WindowRunTest, ReportsEqualThoseOfTheCommandLine) {
   tree.Write("bank\\b.pch", kTwin);
   tree.Write("bank\\c.pch", kOtherPolyModules);
   tree.Write("d.pch", PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n", "1 Osc\n", "other notes\n"));
+  // One module line and one parameter line away from a.pch.
+  tree.Write("e.pch", PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n"));
+  tree.Write("f.pch", PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n"));
   tree.Write("bank\\bad.pch", "[Header]\nInfo=from another editor\n[/Header]\n");
   tree.Write("notes.txt", "not a patch");
 
@@ -309,6 +356,11 @@ TEST_P(WindowRunTest, ReportsEqualThoseOfTheCommandLine) {
   program.SetBox(IDC_RECURSIVE, run.recursive);
   program.SetBox(IDC_FAST, run.fast);
   if (run.commonAll) program.Click(IDC_ALL_BASE + app::kCommonColumn);
+  if (run.similar > 0) {
+    program.SetBox(IDC_SIMILAR, true);
+    program.ChooseSimilarLines(run.similar);
+    EXPECT_EQ(program.ItemText(IDC_SIMILAR_LINES), app::SimilarLinesText(run.similar));
+  }
   ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
   EXPECT_TRUE(program.Enabled(IDC_RESULTS) || !run.recursive);
 
@@ -321,13 +373,31 @@ TEST_P(WindowRunTest, ReportsEqualThoseOfTheCommandLine) {
     EXPECT_EQ(ReadFile(program.Report(name)), ReadFile(cli / name)) << name;
   }
   EXPECT_FALSE(ReadLines(program.Report(kDumpFileName)).empty());
+  if (run.similar == 0) {
+    EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kSimilarFileName))));
+    return;
+  }
+  EXPECT_FALSE(ReadLines(program.Report(kSimilarFileName)).empty());
+  EXPECT_EQ(ReadFile(program.Report(kSimilarFileName)), ReadFile(cli / kSimilarFileName));
+  EXPECT_TRUE(program.ItemText(IDC_LABEL_STATUS).ends_with(" similar group.") ||
+              program.ItemText(IDC_LABEL_STATUS).ends_with(" similar groups."))
+      << program.ItemText(IDC_LABEL_STATUS);
+
+  // The box off again: the next run's reports stand alone, without the
+  // similar.txt of this one.
+  program.SetBox(IDC_SIMILAR, false);
+  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
+  EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kSimilarFileName))));
+  EXPECT_FALSE(program.ItemText(IDC_LABEL_STATUS).ends_with("similar groups."));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, WindowRunTest,
-    ::testing::Values(RunCase{"Defaults", true, false, false, {}},
-                      RunCase{"FastTopFolderOnly", false, true, false, {"--fast", "--no-recursive"}},
-                      RunCase{"CommonToo", true, false, true, {"--sections", "common,poly-module-dump,poly-cable-dump,"
+    ::testing::Values(RunCase{"Defaults", true, false, false, 0, {}},
+                      RunCase{"FastTopFolderOnly", false, true, false, 0, {"--fast", "--no-recursive"}},
+                      RunCase{"SimilarWithinOne", true, false, false, 1, {"--similar", "1"}},
+                      RunCase{"SimilarWithinThreeFast", true, true, false, 3, {"--fast", "--similar", "3"}},
+                      RunCase{"CommonToo", true, false, true, 0, {"--sections", "common,poly-module-dump,poly-cable-dump,"
                                                                              "poly-parameter-dump,mono-module-dump,"
                                                                              "mono-cable-dump,mono-parameter-dump"}}),
     [](const ::testing::TestParamInfo<RunCase>& test) { return std::string(test.param.name); });

@@ -11,6 +11,7 @@
 #include "report/report.h"
 #include "report/similar_report.h"
 #include "find/walk.h"
+#include "platform/platform.h"
 
 namespace pchdupes {
 
@@ -77,6 +78,15 @@ void RunStoppable(ReportWriter& out, bool& aborted, Pass pass) {
     throw EAbort();
   }
   out.Commit();
+}
+
+// Removes a report an earlier search left. A folder of that name is the
+// user's, never an old report.
+void RemoveStaleReport(const std::string& path) {
+  const platform::FileStatus status = platform::LinkStatus(path);
+  if (!status.exists || status.kind == platform::EntryKind::Directory) return;
+  platform::RemoveFile(path);
+  if (platform::LinkStatus(path).exists) throw EInOutError("Cannot remove the old report " + path + ".");
 }
 
 }  // namespace
@@ -156,6 +166,9 @@ const TSearchResult& TSearch::CompareAll(bool Fast) {
   Status(kComparingStatus);
   WritePathList(ReportPath(reportFolder_, kDumpFileName), FPatchList);
   WritePathList(ReportPath(reportFolder_, kErrorsFileName), FErrorList);
+  // similar.txt belongs to the search that wrote it: one left by an earlier
+  // search would pass for this one's. FindSimilar writes it afresh.
+  RemoveStaleReport(ReportPath(reportFolder_, kSimilarFileName));
 
   ReportWriter out(ReportPath(reportFolder_, kOutFileName));
   const Clock::time_point start = Clock::now();

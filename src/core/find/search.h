@@ -83,10 +83,11 @@ public:
   // EInOutError, adding nothing, when Path itself cannot be listed.
   void FindPatches(const std::string& Path, bool Recursive);
 
-  // Writes dump.txt and errors.txt, then groups the duplicates and writes
-  // out.txt. When a stop is requested (and there are at least two patches)
-  // out.txt ends with the ABORTED line and EAbort is thrown. A report that
-  // cannot be written throws EInOutError.
+  // Writes dump.txt and errors.txt, removes the similar.txt of an earlier
+  // search, then groups the duplicates and writes out.txt. When a stop is
+  // requested (and there are at least two patches) out.txt ends with the
+  // ABORTED line and EAbort is thrown. A report that cannot be written (or
+  // an old similar.txt that cannot be removed) throws EInOutError.
   const TSearchResult& CompareAll(bool Fast);
 
   // After CompareAll: finds the classes within `limit` lines of one another

@@ -1,10 +1,13 @@
 #include "read/patch.h"
 
 #include <bit>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
+
+#include <xxhash.h>
 
 #include "find/errors.h"
 #include "platform/platform.h"
@@ -134,6 +137,18 @@ TSlotName::TSlotName(std::string_view name) {
 static_assert(sizeof(TSection) == 24);
 static_assert(sizeof(TSectionRec) == 8);
 
+TContentDigest DigestOf(std::string_view bytes) {
+  const XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
+  return TContentDigest{digest.high64, digest.low64};
+}
+
+std::string DigestText(const TContentDigest& digest) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(digest.high),
+                static_cast<unsigned long long>(digest.low));
+  return text;
+}
+
 TPatch::TPatch(std::shared_ptr<char> buffer) : buffer_(std::move(buffer)) { InitSections(); }
 
 TPatch::~TPatch() = default;
@@ -146,7 +161,9 @@ std::unique_ptr<TPatch> TPatch::Create(const std::string& FileName) {
 std::unique_ptr<TPatch> TPatch::Create(std::string&& FileName, platform::EntryKind kind,
                                        platform::TextBlocks* blocks) {
   platform::FileContents contents = platform::ReadWholeFile(FileName, kind, blocks);
+  const TContentDigest digest = DigestOf(std::string_view(contents.data.get(), contents.size));
   std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
+  patch->Digest = digest;
   patch->StoreSections(patch->Parse(contents.size), blocks);
   patch->FileName = std::move(FileName);
   return patch;
@@ -157,7 +174,10 @@ std::unique_ptr<TPatch> TPatch::CreateKeeping(std::string&& FileName, platform::
   // The previous file's text was let go when its sections were copied.
   scratch.Reuse();
   platform::FileContents contents = platform::ReadWholeFile(FileName, kind, &scratch);
+  // Parsing takes the text apart in place.
+  const TContentDigest digest = DigestOf(std::string_view(contents.data.get(), contents.size));
   std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
+  patch->Digest = digest;
   patch->StoreKeptSections(patch->Parse(contents.size), kept, blocks);
   patch->Filter = kept;
   patch->FileName = std::move(FileName);
@@ -170,6 +190,7 @@ std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view 
   std::shared_ptr<char> buffer(storage, storage.get());
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   std::unique_ptr<TPatch> patch(new TPatch(std::move(buffer)));
+  patch->Digest = DigestOf(text);
   patch->StoreSections(patch->Parse(text.size()), nullptr);
   patch->FileName = std::move(FileName);
   return patch;

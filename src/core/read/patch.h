@@ -116,6 +116,18 @@ struct TSectionRec {
 
 using TSectionData = TSectionRec[kSlotCount];
 
+// The 128-bit digest of a file's bytes as they were read.
+struct TContentDigest {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  friend bool operator==(const TContentDigest&, const TContentDigest&) = default;
+};
+
+TContentDigest DigestOf(std::string_view bytes);
+// The digest in 32 hexadecimal digits, as journals record it.
+std::string DigestText(const TContentDigest& digest);
+
 class TPatch {
 public:
   // Reads the named file. Throws EInOutError when it cannot be opened or read
@@ -149,6 +161,9 @@ public:
   TSectionData Sections;
   // The slots SameAs compares; empty until the search sets it.
   TSectionSet Filter;
+  // The file's bytes as they were read, before any was taken apart: what a
+  // move checks a file against when it must be the one the search saw.
+  TContentDigest Digest;
 
   // The sections in the order they were opened, those without a slot included.
   std::size_t Count() const { return sectionCount_; }

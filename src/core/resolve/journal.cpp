@@ -1,13 +1,13 @@
 #include "resolve/journal.h"
 
 #include <nlohmann/json.hpp>
-#include <xxhash.h>
 
 #include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
 #include "find/errors.h"
+#include "read/patch.h"
 #include "report/json_text.h"
 #include "find/walk.h"
 
@@ -61,13 +61,7 @@ std::uint64_t NumberOr(const nlohmann::json& object, const char* key) {
 
 std::string UtcTimestamp() { return Stamp("%Y-%m-%dT%H:%M:%SZ"); }
 
-std::string ContentHash(std::string_view bytes) {
-  const XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
-  char text[40];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(digest.high64),
-                static_cast<unsigned long long>(digest.low64));
-  return text;
-}
+std::string ContentHash(std::string_view bytes) { return DigestText(DigestOf(bytes)); }
 
 TJournalWriter TJournalWriter::Create(const std::string& path, const TJournalHeader& header) {
   std::string line = "{";

@@ -113,7 +113,8 @@ private:
   // checked on every core at once.
   std::vector<Checked> CheckPart(const Part& part) const;
   Keeper ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const;
-  Checked Check(const TPlanMember& member, const Keeper& keeper) const;
+  // `similar`: the member is in a group of similar patches.
+  Checked Check(const TPlanMember& member, const Keeper& keeper, bool similar) const;
   void CheckAndMove(const std::vector<Part>& parts);
   void Flush();
   void Fail(const std::string& what);
@@ -155,7 +156,8 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
     }
     // Had the search seen these sections, the group would have been one
     // that matches on nothing, which is not acted on unless asked.
-    if (!group.allComparedMissing && LacksEverySlot(*keeper.read.patch, context_.sections)) {
+    // (Variants are no such sameness: one of them may lack every section.)
+    if (!group.allComparedMissing && !group.similar && LacksEverySlot(*keeper.read.patch, context_.sections)) {
       whyNone = "the kept patch " + member.path + " now has none of the compared sections";
       continue;
     }
@@ -176,7 +178,7 @@ std::vector<Resolver::Checked> Resolver::CheckPart(const Part& part) const {
     const std::size_t index = mover++;
     if (index < part.begin || index >= part.end) continue;
     if (keeper.member != nullptr) {
-      checked.push_back(Check(member, keeper));
+      checked.push_back(Check(member, keeper, part.group->similar));
       continue;
     }
     Checked skipped;
@@ -188,7 +190,7 @@ std::vector<Resolver::Checked> Resolver::CheckPart(const Part& part) const {
   return checked;
 }
 
-Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keeper) const {
+Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keeper, bool similar) const {
   const std::string& path = member.path;
   Checked checked;
   checked.result.path = path;
@@ -209,8 +211,12 @@ Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keepe
 
   const Reread read = ReadAgain(path, status.kind, context_.sections);
   if (!read.patch) return skip("it cannot be compared: " + read.error);
-  if (!keeper.read.patch->SameAs(read.patch.get()))
+  if (similar) {
+    if (member.readDigest.empty() || read.hash != member.readDigest)
+      return skip("it has changed since the search read it");
+  } else if (!keeper.read.patch->SameAs(read.patch.get())) {
     return skip("it is no longer a duplicate of " + keeper.member->path + " on the chosen sections");
+  }
 
   TJournalMove move;
   move.from = path;
@@ -428,6 +434,15 @@ TResolveResult Resolve(const TResolvePlan& plan, const TResolveTarget& target, c
   Resolver(target, context, journal, watcher, stop, result).Run(plan);
   watcher.Pair("", "");
   return result;
+}
+
+std::string CurrentDigest(const std::string& path) {
+  try {
+    const platform::FileContents contents = platform::ReadWholeFile(path);
+    return DigestText(DigestOf(std::string_view(contents.data.get(), contents.size)));
+  } catch (const EInOutError&) {
+    return {};
+  }
 }
 
 bool IdenticalFiles(const std::string& a, const std::string& b) {

@@ -3,7 +3,9 @@
 // fails a check stays where it is, with the reason. Nothing is ever deleted.
 //
 // The checks: the member and the kept patch are read again from the disk
-// and must still be duplicates on the run's sections (the same SameAs test);
+// and must still be duplicates on the run's sections (the same SameAs test),
+// or, in a group of similar patches, the member must still hold the bytes
+// the search read;
 // neither may have vanished or changed kind since the plan; and the member
 // must not be a file the kept patch needs: the kept patch itself under
 // another name (a hard link), or a file that a kept link leads to. A member
@@ -60,6 +62,10 @@ struct TResolveResult {
 // so far are all in the journal, and the rest are not made (and not listed).
 TResolveResult Resolve(const TResolvePlan& plan, const TResolveTarget& target, const TResolveContext& context,
                        TJournalWriter& journal, SearchObserver* observer, const std::atomic<bool>& stop);
+
+// The digest (DigestText) of the bytes a path holds now, following links;
+// empty when it cannot be read.
+std::string CurrentDigest(const std::string& path);
 
 // Whether two entries hold the very same bytes (following links). False
 // when either cannot be read.

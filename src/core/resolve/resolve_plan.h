@@ -36,6 +36,9 @@ struct TPlanMember {
   bool sameFileAsKept = false;
   platform::FileStatus status;     // the entry as it was when planned
   std::int64_t modifiedNs = 0;     // of what it leads to, for the rules
+  // In a group of similar patches: the digest of its bytes as the search
+  // read them (DigestText), which they must still be when it moves.
+  std::string readDigest;
 };
 
 struct TPlanGroup {
@@ -44,6 +47,9 @@ struct TPlanGroup {
   // because there was nothing to compare, which is no sameness to act on.
   // The rules keep every member of such a group unless told to include it.
   bool allComparedMissing = false;
+  // Variants of one another, not duplicates: they differ by design, so a
+  // member moves only while its bytes are still those the search read.
+  bool similar = false;
 };
 
 struct TResolvePlan {

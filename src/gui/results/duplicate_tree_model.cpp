@@ -40,6 +40,10 @@ void DuplicateTreeModel::SetResult(ResultSnapshot result) {
   groups.allComparedMissing.assign(result.AllComparedMissing.begin(), result.AllComparedMissing.end());
   groups.patches = result.Patches;
   groups.root = Path(result.Root);
+  groups.similar = result.Similar;
+  groups.similarLines = result.SimilarLines;
+  groups.distances.assign(result.Distances.begin(), result.Distances.end());
+  for (const QByteArray& digest : result.Digests) groups.digests.push_back(Path(digest));
   result_ = std::move(result);
   model_.SetResult(std::move(groups), result_.Sections);
   endResetModel();
@@ -57,6 +61,10 @@ void DuplicateTreeModel::TakeGroups() {
   for (const bool missing : groups.allComparedMissing) result_.AllComparedMissing.append(missing);
   result_.Patches = groups.patches;
   result_.PatchesWithDuplicate = groups.members.size();
+  result_.Distances.clear();
+  for (const std::uint32_t lines : groups.distances) result_.Distances.append(lines);
+  result_.Digests.clear();
+  for (const std::string& digest : groups.digests) result_.Digests.append(QByteArray::fromStdString(digest));
 }
 
 std::vector<std::vector<std::string>> DuplicateTreeModel::GroupPaths() const { return model_.GroupPaths(); }
@@ -172,6 +180,11 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
         return tr("None of these %1 patches has any of the compared sections: they match only because there was "
                   "nothing to compare. Mark by rule leaves such groups alone unless told otherwise.")
             .arg(result_.GroupSize(g));
+      if (result_.Similar)
+        return tr("A group of %1 similar patches, each within %2 of another, named by the patch it keeps: %3")
+            .arg(result_.GroupSize(g))
+            .arg(result_.SimilarLines == 1 ? tr("1 line") : tr("%1 lines").arg(result_.SimilarLines))
+            .arg(ShownPath(result_.Members[keeper]));
       return tr("A group of %1 patches that duplicate one another, named by the patch it keeps: %2")
           .arg(result_.GroupSize(g))
           .arg(ShownPath(result_.Members[keeper]));
@@ -197,6 +210,12 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
       if (column != PathColumn) return {};
       return IsMarked(member) ? Qt::Checked : Qt::Unchecked;
     case Qt::ToolTipRole:
+      if (column == ContentColumn && result_.Similar)
+        return tr("\"as the search read it\": the same bytes as when the search read it, so it can be moved; "
+                  "\"changed since the search\": its bytes are no longer those the search compared, and it stays");
+      if (column == ReportColumn && result_.Similar)
+        return tr("How many lines of the compared sections are changed, added or removed from the group's first "
+                  "patch to this one");
       if (column == ContentColumn)
         return tr("\"identical file\": the same bytes as the patch the group keeps; \"same sound\": the same "
                   "compared sections, other bytes (names, notes or the header differ); \"changed since the "
@@ -230,11 +249,13 @@ QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, 
     case FolderColumn:
       return ShownPath(ContainingFolder(path));
     case ContentColumn: {
+      if (sorting && result_.Similar) return static_cast<int>(model_.ContentOf(static_cast<std::size_t>(member)));
       if (sorting)
         return member == KeeperOf(g) ? -1 : static_cast<int>(model_.ContentOf(static_cast<std::size_t>(member)));
       return QString::fromStdString(model_.ContentText(static_cast<std::size_t>(member)));
     }
     case ReportColumn:
+      if (result_.Similar && sorting) return static_cast<qulonglong>(result_.Distances.value(member));
       return ReportText(g, row);
     default:
       return {};
@@ -276,13 +297,15 @@ QVariant DuplicateTreeModel::headerData(int section, Qt::Orientation orientation
     case SizeColumn: return tr("Size");
     case ModifiedColumn: return tr("Modified");
     case FolderColumn: return tr("Folder");
-    case ContentColumn: return tr("Same as kept");
-    case ReportColumn: return tr("In out.txt");
+    case ContentColumn: return result_.Similar ? tr("Since the search") : tr("Same as kept");
+    case ReportColumn: return result_.Similar ? tr("Lines from the first") : tr("In out.txt");
     default: return {};
   }
 }
 
 QString DuplicateTreeModel::ReportText(qsizetype group, qsizetype member) const {
+  if (result_.Similar)
+    return QString::fromStdString(model_.DistanceText(static_cast<std::size_t>(result_.Starts[group] + member)));
   const qsizetype size = result_.GroupSize(group);
   if (!result_.Fast) return size == 2 ? tr("listed with 1 other") : tr("listed with %1 others").arg(size - 1);
   if (member + 1 == size) return tr("last of its chain");

@@ -83,6 +83,12 @@ QString ResolveActions::JournalFolder() const {
 
 bool ResolveActions::Running() const { return run_->Running(); }
 
+void ResolveActions::SetRulesOffered(bool offered) {
+  rulesOffered_ = offered;
+  markByRule_->setVisible(offered);
+  UpdateButtons();
+}
+
 void ResolveActions::ResultChanged() {
   UpdateButtons();
 }
@@ -90,7 +96,7 @@ void ResolveActions::ResultChanged() {
 void ResolveActions::UpdateButtons() {
   const bool running = run_->Running();
   const bool groups = groups_->Result().GroupCount() > 0;
-  markByRule_->setEnabled(!running && groups);
+  markByRule_->setEnabled(!running && groups && rulesOffered_);
   clearMarks_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToTrash_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToFolder_->setEnabled(!running && groups_->MarkedCount() > 0);
@@ -100,6 +106,7 @@ void ResolveActions::UpdateButtons() {
 }
 
 void ResolveActions::MarkByRule() {
+  if (!rulesOffered_) return;
   MarkRulesDialog dialog(window_);
   dialog.SetProtectedFolders(protectedFolders_);
   dialog.SetIncludeAllComparedMissing(includeAllComparedMissing_);
@@ -130,7 +137,8 @@ void ResolveActions::Move(bool trash) {
   const std::vector<bool> shownOnly = shared.MarkedShown();
   const auto hidden = static_cast<qsizetype>(shared.MarkedHidden());
   const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
-  QMessageBox confirm(QMessageBox::Question, tr("Move duplicates"),
+  QMessageBox confirm(QMessageBox::Question,
+                      groups_->Result().Similar ? tr("Move similar patches") : tr("Move duplicates"),
                       QString::fromStdString(shared.MoveQuestion(where.toStdString())),
                       QMessageBox::Yes | QMessageBox::Cancel, window_);
   confirm.setObjectName("MessageConfirmMove");
@@ -186,7 +194,7 @@ void ResolveActions::Finished() {
   if (const auto* failure = std::get_if<QString>(&outcome)) {
     Summarise(tr("Nothing was done"), groups_->MoveFailed(failure->toStdString()));
   } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome)) {
-    Summarise(tr("Moved duplicates"), groups_->MoveEnded(*resolved, run_->JournalPath()));
+    Summarise(groups_->Result().Similar ? tr("Moved similar patches") : tr("Moved duplicates"), groups_->MoveEnded(*resolved, run_->JournalPath()));
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
     Summarise(tr("Undo"), groups_->UndoEnded(*undone));
   }

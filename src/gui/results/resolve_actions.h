@@ -37,6 +37,9 @@ public:
   // Whether Undo has a move to put back.
   bool CanUndo() const { return groups_->Shared().CanUndo(); }
   bool Running() const;
+  // Whether "Mark by rule" is offered (it is at first). Rules that keep one
+  // patch of a group suit copies; variants are chosen among by hand.
+  void SetRulesOffered(bool offered);
 
   // A new result: the marks start empty, and Undo's journal stays; what it
   // puts back then joins the new list (when it compared the same sections
@@ -71,6 +74,7 @@ private:
   QPushButton* stop_;
 
   QString journalFolder_;
+  bool rulesOffered_ = true;
   std::vector<KeepRule> rules_{KeepRule::First};
   std::vector<std::string> protectedFolders_;
   bool includeAllComparedMissing_ = false;

@@ -17,6 +17,40 @@ void ResultSnapshot::AddGroup(const QList<QByteArray>& paths, bool allComparedMi
   PatchesWithDuplicate += static_cast<std::size_t>(paths.size());
 }
 
+void ResultSnapshot::AddSimilarGroup(const QList<QByteArray>& paths, const QList<quint32>& distances,
+                                     const QList<QByteArray>& digests) {
+  Distances.append(distances);
+  Digests.append(digests);
+  AddGroup(paths);
+}
+
+ResultSnapshot ResultSnapshot::TakeSimilar(const TSearch& search) {
+  const app::SearchResult taken = app::TakeSimilarResult(search);
+  ResultSnapshot snapshot;
+  snapshot.Similar = true;
+  snapshot.SimilarLines = taken.groups.similarLines;
+  snapshot.Aborted = taken.aborted;
+  snapshot.Outdated = taken.outdated;
+  snapshot.Patches = taken.groups.patches;
+  snapshot.Root = Bytes(taken.groups.root);
+  snapshot.Sections = taken.sections;
+  const app::ResultGroups& groups = taken.groups;
+  QList<QByteArray> paths, digests;
+  QList<quint32> distances;
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
+    paths.clear();
+    digests.clear();
+    distances.clear();
+    for (std::size_t m = groups.starts[g]; m < groups.starts[g + 1]; ++m) {
+      paths.append(Bytes(groups.members[m]));
+      distances.append(groups.distances[m]);
+      digests.append(Bytes(groups.digests[m]));
+    }
+    snapshot.AddSimilarGroup(paths, distances, digests);
+  }
+  return snapshot;
+}
+
 ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   const app::SearchResult taken = app::TakeSearchResult(search);
   ResultSnapshot snapshot;

@@ -36,6 +36,13 @@ struct ResultSnapshot {
   // Per group: its members have none of the compared sections, so they
   // match only because there was nothing to compare.
   QList<bool> AllComparedMissing;
+  // Groups of similar patches, not of duplicates: each member's distance in
+  // lines to its group's first patch, and the digest (DigestText) of its
+  // bytes as the search read them, both beside Members.
+  bool Similar = false;
+  std::size_t SimilarLines = 0;  // the limit they were found within
+  QList<quint32> Distances;
+  QList<QByteArray> Digests;
   QList<QByteArray> Errors;  // the files that failed to load, in list order
   QList<QByteArray> ErrorReasons;  // why each of them failed, a message naming it
   QList<QByteArray> UnreadableFolders;  // the folders that could not be listed, in list order
@@ -46,8 +53,13 @@ struct ResultSnapshot {
 
   // Adds a group; used by TakeResult and by code that shows made-up results.
   void AddGroup(const QList<QByteArray>& paths, bool allComparedMissing = false);
+  // Adds a group of similar patches.
+  void AddSimilarGroup(const QList<QByteArray>& paths, const QList<quint32>& distances,
+                       const QList<QByteArray>& digests);
 
   static ResultSnapshot TakeResult(const TSearch& search);
+  // The groups of similar patches the search found, when it looked for them.
+  static ResultSnapshot TakeSimilar(const TSearch& search);
 };
 
 }  // namespace pchdupes::results

@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
@@ -35,6 +36,7 @@
 #include "resolve_actions.h"
 #include "result_snapshot.h"
 #include "search_result.h"
+#include "similar_tab.h"
 #include "find/search.h"
 #include "window_placement.h"
 
@@ -142,6 +144,14 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   BuildErrorsTab(errorsTab);
   tabs_->addTab(duplicatesTab, QString());
   tabs_->addTab(errorsTab, QString());
+  similar_ = new pchdupes::results::SimilarTab(tabs_);
+  const int similarIndex = tabs_->addTab(similar_, similar_->Title());
+  connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this,
+          [this, similarIndex] { tabs_->setTabText(similarIndex, similar_->Title()); });
+  connect(similar_, &pchdupes::results::SimilarTab::Said, this, &ResultsWindow::Say);
+  // One move at a time: the other tabs wait while a tab's patches move.
+  connect(similar_, &pchdupes::results::SimilarTab::Busy, this,
+          [this](bool busy) { tabs_->tabBar()->setEnabled(!busy); });
   layout->addWidget(tabs_, 1);
 
   labelTotals_ = new QLabel(this);
@@ -375,7 +385,13 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   layout->addLayout(buttons);
 }
 
-void ResultsWindow::Refresh() { ShowResult(ResultSnapshot::TakeResult(search_)); }
+void ResultsWindow::Refresh() {
+  ShowResult(ResultSnapshot::TakeResult(search_));
+  similar_->ShowResult(ResultSnapshot::TakeSimilar(search_));
+  // Variants and nothing else: they are what there is to see.
+  if (groups_->Result().GroupCount() == 0 && similar_->Groups()->Result().GroupCount() > 0)
+    tabs_->setCurrentWidget(similar_);
+}
 
 void ResultsWindow::ShowResult(ResultSnapshot result) {
   errors_->SetPaths(result.Errors, result.ErrorReasons);
@@ -611,10 +627,11 @@ void ResultsWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
 }
 
-bool ResultsWindow::CanUndo() const { return resolve_->CanUndo(); }
+bool ResultsWindow::CanUndo() const { return resolve_->CanUndo() || similar_->CanUndo(); }
 
 void ResultsWindow::SetBusy(bool busy) {
   // While patches move, the list is not to be changed under the move.
   tree_->setEnabled(!busy);
   editFilter_->setEnabled(!busy);
+  tabs_->tabBar()->setEnabled(!busy);
 }

@@ -4,7 +4,9 @@
 // constructor) and opens, shows and copies paths through the desktop. A
 // pane below the tree shows how the selected patch differs from the one its
 // group keeps (or two selected patches from each other), and the marks and
-// buttons of ResolveActions move the marked duplicates away.
+// buttons of ResolveActions move the marked duplicates away. A tab of its
+// own (SimilarTab) shows the similar patches, when the search looked for
+// them.
 #pragma once
 
 #include <QByteArray>
@@ -31,6 +33,7 @@ class DuplicateTreeModel;
 class ErrorListModel;
 class PatchComparePane;
 class ResolveActions;
+class SimilarTab;
 struct ResultSnapshot;
 }  // namespace results
 }  // namespace pchdupes
@@ -51,6 +54,7 @@ public:
   void ShowResult(pchdupes::results::ResultSnapshot result);
 
   pchdupes::results::ResolveActions* Resolving() const { return resolve_; }
+  pchdupes::results::SimilarTab* Similar() const { return similar_; }
   // Whether Undo would put back a move; the main window keeps the way here
   // open for it whatever a later search finds.
   bool CanUndo() const;
@@ -115,6 +119,7 @@ private:
   QLabel* labelStatus_ = nullptr;
   pchdupes::results::PatchComparePane* pane_ = nullptr;
   pchdupes::results::ResolveActions* resolve_ = nullptr;
+  pchdupes::results::SimilarTab* similar_ = nullptr;
 
   QAction* actionOpen_ = nullptr;
   QAction* actionShowInFolder_ = nullptr;

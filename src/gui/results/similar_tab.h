@@ -1,0 +1,60 @@
+// The results window's tab of similar patches: the groups of variants the
+// search found within a few lines of one another, each member with its
+// distance to its group's first patch, and the compare pane below with the
+// lines in which the selected member differs from the patch its group keeps
+// (or two selected members from each other). Variants are marked by hand
+// and moved, checked, journalled and undone as duplicates are; a member
+// moves only while its bytes are still those the search read.
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QSplitter;
+class QTreeView;
+
+namespace pchdupes::results {
+
+class DuplicateTreeModel;
+class PatchComparePane;
+class ResolveActions;
+struct ResultSnapshot;
+
+class SimilarTab : public QWidget {
+  Q_OBJECT
+public:
+  explicit SimilarTab(QWidget* parent = nullptr);
+
+  // A new result (ResultSnapshot::TakeSimilar), with no member marked.
+  void ShowResult(ResultSnapshot result);
+  // "Similar (N)", or just "Similar" when the search did not look for them.
+  QString Title() const;
+
+  DuplicateTreeModel* Groups() const { return groups_; }
+  ResolveActions* Resolving() const { return resolve_; }
+  PatchComparePane* Pane() const { return pane_; }
+  QTreeView* Tree() const { return tree_; }
+  bool CanUndo() const;
+
+signals:
+  // A line for the window's status.
+  void Said(const QString& message);
+  // A move or undo started or ended.
+  void Busy(bool busy);
+  // The title changed (a new result, or members moved away).
+  void TitleChanged();
+
+private:
+  void ShowTexts();
+  void CompareSelection();
+  void SetBusy(bool busy);
+
+  DuplicateTreeModel* groups_;
+  QLabel* labelMode_ = nullptr;
+  QTreeView* tree_ = nullptr;
+  QSplitter* splitter_ = nullptr;
+  PatchComparePane* pane_ = nullptr;
+  ResolveActions* resolve_ = nullptr;
+};
+
+}  // namespace pchdupes::results

@@ -1,0 +1,296 @@
+// The results window's Similar tab over real searches of a small tree of
+// variants: the groups and each member's distance to its group's first
+// patch, the compare pane on the selection, marking by hand, a move into a
+// folder and its undo, and members edited since the search, which stay.
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "duplicate_tree_model.h"
+#include "patch_compare_pane.h"
+#include "resolve_actions.h"
+#include "results/results_window.h"
+#include "find/search.h"
+#include "similar_tab.h"
+#include "test_tree.h"
+
+using pchdupes::TSearch;
+using pchdupes::results::DuplicateTreeModel;
+using pchdupes::results::SimilarTab;
+using pchdupes::testing::PatchText;
+using pchdupes::testing::ReadFile;
+using pchdupes::testing::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `act` on the next modal dialog of the given object name that opens.
+void OnNextDialog(const QString& name, std::function<void(QWidget*)> act) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, name, act = std::move(act)] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal->objectName() != name) return;
+    timer->stop();
+    timer->deleteLater();
+    act(modal);
+  });
+  timer->start();
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+const std::string kLead = PatchText("1 5 3\n", "", "1 1 1 90\n");
+// One value turned; and a module more besides.
+const std::string kLeadBright = PatchText("1 5 3\n", "", "1 1 1 99\n");
+const std::string kLeadMore = PatchText("1 5 3\n2 8 1\n", "", "1 1 1 99\n");
+const std::string kPad = PatchText("3 3 3\n4 4 4\n5 5 5\n", "", "7 7 7 7\n8 8 8 8\n");
+const std::string kPadSoft = PatchText("3 3 3\n4 4 4\n5 5 5\n", "", "7 7 7 7\n8 8 8 1\n");
+
+}  // namespace
+
+class SimilarTabTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init();
+  void cleanup();
+
+  void listsTheGroupsWithEachMembersDistance();
+  void aMarkedMemberMovesToAFolderAndUndoPutsItBack();
+  void aMemberEditedSinceTheSearchIsRefusedWithTheReason();
+  void aSearchThatDidNotLookSaysHowTo();
+
+private:
+  std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
+  void Search(std::size_t lines);
+  void Window();
+  SimilarTab* Tab() { return window_->Similar(); }
+  QTreeView* Tree() { return Tab()->Tree(); }
+  DuplicateTreeModel* Model() { return Tab()->Groups(); }
+  QModelIndex Member(const std::string& path);
+  QString Cell(const std::string& path, int column) { return Member(path).siblingAtColumn(column).data().toString(); }
+  bool Mark(const std::string& path) {
+    return Model()->setData(Member(path), Qt::Checked, Qt::CheckStateRole);
+  }
+  QString Status() { return window_->findChild<QLabel*>("LabelStatus")->text(); }
+  QPushButton* Button(const char* name) { return Tab()->findChild<QPushButton*>(QStringLiteral("Similar") + name); }
+  // Moves the marked members into `target`, saying yes to the question.
+  void MoveInto(const std::string& target);
+  // The members of every group in the order shown, each with its distance
+  // as the list shows it.
+  QStringList Rows();
+
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<TSearch> search_;
+  std::unique_ptr<ResultsWindow> window_;
+};
+
+void SimilarTabTest::init() {
+  dir_ = std::make_unique<TempDir>();
+  dir_->Write("bank/1/Lead.pch", kLead);
+  dir_->Write("bank/2/Lead.pch", kLead);  // a copy: one class with the first
+  dir_->Write("bank/3/Lead bright.pch", kLeadBright);
+  dir_->Write("bank/4/Lead more.pch", kLeadMore);
+  dir_->Write("bank/5/Pad.pch", kPad);
+  dir_->Write("bank/6/Pad soft.pch", kPadSoft);
+  fs::create_directory(dir_->str() + "/reports");
+}
+
+void SimilarTabTest::cleanup() {
+  window_.reset();
+  search_.reset();
+  dir_.reset();
+}
+
+void SimilarTabTest::Search(std::size_t lines) {
+  // The window holds on to the search: a search again is one of the same.
+  if (!search_) search_ = std::make_unique<TSearch>();
+  search_->Clear();
+  search_->SetFilter(pchdupes::TSectionSet(0x0FC0));
+  search_->SetReportFolder(dir_->str() + "/reports");
+  search_->FindPatches(dir_->str() + "/bank", true);
+  search_->CompareAll(false);
+  if (lines > 0) search_->FindSimilar(lines);
+}
+
+void SimilarTabTest::Window() {
+  window_ = std::make_unique<ResultsWindow>(*search_, QString::fromStdString(dir_->str() + "/reports"));
+  Tab()->Resolving()->SetJournalFolder(QString::fromStdString(dir_->str() + "/journals"));
+  window_->show();
+  if (!QTest::qWaitForWindowExposed(window_.get())) qWarning("the results window was not exposed");
+}
+
+QModelIndex SimilarTabTest::Member(const std::string& path) {
+  for (int g = 0; g < Model()->rowCount(); ++g)
+    for (int m = 0; m < Model()->rowCount(Model()->index(g, 0)); ++m) {
+      const QModelIndex member = Model()->index(m, 0, Model()->index(g, 0));
+      if (member.data(DuplicateTreeModel::PathBytesRole).toByteArray().toStdString() == path) return member;
+    }
+  return {};
+}
+
+QStringList SimilarTabTest::Rows() {
+  QStringList rows;
+  for (int g = 0; g < Model()->rowCount(); ++g) {
+    const QModelIndex group = Model()->index(g, 0);
+    for (int m = 0; m < Model()->rowCount(group); ++m) {
+      const QModelIndex member = Model()->index(m, 0, group);
+      const QString path = member.data(DuplicateTreeModel::PathBytesRole).toString();
+      rows << QString::number(g) + ' ' + path.mid(path.indexOf("/bank/") + 6) + ": " +
+                  member.siblingAtColumn(DuplicateTreeModel::ReportColumn).data().toString();
+    }
+  }
+  return rows;
+}
+
+void SimilarTabTest::MoveInto(const std::string& target) {
+  fs::create_directory(target);
+  OnNextDialog("DialogMoveToFolder", [target](QWidget* dialog) {
+    auto* choose = static_cast<QFileDialog*>(dialog);
+    choose->setDirectory(QString::fromStdString(target));
+    choose->selectFile(QString::fromStdString(target));
+    static_cast<QDialog*>(choose)->accept();
+  });
+  OnNextDialog("MessageConfirmMove", [](QWidget* box) {
+    QCOMPARE(box->windowTitle(), QString("Move similar patches"));
+    static_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
+  });
+  Button("ButtonMoveToFolder")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Tab()->Resolving()->Running() && !Tab()->Resolving()->LastJournal().empty(), 20000);
+}
+
+void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
+  Search(2);
+  Window();
+  auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
+  QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar (2)"));
+  // The copy of the first Lead is no variant: it is shown on the duplicates
+  // tab, its class here by the first of them.
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
+                                "1 5/Pad.pch: first", "1 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::ContentColumn), QString("as the search read it"));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Model()->headerData(DuplicateTreeModel::ReportColumn, Qt::Horizontal).toString(),
+           QString("Lines from the first"));
+  // Variants are marked by hand.
+  QVERIFY(Button("ButtonMarkByRule")->isHidden());
+  QVERIFY(!Button("ButtonMoveToFolder")->isEnabled());
+
+  // The pane: the member against the kept patch, or two selected against
+  // each other.
+  auto* pane = Tab()->Pane();
+  // The paths whole, as their tooltips give them.
+  auto shown = [&](const char* label) {
+    const QLabel* shownLabel = pane->findChild<QLabel*>(QStringLiteral("Similar") + label);
+    return shownLabel->text() + '\n' + shownLabel->toolTip();
+  };
+  Tree()->setCurrentIndex(Member(Bank("4/Lead more.pch")));
+  QTRY_VERIFY(!pane->IsComparing());
+  QVERIFY2(shown("LabelA").contains(QString::fromStdString(Bank("1/Lead.pch"))), qPrintable(shown("LabelA")));
+  QVERIFY2(shown("LabelB").contains(QString::fromStdString(Bank("4/Lead more.pch"))), qPrintable(shown("LabelB")));
+  QVERIFY2(shown("LabelVerdict").startsWith("Not duplicates: 2 of the"), qPrintable(shown("LabelVerdict")));
+  Tree()->selectionModel()->select(Member(Bank("3/Lead bright.pch")),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Tree()->selectionModel()->select(Member(Bank("4/Lead more.pch")),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTRY_VERIFY(!pane->IsComparing());
+  QVERIFY(shown("LabelA").contains(QString::fromStdString(Bank("3/Lead bright.pch"))));
+  QVERIFY2(shown("LabelVerdict").startsWith("Not duplicates: 1 of the"), qPrintable(shown("LabelVerdict")));
+
+  // Within 1 line, Lead more joins through Lead bright, and its distance to
+  // the first is still told.
+  Search(1);
+  window_->Refresh();
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
+                                "1 5/Pad.pch: first", "1 6/Pad soft.pch: 1 line"}));
+}
+
+void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
+  Search(2);
+  Window();
+  // The group's first patch may go as well, while another stays.
+  QVERIFY(Mark(Bank("1/Lead.pch")));
+  QVERIFY(Mark(Bank("6/Pad soft.pch")));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QVERIFY(!Mark(Bank("5/Pad.pch")));
+  QVERIFY2(Status().startsWith("One patch of each group must stay"), qPrintable(Status()));
+
+  const std::string target = dir_->str() + "/moved";
+  MoveInto(target);
+  QCOMPARE(ReadFile(target + "/1/Lead.pch"), kLead);
+  QCOMPARE(ReadFile(target + "/6/Pad soft.pch"), kPadSoft);
+  QVERIFY(!Exists(Bank("1/Lead.pch")));
+  QVERIFY(Exists(Bank("2/Lead.pch")));
+  QVERIFY2(Status().startsWith("Moved 2 patches ("), qPrintable(Status()));
+  // What is left is measured from its new first patch; the Pad group is
+  // gone with its variant.
+  QCOMPARE(Rows(), (QStringList{"0 3/Lead bright.pch: first", "0 4/Lead more.pch: 1 line"}));
+  QVERIFY(window_->CanUndo());
+
+  Button("ButtonUndo")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Tab()->Resolving()->Running() && !Tab()->CanUndo(), 20000);
+  QCOMPARE(ReadFile(Bank("1/Lead.pch")), kLead);
+  QCOMPARE(ReadFile(Bank("6/Pad soft.pch")), kPadSoft);
+  QVERIFY(!Exists(target + "/1/Lead.pch"));
+  QVERIFY2(Status().startsWith("Put back 2 patches"), qPrintable(Status()));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
+                                "1 5/Pad.pch: first", "1 6/Pad soft.pch: 1 line"}));
+}
+
+void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {
+  Search(2);
+  Window();
+  // Edited in its notes only: the same sound, but no longer the file the
+  // search read.
+  dir_->Write("bank/3/Lead bright.pch", kLeadBright + "[Notes]\nlouder\n[/Notes]\n");
+  QVERIFY(!Mark(Bank("3/Lead bright.pch")));
+  QVERIFY2(Status().contains("3/Lead bright.pch has changed since the search read it; it stays."),
+           qPrintable(Status()));
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("stays (changed)"));
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::ContentColumn), QString("changed since the search"));
+
+  // Marked while it was as read, edited before the move: the move looks
+  // again and leaves it, saying why.
+  QVERIFY(Mark(Bank("4/Lead more.pch")));
+  dir_->Write("bank/4/Lead more.pch", kLeadMore + "\n");
+  const std::string target = dir_->str() + "/moved";
+  MoveInto(target);
+  QVERIFY(Exists(Bank("4/Lead more.pch")));
+  QVERIFY(!Exists(target + "/4/Lead more.pch"));
+  QVERIFY2(Status().contains("0 patches") || Status().contains("1 skipped"), qPrintable(Status()));
+  QMessageBox* summary = nullptr;
+  QTRY_VERIFY((summary = window_->findChild<QMessageBox*>("MessageResolveSummary")) != nullptr);
+  QVERIFY2(summary->detailedText().contains(QString::fromStdString(Bank("4/Lead more.pch")) +
+                                            ": it has changed since the search read it"),
+           qPrintable(summary->detailedText()));
+  summary->close();
+}
+
+void SimilarTabTest::aSearchThatDidNotLookSaysHowTo() {
+  Search(0);
+  Window();
+  auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
+  QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar"));
+  QVERIFY(Rows().isEmpty());
+  QVERIFY(Tab()->findChild<QLabel*>("SimilarLabelMode")->text().contains("Similar within"));
+  // Duplicates are what there is to see.
+  QCOMPARE(tabs->currentIndex(), 0);
+}
+
+QTEST_MAIN(SimilarTabTest)
+#include "similar_tab_test.moc"
