@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "collection.h"
+#include "compare/similar_patches.h"
 #include "find/duplicates.h"
 #include "find/errors.h"
+#include "find/sorted_list.h"
 #include "pairwise_pass.h"
 #include "read/patch.h"
 #include "read/section_words.h"
-#include "compare/similar_patches.h"
-#include "find/sorted_list.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <new>
 #include <string>
 
-#include "read/patch.h"
 #include "compare/patch_diff.h"
+#include "read/patch.h"
 #include "read/section_set.h"
 
 namespace {

@@ -26,10 +26,10 @@
 #include <string_view>
 #include <thread>
 
-#include "find/duplicates.h"
 #include "compare/line_distance.h"
-#include "pairwise_pass.h"
+#include "find/duplicates.h"
 #include "find/search.h"
+#include "pairwise_pass.h"
 #include "read/section_words.h"
 
 namespace {

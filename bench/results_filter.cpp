@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "collection.h"
+#include "find/search.h"
 #include "result_snapshot.h"
 #include "results_window.h"
-#include "find/search.h"
 
 namespace {
 

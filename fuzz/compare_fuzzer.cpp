@@ -10,11 +10,11 @@
 
 #include "find/duplicates.h"
 #include "find/errors.h"
+#include "find/sorted_list.h"
 #include "literal_reader.h"
 #include "pairwise_pass.h"
 #include "read/patch.h"
 #include "report/report.h"
-#include "find/sorted_list.h"
 
 namespace {
 

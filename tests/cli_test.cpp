@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <regex>
 
+#include "child_process.h"
 #include "command_line.h"
 #include "platform/platform.h"
 #include "report/report.h"
-#include "child_process.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 

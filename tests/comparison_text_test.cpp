@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "comparison_text.h"
 #include "compare/patch_diff.h"
+#include "comparison_text.h"
 #include "test_tree.h"
 
 using namespace pchdupes;

@@ -5,9 +5,9 @@
 #include <random>
 
 #include "find/duplicates.h"
+#include "find/search.h"
 #include "pairwise_pass.h"
 #include "report/report.h"
-#include "find/search.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "child_process.h"
-#include "read/patch.h"
 #include "compare/patch_diff.h"
+#include "read/patch.h"
 #include "read/section_words.h"
 #include "test_tree.h"
 

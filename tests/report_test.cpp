@@ -5,8 +5,8 @@
 #include <regex>
 
 #include "find/errors.h"
-#include "report/report.h"
 #include "find/search.h"
+#include "report/report.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "compare/line_distance.h"
+#include "compare/similar_patches.h"
 #include "find/duplicates.h"
 #include "find/errors.h"
-#include "compare/line_distance.h"
 #include "find/search.h"
+#include "find/sorted_list.h"
+#include "read/section_words.h"
 #include "report/similar_report.h"
 #include "test_tree.h"
-#include "read/section_words.h"
-#include "compare/similar_patches.h"
-#include "find/sorted_list.h"
 
 namespace pchdupes {
 namespace {

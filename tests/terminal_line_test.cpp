@@ -11,9 +11,9 @@
 #include "command_line.h"
 #include "resolve/journal.h"
 #include "resolve/resolve.h"
+#include "resolve/undo.h"
 #include "terminal_line.h"
 #include "test_tree.h"
-#include "resolve/undo.h"
 
 namespace pchdupes::cli {
 namespace {

@@ -11,11 +11,11 @@
 #include <filesystem>
 
 #include "find/errors.h"
-#include "platform/platform.h"
 #include "find/search.h"
+#include "find/walk.h"
+#include "platform/platform.h"
 #include "test_tree.h"
 #include "unprivileged.h"
-#include "find/walk.h"
 
 namespace pchdupes {
 namespace {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "find/errors.h"
 #include "failure_text.h"
+#include "find/errors.h"
 #include "find/globals.h"
-#include "platform/platform.h"
 #include "find/walk.h"
+#include "platform/platform.h"
 
 namespace pchdupes::app {
 

@@ -13,8 +13,8 @@
 #include "find/errors.h"
 #include "json_report.h"
 #include "platform/platform.h"
-#include "report/report.h"
 #include "read/section_words.h"
+#include "report/report.h"
 #include "report/similar_report.h"
 #include "terminal_line.h"
 

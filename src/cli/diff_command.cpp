@@ -10,8 +10,8 @@
 #include "command_line.h"
 #include "compare/line_distance.h"
 #include "platform/platform.h"
-#include "report/report.h"
 #include "read/section_words.h"
+#include "report/report.h"
 #include "report/visible_text.h"
 
 namespace pchdupes::cli {

@@ -1,10 +1,10 @@
 #include "json_report.h"
 
 #include "command_line.h"
-#include "report/json_text.h"
-#include "read/patch.h"
 #include "platform/platform.h"
+#include "read/patch.h"
 #include "read/section_words.h"
+#include "report/json_text.h"
 
 namespace pchdupes::cli {
 

@@ -7,10 +7,10 @@
 
 #include "find/errors.h"
 #include "json_report.h"
-#include "report/json_text.h"
 #include "platform/platform.h"
-#include "report/report.h"
 #include "read/section_words.h"
+#include "report/json_text.h"
+#include "report/report.h"
 
 namespace pchdupes::cli {
 

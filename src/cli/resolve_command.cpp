@@ -10,14 +10,14 @@
 
 #include "command_line.h"
 #include "find/errors.h"
-#include "resolve/journal.h"
+#include "find/walk.h"
 #include "platform/platform.h"
 #include "report/report.h"
+#include "report/visible_text.h"
 #include "report_reader.h"
+#include "resolve/journal.h"
 #include "resolve/resolve.h"
 #include "resolve/undo.h"
-#include "report/visible_text.h"
-#include "find/walk.h"
 
 namespace pchdupes::cli {
 

@@ -12,8 +12,8 @@
 
 #include "confirmation.h"
 #include "failure_handler.h"
-#include "form_about.h"
 #include "find/globals.h"
+#include "form_about.h"
 #include "ui_form_main.h"
 #include "window_placement.h"
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "main_window_model.h"
 #include "find/search.h"
+#include "main_window_model.h"
 #include "read/section_set.h"
 
 class QCheckBox;

@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QIcon>
 
+#include "find/globals.h"
 #include "form_about.h"
 #include "form_main.h"
-#include "find/globals.h"
 #include "version_info.h"
 
 int main(int argc, char* argv[]) {

@@ -11,10 +11,10 @@
 #include "about_box.h"
 #include "control_ids.h"
 #include "failure_text.h"
+#include "find/walk.h"
 #include "report/report.h"
 #include "search_result.h"
 #include "section_choice.h"
-#include "find/walk.h"
 #include "window_helpers.h"
 
 namespace pchdupes::win32 {

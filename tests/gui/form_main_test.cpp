@@ -28,12 +28,12 @@
 #include "child_process.h"
 #include "confirmation.h"
 #include "failure_handler.h"
-#include "form_main.h"
 #include "find/globals.h"
+#include "find/search.h"
+#include "form_main.h"
 #include "gui_fixtures.h"
 #include "report/report.h"
 #include "report/similar_report.h"
-#include "find/search.h"
 #include "unprivileged.h"
 
 using namespace pchdupes;

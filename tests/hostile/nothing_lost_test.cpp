@@ -13,8 +13,8 @@
 #include <random>
 #include <set>
 
-#include "report/report.h"
 #include "find/search.h"
+#include "report/report.h"
 #include "test_tree.h"
 
 namespace pchdupes {

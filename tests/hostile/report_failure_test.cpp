@@ -12,9 +12,9 @@
 
 #include "child_process.h"
 #include "find/errors.h"
+#include "find/search.h"
 #include "pairwise_pass.h"
 #include "report/report.h"
-#include "find/search.h"
 #include "test_tree.h"
 #include "tmpfs_mount.h"
 

@@ -24,14 +24,14 @@
 #include <set>
 
 #include "child_process.h"
-#include "resolve/journal.h"
-#include "report/json_text.h"
-#include "platform/platform.h"
-#include "resolve/resolve.h"
 #include "find/search.h"
+#include "platform/platform.h"
+#include "report/json_text.h"
+#include "resolve/journal.h"
+#include "resolve/resolve.h"
+#include "resolve/undo.h"
 #include "test_tree.h"
 #include "tmpfs_mount.h"
-#include "resolve/undo.h"
 
 namespace pchdupes {
 namespace {

@@ -12,10 +12,10 @@
 #include <QTest>
 #include <memory>
 
-#include "patch_compare_pane.h"
 #include "compare/patch_diff.h"
-#include "section_diff_model.h"
+#include "patch_compare_pane.h"
 #include "read/section_words.h"
+#include "section_diff_model.h"
 #include "test_tree.h"
 
 using pchdupes::results::PatchComparePane;

@@ -27,11 +27,11 @@
 #include <memory>
 
 #include "duplicate_tree_model.h"
+#include "find/search.h"
 #include "mark_rules_dialog.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
 #include "results/results_window.h"
-#include "find/search.h"
 #include "test_tree.h"
 
 using pchdupes::TSearch;

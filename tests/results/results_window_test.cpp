@@ -27,11 +27,11 @@
 
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
-#include "patch_compare_pane.h"
 #include "find/errors.h"
+#include "find/search.h"
+#include "patch_compare_pane.h"
 #include "report/report.h"
 #include "results/results_window.h"
-#include "find/search.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 

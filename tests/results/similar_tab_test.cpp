@@ -17,10 +17,10 @@
 #include <memory>
 
 #include "duplicate_tree_model.h"
+#include "find/search.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
 #include "results/results_window.h"
-#include "find/search.h"
 #include "similar_tab.h"
 #include "test_tree.h"
 

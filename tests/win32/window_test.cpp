@@ -18,10 +18,10 @@
 
 #include "child_process.h"
 #include "control_ids.h"
+#include "find/search.h"
 #include "main_window_model.h"
 #include "report/report.h"
 #include "report/similar_report.h"
-#include "find/search.h"
 #include "section_choice.h"
 #include "test_tree.h"
 #include "version_info.h"

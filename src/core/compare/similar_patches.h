@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "find/duplicates.h"
-#include "read/section_set.h"
 #include "find/sorted_list.h"
+#include "read/section_set.h"
 
 namespace pchdupes {
 

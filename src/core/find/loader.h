@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "read/section_set.h"
 #include "find/sorted_list.h"
 #include "find/walk.h"
+#include "read/section_set.h"
 
 namespace pchdupes {
 

@@ -8,10 +8,10 @@
 #include "find/errors.h"
 #include "find/globals.h"
 #include "find/loader.h"
-#include "report/report.h"
-#include "report/similar_report.h"
 #include "find/walk.h"
 #include "platform/platform.h"
+#include "report/report.h"
+#include "report/similar_report.h"
 
 namespace pchdupes {
 

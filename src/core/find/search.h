@@ -10,11 +10,11 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "compare/similar_patches.h"
 #include "find/duplicates.h"
 #include "find/search_observer.h"
-#include "read/section_set.h"
-#include "compare/similar_patches.h"
 #include "find/sorted_list.h"
+#include "read/section_set.h"
 
 namespace pchdupes {
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "platform/platform.h"
 #include "find/walk.h"
+#include "platform/platform.h"
 
 namespace pchdupes::platform {
 

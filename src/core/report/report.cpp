@@ -4,8 +4,8 @@
 #include <cerrno>
 
 #include "find/errors.h"
-#include "platform/platform.h"
 #include "find/walk.h"
+#include "platform/platform.h"
 
 namespace pchdupes {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "report/report.h"
 #include "compare/similar_patches.h"
 #include "find/sorted_list.h"
+#include "report/report.h"
 
 namespace pchdupes {
 

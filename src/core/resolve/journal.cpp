@@ -7,9 +7,9 @@
 #include <stdexcept>
 
 #include "find/errors.h"
+#include "find/walk.h"
 #include "read/patch.h"
 #include "report/json_text.h"
-#include "find/walk.h"
 
 namespace pchdupes {
 

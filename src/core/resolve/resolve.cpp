@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "find/errors.h"
-#include "read/patch.h"
 #include "find/walk.h"
+#include "read/patch.h"
 
 namespace pchdupes {
 

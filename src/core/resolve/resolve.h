@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "resolve/journal.h"
-#include "resolve/resolve_plan.h"
 #include "find/search_observer.h"
 #include "read/section_set.h"
+#include "resolve/journal.h"
+#include "resolve/resolve_plan.h"
 
 namespace pchdupes {
 

@@ -6,9 +6,9 @@
 #include <set>
 
 #include "find/errors.h"
-#include "read/patch.h"
-#include "platform/platform.h"
 #include "find/walk.h"
+#include "platform/platform.h"
+#include "read/patch.h"
 
 namespace pchdupes {
 

@@ -4,9 +4,9 @@
 #include <chrono>
 
 #include "find/errors.h"
-#include "resolve/journal.h"
-#include "platform/platform.h"
 #include "find/walk.h"
+#include "platform/platform.h"
+#include "resolve/journal.h"
 
 namespace pchdupes {
 

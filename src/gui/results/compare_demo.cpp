@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <string>
 
-#include "patch_compare_pane.h"
 #include "compare/patch_diff.h"
+#include "patch_compare_pane.h"
 #include "read/section_words.h"
 
 int main(int argc, char** argv) {

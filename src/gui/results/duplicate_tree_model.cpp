@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "desktop_paths.h"
 #include "compare/patch_diff.h"
+#include "desktop_paths.h"
 #include "platform/platform.h"
 #include "resolve/resolve.h"
 #include "size_text.h"

@@ -14,8 +14,8 @@
 #include "resolve/resolve.h"
 #include "resolve/resolve_plan.h"
 #include "resolve/undo.h"
-#include "results_model.h"
 #include "result_snapshot.h"
+#include "results_model.h"
 
 namespace pchdupes::results {
 

@@ -18,8 +18,8 @@
 
 #include <algorithm>
 
-#include "desktop_paths.h"
 #include "compare/patch_diff.h"
+#include "desktop_paths.h"
 #include "report/report.h"
 #include "section_diff_model.h"
 

@@ -12,11 +12,11 @@
 #include <algorithm>
 
 #include "desktop_paths.h"
-#include "resolve/journal.h"
 #include "mark_rules_dialog.h"
 #include "platform/platform.h"
-#include "resolve_run.h"
 #include "read/section_words.h"
+#include "resolve/journal.h"
+#include "resolve_run.h"
 
 namespace pchdupes::results {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <variant>
 
-#include "resolve/resolve.h"
 #include "find/search_observer.h"
+#include "resolve/resolve.h"
 #include "resolve/undo.h"
 
 namespace pchdupes::results {

@@ -13,9 +13,9 @@
 #include <exception>
 
 #include "find/errors.h"
-#include "results_window.h"
 #include "find/search.h"
 #include "read/section_words.h"
+#include "results_window.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -31,13 +31,13 @@
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "error_list_model.h"
+#include "find/search.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "resolve_actions.h"
 #include "result_snapshot.h"
 #include "search_result.h"
 #include "similar_tab.h"
-#include "find/search.h"
 #include "window_placement.h"
 
 using pchdupes::results::ContainingFolder;
