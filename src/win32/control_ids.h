@@ -78,6 +78,8 @@
 #define RESULTS_COLUMN_MODIFIED 3
 #define RESULTS_COLUMN_FOLDER 4
 #define RESULTS_COLUMN_CONTENT 5
+// On the Similar tab only.
+#define RESULTS_COLUMN_DISTANCE 6
 
 // "Move to folder ...": the folder typed or picked; OK and Cancel are IDOK
 // and IDCANCEL.

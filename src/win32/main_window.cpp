@@ -367,7 +367,8 @@ void MainWindow::Browse() {
 }
 
 void MainWindow::OpenResults() {
-  results_.ShowResult(window_, app::TakeSearchResult(model_.Search()), model_.UsedReportFolder());
+  results_.ShowResult(window_, app::TakeSearchResult(model_.Search()), app::TakeSimilarResult(model_.Search()),
+                      model_.UsedReportFolder());
 }
 
 void MainWindow::SetItemText(int id, const std::string& text) { ::SetWindowTextW(Item(id), Wide(text).c_str()); }

@@ -59,6 +59,11 @@ constexpr Column kColumns[] = {
     {L"Size", 80, LVCFMT_RIGHT},          {L"Modified", 130, LVCFMT_LEFT},
     {L"Folder", 250, LVCFMT_LEFT},        {L"Same as kept", 140, LVCFMT_LEFT},
 };
+// On the Similar tab the last column says how the member stands to the
+// file the search read, and one more the member's distance to its group's
+// first patch.
+constexpr const wchar_t* kSimilarContentHeading = L"Since the search";
+constexpr Column kDistanceColumn = {L"Lines from the first", 120, LVCFMT_LEFT};
 
 // The controls that show on one tab only.
 constexpr int kDuplicatesTab[] = {IDC_RESULTS_MODE, IDC_RESULTS_FILTER_LABEL, IDC_RESULTS_FILTER, IDC_RESULTS_SHOWN,
@@ -86,6 +91,19 @@ std::wstring TimeText(std::int64_t nsSince1970) {
   wchar_t text[32];
   ::wsprintfW(text, L"%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
               local.wMinute, local.wSecond);
+  return text;
+}
+
+// The line above the Similar tab's list: what its groups are, and how the
+// variants are moved.
+std::string SimilarModeText(const app::SearchResult& similar, std::size_t groups) {
+  if (similar.outdated) return "The patch list has changed since the search. Search again to see its similar patches.";
+  const std::size_t limit = similar.groups.similarLines;
+  std::string text = "Patches within " + std::string(limit == 1 ? "1 line" : std::to_string(limit) + " lines") +
+                     " of another in their group; copies count once. Mark by hand the ones to move: each moves "
+                     "only while it is still the file the search read.";
+  if (groups == 0) text += " No similar patches were found.";
+  if (similar.aborted) text = "The search was stopped before it finished; the list may be incomplete. " + text;
   return text;
 }
 
@@ -118,11 +136,12 @@ private:
 
 ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
   // Letter case is folded as the system folds it, for every script.
-  model_.SetFold([](std::string_view path) {
-    std::wstring wide = Wide(std::string(path));
-    if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-    return Utf8(wide);
-  });
+  for (app::ResultsModel& model : models_)
+    model.SetFold([](std::string_view path) {
+      std::wstring wide = Wide(std::string(path));
+      if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+      return Utf8(wide);
+    });
 }
 
 ResultsWindow::~ResultsWindow() {
@@ -238,13 +257,6 @@ void ResultsWindow::CreateControls() {
   ::SetWindowPos(Item(IDC_RESULTS_TABS), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::SendMessageW(Item(IDC_RESULTS_COMPARE), WM_SETFONT, reinterpret_cast<WPARAM>(fixedFont_), FALSE);
 
-  HWND tabs = Item(IDC_RESULTS_TABS);
-  for (int tab = 0; tab < 2; ++tab) {
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(tab == 0 ? L"Duplicates" : L"Errors");
-    ::SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
-  }
 
   HWND list = Item(IDC_RESULTS_LIST);
   ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
@@ -263,7 +275,6 @@ void ResultsWindow::CreateControls() {
     ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&heading));
   }
   ::SendMessageW(Item(IDC_RESULTS_PROGRESS), PBM_SETRANGE32, 0, 1000);
-  ShowTab(0);
 }
 
 void ResultsWindow::Layout() {
@@ -330,21 +341,73 @@ void ResultsWindow::Layout() {
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
-void ResultsWindow::ShowTab(int tab) {
-  ::SendMessageW(Item(IDC_RESULTS_TABS), TCM_SETCURSEL, static_cast<WPARAM>(tab), 0);
-  for (int id : kDuplicatesTab) ::ShowWindow(Item(id), tab == 0 ? SW_SHOW : SW_HIDE);
-  for (int id : kErrorsTab) ::ShowWindow(Item(id), tab == 1 ? SW_SHOW : SW_HIDE);
+std::vector<ResultsWindow::Tab> ResultsWindow::Tabs() const {
+  if (similar_.groups.similarLines == 0) return {Tab::Duplicates, Tab::Errors};
+  return {Tab::Duplicates, Tab::Similar, Tab::Errors};
 }
 
-void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, const std::string& reportFolder) {
+void ResultsWindow::ShowTab(Tab tab) {
+  const std::vector<Tab> tabs = Tabs();
+  const auto at = std::find(tabs.begin(), tabs.end(), tab);
+  ::SendMessageW(Item(IDC_RESULTS_TABS), TCM_SETCURSEL, static_cast<WPARAM>(at - tabs.begin()), 0);
+  if (tab != Tab::Errors) ShowGroupsOf(tab == Tab::Similar ? 1 : 0);
+  for (int id : kDuplicatesTab) ::ShowWindow(Item(id), tab != Tab::Errors ? SW_SHOW : SW_HIDE);
+  for (int id : kErrorsTab) ::ShowWindow(Item(id), tab == Tab::Errors ? SW_SHOW : SW_HIDE);
+  // Variants are not copies: a rule that keeps one of five versions would
+  // choose by dates or paths among patches that sound different, so they
+  // are marked by hand.
+  ::ShowWindow(Item(IDC_RESULTS_MARK_BY_RULE), tab == Tab::Similar ? SW_HIDE : SW_SHOW);
+}
+
+void ResultsWindow::ShowGroupsOf(std::size_t model) {
+  const bool wasSimilar = ShowsSimilar();
+  shown_ = model;
+  model_ = &models_[model];
+  HWND list = Item(IDC_RESULTS_LIST);
+  if (wasSimilar != ShowsSimilar()) {
+    LVCOLUMNW heading{};
+    heading.mask = LVCF_TEXT;
+    heading.pszText =
+        const_cast<wchar_t*>(ShowsSimilar() ? kSimilarContentHeading : kColumns[RESULTS_COLUMN_CONTENT].heading);
+    ::SendMessageW(list, LVM_SETCOLUMNW, RESULTS_COLUMN_CONTENT, reinterpret_cast<LPARAM>(&heading));
+    if (ShowsSimilar()) {
+      heading.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+      heading.fmt = kDistanceColumn.format;
+      heading.cx = Scale(kDistanceColumn.width, dpi_);
+      heading.pszText = const_cast<wchar_t*>(kDistanceColumn.heading);
+      heading.iSubItem = RESULTS_COLUMN_DISTANCE;
+      ::SendMessageW(list, LVM_INSERTCOLUMNW, RESULTS_COLUMN_DISTANCE, reinterpret_cast<LPARAM>(&heading));
+    } else {
+      ::SendMessageW(list, LVM_DELETECOLUMN, RESULTS_COLUMN_DISTANCE, 0);
+    }
+  }
+  // Each list keeps its own filter.
+  ::SetWindowTextW(Item(IDC_RESULTS_FILTER), Wide(model_->FilterText()).c_str());
+  FillList();
+  ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
+  ShowTexts();
+}
+
+void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, app::SearchResult similar,
+                               const std::string& reportFolder) {
   if (window_ == nullptr && !Create(owner)) return;
   result_ = std::move(result);
+  similar_ = std::move(similar);
   reportFolder_ = reportFolder;
-  model_.SetResult(result_.groups, result_.sections);
-  // The filter was meant for the last result and would hide parts of this one.
-  ::SetWindowTextW(Item(IDC_RESULTS_FILTER), L"");
-  model_.SetFilter({});
-  FillList();
+  models_[0].SetResult(result_.groups, result_.sections);
+  models_[1].SetResult(similar_.groups, similar_.sections);
+  // The filters were meant for the last result and would hide parts of this one.
+  for (app::ResultsModel& model : models_) model.SetFilter({});
+  HWND tabs = Item(IDC_RESULTS_TABS);
+  ::SendMessageW(tabs, TCM_DELETEALLITEMS, 0, 0);
+  const std::size_t tabCount = Tabs().size();
+  for (std::size_t tab = 0; tab < tabCount; ++tab) {
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = const_cast<wchar_t*>(L"");
+    ::SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+  }
+  ShowGroupsOf(0);
 
   HWND errors = Item(IDC_RESULTS_ERRORS);
   ::SendMessageW(errors, LB_RESETCONTENT, 0, 0);
@@ -354,9 +417,11 @@ void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, const std::
   ::SendMessageW(unreadable, LB_RESETCONTENT, 0, 0);
   for (const std::string& folder : result_.unreadableFolders)
     ::SendMessageW(unreadable, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(folder)).c_str()));
-  const bool onlyErrors =
-      model_.GroupCount() == 0 && (!result_.errors.empty() || !result_.unreadableFolders.empty());
-  ShowTab(onlyErrors ? 1 : 0);
+  const bool onlyErrors = model_->GroupCount() == 0 && models_[1].GroupCount() == 0 &&
+                          (!result_.errors.empty() || !result_.unreadableFolders.empty());
+  // With no duplicates but variants, the variants are what there is to see.
+  const bool onlySimilar = model_->GroupCount() == 0 && models_[1].GroupCount() > 0;
+  ShowTab(onlyErrors ? Tab::Errors : onlySimilar ? Tab::Similar : Tab::Duplicates);
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
   Say({});
   ShowTexts();
@@ -366,9 +431,12 @@ void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, const std::
 }
 
 void ResultsWindow::ShowTexts() {
-  const app::ResultGroups& groups = model_.Groups();
+  const app::ResultGroups& groups = models_[0].Groups();
   ::SetWindowTextW(Item(IDC_RESULTS_MODE),
-                   Wide(app::ModeText(result_.fast, result_.aborted, result_.outdated, groups.GroupCount())).c_str());
+                   Wide(ShowsSimilar() ? SimilarModeText(similar_, models_[1].GroupCount())
+                                       : app::ModeText(result_.fast, result_.aborted, result_.outdated,
+                                                       groups.GroupCount()))
+                       .c_str());
   ::SetWindowTextW(Item(IDC_RESULTS_TOTALS),
                    Wide(app::TotalsText(groups.patches, groups.GroupCount(), groups.members.size(),
                                         result_.errors.size(), result_.unreadableFolders.size()))
@@ -376,29 +444,35 @@ void ResultsWindow::ShowTexts() {
   const std::string reports = "Reports (" + std::string(kOutFileName) + ", " + std::string(kDumpFileName) + ", " +
                               std::string(kErrorsFileName) + ") are in: " + VisibleText(reportFolder_);
   ::SetWindowTextW(Item(IDC_RESULTS_REPORTS), Wide(reports).c_str());
-  ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_.ShownCountText()).c_str());
-  const std::wstring duplicates = L"Duplicates (" + std::to_wstring(model_.GroupCount()) + L")";
-  const std::wstring errors =
-      L"Errors (" + std::to_wstring(result_.errors.size() + result_.unreadableFolders.size()) + L")";
+  ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_->ShownCountText()).c_str());
   HWND tabs = Item(IDC_RESULTS_TABS);
-  for (int tab = 0; tab < 2; ++tab) {
+  const std::vector<Tab> shownTabs = Tabs();
+  for (std::size_t tab = 0; tab < shownTabs.size(); ++tab) {
+    std::wstring title;
+    switch (shownTabs[tab]) {
+      case Tab::Duplicates: title = L"Duplicates (" + std::to_wstring(models_[0].GroupCount()) + L")"; break;
+      case Tab::Similar: title = L"Similar (" + std::to_wstring(models_[1].GroupCount()) + L")"; break;
+      case Tab::Errors:
+        title = L"Errors (" + std::to_wstring(result_.errors.size() + result_.unreadableFolders.size()) + L")";
+        break;
+    }
     TCITEMW item{};
     item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(tab == 0 ? duplicates.c_str() : errors.c_str());
+    item.pszText = title.data();
     ::SendMessageW(tabs, TCM_SETITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
   }
   UpdateButtons();
 }
 
 void ResultsWindow::UpdateButtons() {
-  const bool marked = model_.MarkedCount() > 0;
+  const bool marked = model_->MarkedCount() > 0;
   const bool member = CurrentMember() >= 0;
   const auto enable = [this](int id, bool on) { ::EnableWindow(Item(id), on ? TRUE : FALSE); };
-  enable(IDC_RESULTS_MARK_BY_RULE, !running_ && model_.GroupCount() > 0);
+  enable(IDC_RESULTS_MARK_BY_RULE, !running_ && !ShowsSimilar() && model_->GroupCount() > 0);
   enable(IDC_RESULTS_CLEAR_MARKS, !running_ && marked);
   enable(IDC_RESULTS_MOVE_TO_TRASH, !running_ && marked);
   enable(IDC_RESULTS_MOVE_TO_FOLDER, !running_ && marked);
-  enable(IDC_RESULTS_UNDO, !running_ && model_.CanUndo());
+  enable(IDC_RESULTS_UNDO, !running_ && model_->CanUndo());
   enable(IDC_RESULTS_OPEN, member);
   enable(IDC_RESULTS_SHOW_IN_EXPLORER, member);
   enable(IDC_RESULTS_COPY_PATH, member);
@@ -417,8 +491,8 @@ void ResultsWindow::FillList() {
   cleared.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
   rows_.clear();
-  firstRow_.assign(model_.GroupCount(), -1);
-  for (int g : model_.ShownGroups()) {
+  firstRow_.assign(model_->GroupCount(), -1);
+  for (int g : model_->ShownGroups()) {
     const auto group = static_cast<std::size_t>(g);
     firstRow_[group] = static_cast<int>(rows_.size());
     rows_.push_back(-static_cast<long long>(group) - 1);
@@ -427,15 +501,15 @@ void ResultsWindow::FillList() {
   ::SendMessageW(list, LVM_SETITEMCOUNT, rows_.size(), 0);
   filling_ = false;
   UpdateAllRows();
-  ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_.ShownCountText()).c_str());
+  ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_->ShownCountText()).c_str());
 }
 
 std::vector<std::size_t> ResultsWindow::SortedMembers(std::size_t group) const {
-  const app::ResultGroups& groups = model_.Groups();
+  const app::ResultGroups& groups = model_->Groups();
   std::vector<std::size_t> members;
   for (std::size_t m = groups.starts[group]; m < groups.starts[group + 1]; ++m) members.push_back(m);
   if (sortColumn_ < 0) return members;
-  const std::size_t keeper = model_.KeeperOf(group);
+  const std::size_t keeper = model_->KeeperOf(group);
   // Texts as Explorer sorts names: without regard to letter case.
   const auto text = [](const std::string& a, const std::string& b) {
     return ::lstrcmpiW(Wide(a).c_str(), Wide(b).c_str());
@@ -443,20 +517,20 @@ std::vector<std::size_t> ResultsWindow::SortedMembers(std::size_t group) const {
   const auto compare = [&](std::size_t a, std::size_t b) -> int {
     switch (sortColumn_) {
       case RESULTS_COLUMN_PATCH: return text(FileNameOf(groups.members[a]), FileNameOf(groups.members[b]));
-      case RESULTS_COLUMN_KEEP: return int{model_.IsMarked(a)} - int{model_.IsMarked(b)};
+      case RESULTS_COLUMN_KEEP: return int{model_->IsMarked(a)} - int{model_->IsMarked(b)};
       case RESULTS_COLUMN_SIZE: {
-        const std::uint64_t x = model_.InfoOf(a).size, y = model_.InfoOf(b).size;
+        const std::uint64_t x = model_->InfoOf(a).size, y = model_->InfoOf(b).size;
         return x < y ? -1 : x > y ? 1 : 0;
       }
       case RESULTS_COLUMN_MODIFIED: {
-        const std::int64_t x = model_.InfoOf(a).modifiedNs, y = model_.InfoOf(b).modifiedNs;
+        const std::int64_t x = model_->InfoOf(a).modifiedNs, y = model_->InfoOf(b).modifiedNs;
         return x < y ? -1 : x > y ? 1 : 0;
       }
       case RESULTS_COLUMN_FOLDER: return text(FolderOf(groups.members[a]), FolderOf(groups.members[b]));
       case RESULTS_COLUMN_CONTENT: {
         // The kept patch first, then by how like it the others are.
-        const int x = a == keeper ? -1 : static_cast<int>(model_.ContentOf(a));
-        const int y = b == keeper ? -1 : static_cast<int>(model_.ContentOf(b));
+        const int x = a == keeper ? -1 : static_cast<int>(model_->ContentOf(a));
+        const int y = b == keeper ? -1 : static_cast<int>(model_->ContentOf(b));
         return x - y;
       }
       default: return 0;
@@ -487,7 +561,7 @@ void ResultsWindow::SortBy(int column) {
 void ResultsWindow::UpdateGroup(std::size_t group) {
   const int first = firstRow_[group];
   if (first < 0) return;
-  const int last = first + static_cast<int>(model_.Groups().GroupSize(group));
+  const int last = first + static_cast<int>(model_->Groups().GroupSize(group));
   ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_REDRAWITEMS, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
 }
 
@@ -501,11 +575,11 @@ bool ResultsWindow::SetMarkOnRow(int row, bool mark) {
   // A group row has no box to tick; a move in progress owns the marks.
   if (member < 0 || running_) return false;
   const auto at = static_cast<std::size_t>(member);
-  if (model_.IsMarked(at) == mark) return true;
-  const app::ResultsModel::Refusal refusal = model_.SetMarked(at, mark);
-  ::PostMessageW(window_, kGroupChangedMessage, model_.GroupOfMember(at), 0);
+  if (model_->IsMarked(at) == mark) return true;
+  const app::ResultsModel::Refusal refusal = model_->SetMarked(at, mark);
+  ::PostMessageW(window_, kGroupChangedMessage, model_->GroupOfMember(at), 0);
   if (refusal != app::ResultsModel::Refusal::None) {
-    Say(model_.RefusalText(refusal, at));
+    Say(model_->RefusalText(refusal, at));
     return false;
   }
   Say({});
@@ -534,7 +608,7 @@ LRESULT CALLBACK ResultsWindow::ListProcedure(HWND list, UINT message, WPARAM wP
 
 void ResultsWindow::ToggleMarkOnRow(int row) {
   const long long member = MemberOnRow(row);
-  if (member >= 0) SetMarkOnRow(row, !model_.IsMarked(static_cast<std::size_t>(member)));
+  if (member >= 0) SetMarkOnRow(row, !model_->IsMarked(static_cast<std::size_t>(member)));
 }
 
 long long ResultsWindow::MemberOnRow(int row) const {
@@ -558,15 +632,15 @@ void ResultsWindow::CompareCurrent() {
   const auto at = static_cast<std::size_t>(member);
   // What is on the disk now: a member edited since the search no longer
   // passes for a duplicate.
-  model_.Recheck(at);
-  UpdateGroup(model_.GroupOfMember(at));
+  model_->Recheck(at);
+  UpdateGroup(model_->GroupOfMember(at));
   // The kept patch against the selected one, or against the next when the
   // kept one is selected.
-  const std::size_t keeper = model_.KeeperOf(model_.GroupOfMember(at));
-  const std::size_t other = at == keeper ? model_.ComparedWith(at) : at;
-  const std::vector<std::string>& members = model_.Groups().members;
+  const std::size_t keeper = model_->KeeperOf(model_->GroupOfMember(at));
+  const std::size_t other = at == keeper ? model_->ComparedWith(at) : at;
+  const std::vector<std::string>& members = model_->Groups().members;
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE),
-                   WithLineBreaks(app::ComparisonText(members[keeper], members[other], model_.Sections())).c_str());
+                   WithLineBreaks(app::ComparisonText(members[keeper], members[other], model_->Sections())).c_str());
   ::RedrawWindow(Item(IDC_RESULTS_COMPARE), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
@@ -651,6 +725,9 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
         ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                        Scale(kColumns[column].width, dpi_));
+      if (ShowsSimilar())
+        ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_DISTANCE,
+                       Scale(kDistanceColumn.width, dpi_));
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
@@ -668,7 +745,7 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 void ResultsWindow::Command(int id, int code) {
   if (id == IDC_RESULTS_FILTER) {
     if (code == EN_CHANGE) {
-      model_.SetFilter(Utf8(WindowText(Item(IDC_RESULTS_FILTER))));
+      model_->SetFilter(Utf8(WindowText(Item(IDC_RESULTS_FILTER))));
       FillList();
     }
     return;
@@ -677,7 +754,7 @@ void ResultsWindow::Command(int id, int code) {
   switch (id) {
     case IDC_RESULTS_MARK_BY_RULE: MarkByRule(); break;
     case IDC_RESULTS_CLEAR_MARKS:
-      model_.ClearMarks();
+      model_->ClearMarks();
       UpdateAllRows();
       break;
     case IDC_RESULTS_MOVE_TO_TRASH: Move(true); break;
@@ -701,8 +778,12 @@ void ResultsWindow::Command(int id, int code) {
 }
 
 LRESULT ResultsWindow::Notify(const NMHDR& header) {
+  // While patches move, the list stays the one whose marks they are.
+  if (header.idFrom == IDC_RESULTS_TABS && header.code == TCN_SELCHANGING) return running_ ? TRUE : FALSE;
   if (header.idFrom == IDC_RESULTS_TABS && header.code == TCN_SELCHANGE) {
-    ShowTab(static_cast<int>(::SendMessageW(Item(IDC_RESULTS_TABS), TCM_GETCURSEL, 0, 0)));
+    const auto at = static_cast<std::size_t>(::SendMessageW(Item(IDC_RESULTS_TABS), TCM_GETCURSEL, 0, 0));
+    const std::vector<Tab> tabs = Tabs();
+    if (at < tabs.size()) ShowTab(tabs[at]);
     return 0;
   }
   if (header.idFrom != IDC_RESULTS_LIST) return 0;
@@ -713,7 +794,7 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       const long long row = MemberOnRow(info.item.iItem);
       if ((info.item.mask & LVIF_STATE) != 0) {
         // A group row has no box; a member's is checked when it is to move.
-        const UINT image = row < 0 ? 0 : model_.IsMarked(static_cast<std::size_t>(row)) ? 2 : 1;
+        const UINT image = row < 0 ? 0 : model_->IsMarked(static_cast<std::size_t>(row)) ? 2 : 1;
         info.item.state = (info.item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
         info.item.stateMask |= LVIS_STATEIMAGEMASK;
       }
@@ -721,31 +802,35 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
       std::wstring text;
       if (row < 0) {
         const auto group = static_cast<std::size_t>(-row - 1);
-        const std::string& keeper = model_.Groups().members[model_.KeeperOf(group)];
+        const std::string& keeper = model_->Groups().members[model_->KeeperOf(group)];
         switch (info.item.iSubItem) {
           case RESULTS_COLUMN_PATCH:
-            text = std::to_wstring(model_.Groups().GroupSize(group)) + L" patches: " +
+            text = std::to_wstring(model_->Groups().GroupSize(group)) + L" patches: " +
                    Wide(VisibleText(FileNameOf(keeper)));
             break;
-          case RESULTS_COLUMN_KEEP: text = Wide(model_.GroupMarksText(group)); break;
+          case RESULTS_COLUMN_KEEP: text = Wide(model_->GroupMarksText(group)); break;
           case RESULTS_COLUMN_FOLDER: text = Wide(VisibleText(FolderOf(keeper))); break;
           case RESULTS_COLUMN_CONTENT:
-            if (model_.Groups().allComparedMissing[group]) text = L"no compared section in any of them";
+            if (!ShowsSimilar() && model_->Groups().allComparedMissing[group])
+              text = L"no compared section in any of them";
             break;
           default: break;
         }
       } else {
         const auto member = static_cast<std::size_t>(row);
-        const std::string& path = model_.Groups().members[member];
+        const std::string& path = model_->Groups().members[member];
         switch (info.item.iSubItem) {
           case RESULTS_COLUMN_PATCH: text = L"    " + Wide(VisibleText(FileNameOf(path))); break;
-          case RESULTS_COLUMN_KEEP: text = Wide(model_.KeepText(member)); break;
-          case RESULTS_COLUMN_SIZE: text = Wide(model_.SizeColumnText(member)); break;
+          case RESULTS_COLUMN_KEEP: text = Wide(model_->KeepText(member)); break;
+          case RESULTS_COLUMN_SIZE: text = Wide(model_->SizeColumnText(member)); break;
           case RESULTS_COLUMN_MODIFIED:
-            if (model_.InfoOf(member).exists) text = TimeText(model_.InfoOf(member).modifiedNs);
+            if (model_->InfoOf(member).exists) text = TimeText(model_->InfoOf(member).modifiedNs);
             break;
           case RESULTS_COLUMN_FOLDER: text = Wide(VisibleText(FolderOf(path))); break;
-          case RESULTS_COLUMN_CONTENT: text = Wide(model_.ContentText(member)); break;
+          case RESULTS_COLUMN_CONTENT: text = Wide(model_->ContentText(member)); break;
+          case RESULTS_COLUMN_DISTANCE:
+            if (ShowsSimilar()) text = Wide(model_->DistanceText(member));
+            break;
           default: break;
         }
       }
@@ -798,24 +883,24 @@ void ResultsWindow::MarkByRule() {
   rules_ = choice->rules;
   protectedFolders_ = choice->protectedFolders;
   includeAllComparedMissing_ = choice->includeAllComparedMissing;
-  Say(model_.MarkByRules(rules_, protectedFolders_, includeAllComparedMissing_));
+  Say(model_->MarkByRules(rules_, protectedFolders_, includeAllComparedMissing_));
   UpdateAllRows();
 }
 
 void ResultsWindow::Move(bool trash) {
-  if (running_ || model_.MarkedCount() == 0) return;
+  if (running_ || model_->MarkedCount() == 0) return;
   std::string folder;
   if (!trash) {
     const std::optional<std::string> chosen =
-        AskFolder(instance_, window_, L"Move the marked patches into", FolderOf(model_.Groups().root));
+        AskFolder(instance_, window_, L"Move the marked patches into", FolderOf(model_->Groups().root));
     if (!chosen) return;
     folder = AbsoluteNormalPath(*chosen, platform::CurrentDirectory());
   }
   const std::string where = trash ? "to " + std::string(platform::kTrashName) : "into " + VisibleText(folder);
-  const std::size_t count = model_.MarkedCount();
-  const std::size_t hidden = model_.MarkedHidden();
-  const std::wstring question = Wide(model_.MoveQuestion(where));
-  const std::wstring details = Wide(model_.MoveDetails());
+  const std::size_t count = model_->MarkedCount();
+  const std::size_t hidden = model_->MarkedHidden();
+  const std::wstring question = Wide(model_->MoveQuestion(where));
+  const std::wstring details = Wide(model_->MoveDetails());
   const std::wstring moveAll = hidden > 0 ? L"Move all " + std::to_wstring(count) : std::wstring(L"Move");
   const std::wstring moveShown = L"Move the " + std::to_wstring(count - hidden) + L" shown";
   constexpr int kMoveShown = 100;
@@ -827,7 +912,8 @@ void ResultsWindow::Move(bool trash) {
   confirm.hInstance = instance_;
   confirm.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
   confirm.dwCommonButtons = TDCBF_CANCEL_BUTTON;
-  confirm.pszWindowTitle = L"Move duplicates";
+  const wchar_t* caption = ShowsSimilar() ? L"Move similar patches" : L"Move duplicates";
+  confirm.pszWindowTitle = caption;
   confirm.pszMainIcon = TD_INFORMATION_ICON;
   confirm.pszMainInstruction = question.c_str();
   confirm.pszContent = details.c_str();
@@ -837,37 +923,38 @@ void ResultsWindow::Move(bool trash) {
   int pressed = IDCANCEL;
   if (FAILED(::TaskDialogIndirect(&confirm, &pressed, nullptr, nullptr))) {
     // Without the task dialog (an older comctl32): a plain question.
-    pressed = ::MessageBoxW(window_, (question + L"\n\n" + details).c_str(), L"Move duplicates",
+    pressed = ::MessageBoxW(window_, (question + L"\n\n" + details).c_str(), caption,
                             MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK
                   ? IDYES
                   : IDCANCEL;
   }
   if (pressed != IDYES && pressed != kMoveShown) return;
-  const std::vector<bool> shownOnly = model_.MarkedShown();
+  const std::vector<bool> shownOnly = model_->MarkedShown();
   const std::vector<bool>* only = pressed == kMoveShown ? &shownOnly : nullptr;
 
   const std::string journals = JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals");
   try {
     platform::MakeDirectories(journals);
   } catch (...) {
-    Say(model_.MoveFailed(app::FailureText(std::current_exception())).text);
+    Say(model_->MoveFailed(app::FailureText(std::current_exception())).text);
     return;
   }
-  TResolvePlan plan = model_.Plan(only);
+  TResolvePlan plan = model_->Plan(only);
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& member : group.members) member.path = platform::AbsolutePath(member.path);
-  TResolveContext context{platform::AbsolutePath(model_.Groups().root), model_.Sections()};
+  TResolveContext context{platform::AbsolutePath(model_->Groups().root), model_->Sections()};
   TJournalHeader header;
   header.trash = trash;
   header.folder = folder;
   header.root = context.root;
-  for (std::string_view word : SectionWordsOf(model_.Sections())) header.sections.emplace_back(word);
+  for (std::string_view word : SectionWordsOf(model_->Sections())) header.sections.emplace_back(word);
   header.started = UtcTimestamp();
-  model_.MoveStarting(only);
+  model_->MoveStarting(only);
   journalPath_ = NewJournalPath(journals, "");
 
   if (worker_.joinable()) worker_.join();
   running_ = true;
+  runningModel_ = model_;
   stop_.store(false);
   outcome_ = std::monostate{};
   HWND bar = Item(IDC_RESULTS_PROGRESS);
@@ -888,16 +975,17 @@ void ResultsWindow::Move(bool trash) {
 }
 
 void ResultsWindow::Undo() {
-  if (running_ || !model_.CanUndo()) return;
+  if (running_ || !model_->CanUndo()) return;
   if (worker_.joinable()) worker_.join();
   running_ = true;
+  runningModel_ = model_;
   stop_.store(false);
   outcome_ = std::monostate{};
   HWND bar = Item(IDC_RESULTS_PROGRESS);
   ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
   ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
   UpdateButtons();
-  worker_ = std::thread([this, journal = model_.UndoJournal()] {
+  worker_ = std::thread([this, journal = model_->UndoJournal()] {
     Forwarder forwarder(window_);
     try {
       outcome_ = pchdupes::Undo(journal, &forwarder, stop_);
@@ -913,14 +1001,17 @@ void ResultsWindow::Finished() {
   running_ = false;
   ::SendMessageW(Item(IDC_RESULTS_PROGRESS), PBM_SETMARQUEE, FALSE, 0);
   app::ResultsModel::Summary summary;
-  std::wstring title = L"Moved duplicates";
+  // A new result may have come while the move ran: the outcome is the
+  // marks' model's.
+  app::ResultsModel& model = *runningModel_;
+  std::wstring title = &model == &models_[1] ? L"Moved similar patches" : L"Moved duplicates";
   if (const auto* failure = std::get_if<std::string>(&outcome_)) {
-    summary = model_.MoveFailed(failure->empty() ? "the work was stopped" : *failure);
+    summary = model.MoveFailed(failure->empty() ? "the work was stopped" : *failure);
     title = L"Nothing was done";
   } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome_)) {
-    summary = model_.MoveEnded(*resolved, journalPath_);
+    summary = model.MoveEnded(*resolved, journalPath_);
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome_)) {
-    summary = model_.UndoEnded(*undone);
+    summary = model.UndoEnded(*undone);
     title = L"Undo";
   }
   outcome_ = std::monostate{};
@@ -946,7 +1037,7 @@ void ResultsWindow::Say(const std::string& message) {
 void ResultsWindow::OpenCurrent() {
   const long long member = CurrentMember();
   if (member < 0) return;
-  const std::string& path = model_.Groups().members[static_cast<std::size_t>(member)];
+  const std::string& path = model_->Groups().members[static_cast<std::size_t>(member)];
   if (!platform::Status(path).exists) {
     Say(VisibleText(path) + " is no longer there: it was moved or deleted after the run.");
     return;
@@ -959,7 +1050,7 @@ void ResultsWindow::OpenCurrent() {
 void ResultsWindow::ShowCurrentInExplorer() {
   const long long member = CurrentMember();
   if (member < 0) return;
-  const std::string& path = model_.Groups().members[static_cast<std::size_t>(member)];
+  const std::string& path = model_->Groups().members[static_cast<std::size_t>(member)];
   if (!platform::Status(path).exists) {
     Say(VisibleText(path) + " is no longer there: it was moved or deleted after the run.");
     return;
@@ -973,7 +1064,7 @@ void ResultsWindow::ShowCurrentInExplorer() {
 void ResultsWindow::CopyCurrentPath() {
   const long long member = CurrentMember();
   if (member < 0) return;
-  const std::wstring path = Wide(platform::AbsolutePath(model_.Groups().members[static_cast<std::size_t>(member)]));
+  const std::wstring path = Wide(platform::AbsolutePath(model_->Groups().members[static_cast<std::size_t>(member)]));
   if (!::OpenClipboard(window_)) {
     Say("The clipboard is in use by another program.");
     return;

@@ -3,7 +3,11 @@
 // filter, Mark by rule, the moves to the Recycle Bin or into a folder with
 // their confirmation, progress and Stop, Undo, the files and folders that
 // failed, and the comparison of the selected patch with the one its group
-// keeps. What it decides is in app::ResultsModel; the moves are the core's.
+// keeps. When the run looked for similar patches, a Similar tab shows their
+// groups in the same list, with each member's distance to its group's first
+// patch, marked by hand and moved and undone as duplicates are. What it
+// decides is in one app::ResultsModel per kind of group; the moves are the
+// core's.
 #pragma once
 
 #include <windows.h>
@@ -30,12 +34,13 @@ public:
   // Registers the window classes of the window and of those it asks with.
   static bool Register(HINSTANCE instance);
 
-  // Shows a search's result, `reportFolder` where its reports are; the
-  // window is made the first time. The filter is emptied, the marks too;
-  // Undo's journal stays.
-  void ShowResult(HWND owner, app::SearchResult result, const std::string& reportFolder);
+  // Shows a search's result and its similar patches (TakeSimilarResult;
+  // no Similar tab when it did not look for them), `reportFolder` where its
+  // reports are; the window is made the first time. The filters are
+  // emptied, the marks too; Undo's journals stay.
+  void ShowResult(HWND owner, app::SearchResult result, app::SearchResult similar, const std::string& reportFolder);
   HWND Window() const { return window_; }
-  bool CanUndo() const { return model_.CanUndo(); }
+  bool CanUndo() const { return models_[0].CanUndo() || models_[1].CanUndo(); }
   // Whether messages are the window's (for the main loop's IsDialogMessage).
   bool TakesMessage(MSG& message) const;
 
@@ -50,7 +55,15 @@ private:
   void Layout();
   void Command(int id, int code);
   LRESULT Notify(const NMHDR& header);
-  void ShowTab(int tab);
+  // The tabs in their order: the duplicates, the similar patches when the
+  // run looked for them, the errors.
+  enum class Tab { Duplicates, Similar, Errors };
+  std::vector<Tab> Tabs() const;
+  void ShowTab(Tab tab);
+  // The list shows the groups of models_[model]: the duplicates or the
+  // similar patches, each with its own marks, filter and Undo.
+  void ShowGroupsOf(std::size_t model);
+  bool ShowsSimilar() const { return shown_ == 1; }
 
   // The list from the model: rows for the groups on show and their members.
   void FillList();
@@ -91,8 +104,13 @@ private:
   HFONT fixedFont_ = nullptr;
   UINT dpi_ = 96;
 
-  app::ResultsModel model_;
+  // The duplicates' model and the similar patches'; model_ is the one the
+  // list shows.
+  app::ResultsModel models_[2];
+  std::size_t shown_ = 0;
+  app::ResultsModel* model_ = &models_[0];
   app::SearchResult result_;
+  app::SearchResult similar_;
   std::string reportFolder_;
   // Row i of the list: a member's place in the model, or -(g + 1) for group g.
   std::vector<long long> rows_;
@@ -109,6 +127,8 @@ private:
   // The move or undo on its own thread.
   std::thread worker_;
   bool running_ = false;
+  // The model whose marks the move or undo acts on.
+  app::ResultsModel* runningModel_ = nullptr;
   std::atomic<bool> stop_{false};
   using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, std::string>;
   Outcome outcome_;

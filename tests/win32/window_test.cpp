@@ -803,6 +803,110 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
 }
 
+// The Similar tab: the variants of one patch, each with its distance to
+// the group's first patch, marked by hand, moved and put back.
+TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
+  TempDir tree;
+  // One parameter line away from a.pch, and one cable line more.
+  const std::string oneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
+  const std::string twoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
+  tree.Write("a.pch", kTwin);
+  tree.Write("Bank\\b.pch", oneLine);
+  tree.Write("Bank\\c.pch", twoLines);
+  TempDir target;
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  program.SetBox(IDC_SIMILAR, true);
+  program.ChooseSimilarLines(2);
+  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
+  ASSERT_TRUE(program.Enabled(IDC_RESULTS));
+  program.Click(IDC_RESULTS);
+  HWND results = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  HWND tabs = item(IDC_RESULTS_TABS);
+  HWND heading = reinterpret_cast<HWND>(::SendMessageW(item(IDC_RESULTS_LIST), LVM_GETHEADER, 0, 0));
+
+  // No duplicates, so the window opens on the variants, between the
+  // duplicates' tab and the errors'.
+  ASSERT_EQ(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+  EXPECT_EQ(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  EXPECT_TRUE(Text(item(IDC_RESULTS_MODE)).starts_with("Patches within 2 lines")) << Text(item(IDC_RESULTS_MODE));
+  EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 7);
+  ExpectNothingClipped(results);
+  // Variants are marked by hand only.
+  EXPECT_FALSE(::IsWindowVisible(item(IDC_RESULTS_MARK_BY_RULE)));
+
+  ASSERT_EQ(list.Rows(), 4);
+  EXPECT_EQ(list.Cell(0, RESULTS_COLUMN_PATCH), "3 patches: a.pch");
+  const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
+  ASSERT_TRUE(a > 0 && b > 0 && c > 0);
+  const struct {
+    int row;
+    const char* distance;
+    const char* keep;
+  } rows[] = {{a, "first", "keep"}, {b, "1 line", "stays"}, {c, "2 lines", "stays"}};
+  for (const auto& row : rows) {
+    EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_DISTANCE), row.distance) << row.row;
+    EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_CONTENT), "as the search read it") << row.row;
+  }
+  EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
+
+  // The comparison shows the line in which b differs from a.
+  list.Select(b);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_COMPARE)).find("99") != std::string::npos; }))
+      << Text(item(IDC_RESULTS_COMPARE));
+
+  // The variant two lines away goes into a folder, and comes back.
+  list.Check(c, true);
+  ASSERT_TRUE(list.Checked(c));
+  EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_KEEP), "move");
+  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+  const std::wstring into = Wide(target.str());
+  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
+  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
+  HWND confirm = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    confirm = program.MessageBoxShown();
+    return confirm != nullptr && Text(confirm) == "Move similar patches";
+  }));
+  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 1 patch")) << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\c.pch")));
+  EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), twoLines);
+  ASSERT_EQ(list.Rows(), 3);
+  EXPECT_EQ(list.Find("    c.pch"), -1);
+
+  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
+  ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Put back "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_EQ(Text(item(IDC_RESULTS_STATUS)), "Put back 1 patch; 0 could not be put back.");
+  EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), twoLines);
+  EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
+  EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
+  EXPECT_FALSE(std::filesystem::exists(NativePath(target / "Bank\\c.pch")));
+  ASSERT_EQ(list.Rows(), 4);
+  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_DISTANCE), "2 lines");
+
+  // The duplicates' tab shows its own (empty) list without the distances,
+  // and the variants come back with the Similar tab.
+  ::SendMessageW(tabs, TCM_SETCURFOCUS, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }));
+  EXPECT_EQ(list.Rows(), 0);
+  EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 6);
+  EXPECT_TRUE(::IsWindowVisible(item(IDC_RESULTS_MARK_BY_RULE)));
+  ::SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return list.Rows() == 4; }));
+  EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 7);
+}
+
 TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   TempDir tree;
   const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
