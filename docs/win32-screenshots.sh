@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Regenerates docs/win32-main-window.png, docs/win32-main-window-run.png,
-# docs/win32-about-box.png and docs/win32-results.png: pchdupes-gui.exe as
+# docs/win32-about-box.png, docs/win32-results.png and
+# docs/win32-results-similar.png: pchdupes-gui.exe as
 # Wine draws it, under a virtual X server, in a Wine installation of its own.
 #
 #   docs/win32-screenshots.sh [path/to/pchdupes-gui.exe]
@@ -50,3 +51,22 @@ results="$(window_of '^Duplicate patches$')"
 xdotool windowactivate --sync "$results" 2>/dev/null || xdotool windowfocus --sync "$results"
 xdotool key --window "$results" Down Down
 shoot "$results" "$docs/win32-results.png"
+
+# "Similar within" (2 lines at first, at 328, 80, 100 x 17) ticked and the
+# run again: the Results window shows the new result, and its Similar tab
+# (the second, right of "Duplicates (N)") with a variant selected compares
+# it with its group's first patch.
+# The Results window, which its owner cannot cover, is closed first (Escape).
+xdotool key --window "$results" Escape
+sleep 0.5
+xdotool windowactivate --sync "$main" 2>/dev/null || xdotool windowfocus --sync "$main"
+xdotool mousemove --window "$main" 336 88 click 1
+xdotool key --window "$main" Return
+sleep 2
+xdotool mousemove --window "$main" 419 364 click 1
+results="$(window_of '^Duplicate patches$')"
+sleep 0.5
+xdotool mousemove --window "$results" "${SIMILAR_TAB_X:-130}" 18 click 1
+sleep 0.3
+xdotool mousemove --window "$results" 200 "${SIMILAR_ROW_Y:-150}" click 1
+shoot "$results" "$docs/win32-results-similar.png"

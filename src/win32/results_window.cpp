@@ -63,7 +63,8 @@ constexpr Column kColumns[] = {
 // file the search read, and one more the member's distance to its group's
 // first patch.
 constexpr const wchar_t* kSimilarContentHeading = L"Since the search";
-constexpr Column kDistanceColumn = {L"Lines from the first", 120, LVCFMT_LEFT};
+constexpr Column kDistanceColumn = {L"Lines from the first", 130, LVCFMT_LEFT};
+constexpr int kSimilarContentWidth = 160;
 
 // The controls that show on one tab only.
 constexpr int kDuplicatesTab[] = {IDC_RESULTS_MODE, IDC_RESULTS_FILTER_LABEL, IDC_RESULTS_FILTER, IDC_RESULTS_SHOWN,
@@ -377,9 +378,15 @@ void ResultsWindow::ShowGroupsOf(std::size_t model) {
       heading.pszText = const_cast<wchar_t*>(kDistanceColumn.heading);
       heading.iSubItem = RESULTS_COLUMN_DISTANCE;
       ::SendMessageW(list, LVM_INSERTCOLUMNW, RESULTS_COLUMN_DISTANCE, reinterpret_cast<LPARAM>(&heading));
+      // The distance beside the name: it is what a variant is chosen by.
+      int order[] = {RESULTS_COLUMN_PATCH,    RESULTS_COLUMN_DISTANCE, RESULTS_COLUMN_KEEP,   RESULTS_COLUMN_SIZE,
+                     RESULTS_COLUMN_MODIFIED, RESULTS_COLUMN_FOLDER,   RESULTS_COLUMN_CONTENT};
+      ::SendMessageW(list, LVM_SETCOLUMNORDERARRAY, std::size(order), reinterpret_cast<LPARAM>(order));
     } else {
       ::SendMessageW(list, LVM_DELETECOLUMN, RESULTS_COLUMN_DISTANCE, 0);
     }
+    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_CONTENT,
+                   Scale(ShowsSimilar() ? kSimilarContentWidth : kColumns[RESULTS_COLUMN_CONTENT].width, dpi_));
   }
   // Each list keeps its own filter.
   ::SetWindowTextW(Item(IDC_RESULTS_FILTER), Wide(model_->FilterText()).c_str());
@@ -533,6 +540,11 @@ std::vector<std::size_t> ResultsWindow::SortedMembers(std::size_t group) const {
         const int y = b == keeper ? -1 : static_cast<int>(model_->ContentOf(b));
         return x - y;
       }
+      case RESULTS_COLUMN_DISTANCE: {
+        if (groups.distances.size() != groups.members.size()) return 0;
+        const std::uint32_t x = groups.distances[a], y = groups.distances[b];
+        return x < y ? -1 : x > y ? 1 : 0;
+      }
       default: return 0;
     }
   };
@@ -547,7 +559,8 @@ void ResultsWindow::SortBy(int column) {
   sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
   sortColumn_ = column;
   HWND heading = reinterpret_cast<HWND>(::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETHEADER, 0, 0));
-  for (int c = 0; c < static_cast<int>(std::size(kColumns)); ++c) {
+  const int columns = static_cast<int>(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0));
+  for (int c = 0; c < columns; ++c) {
     HDITEMW item{};
     item.mask = HDI_FORMAT;
     ::SendMessageW(heading, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
@@ -725,9 +738,12 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
         ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                        Scale(kColumns[column].width, dpi_));
-      if (ShowsSimilar())
+      if (ShowsSimilar()) {
+        ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_CONTENT,
+                       Scale(kSimilarContentWidth, dpi_));
         ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_DISTANCE,
                        Scale(kDistanceColumn.width, dpi_));
+      }
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
