@@ -100,6 +100,8 @@ std::wstring TimeText(std::int64_t nsSince1970) {
 std::string SimilarModeText(const app::SearchResult& similar, std::size_t groups) {
   if (similar.outdated) return "The patch list has changed since the search. Search again to see its similar patches.";
   const std::size_t limit = similar.groups.similarLines;
+  if (limit == 0)
+    return "The last search did not look for similar patches. Undo puts back those moved from an earlier one.";
   std::string text = "Patches within " + std::string(limit == 1 ? "1 line" : std::to_string(limit) + " lines") +
                      " of another in their group; copies count once. Mark by hand the ones to move: each moves "
                      "only while it is still the file the search read.";
@@ -258,7 +260,6 @@ void ResultsWindow::CreateControls() {
   ::SetWindowPos(Item(IDC_RESULTS_TABS), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::SendMessageW(Item(IDC_RESULTS_COMPARE), WM_SETFONT, reinterpret_cast<WPARAM>(fixedFont_), FALSE);
 
-
   HWND list = Item(IDC_RESULTS_LIST);
   ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
@@ -342,11 +343,6 @@ void ResultsWindow::Layout() {
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
-std::vector<ResultsWindow::Tab> ResultsWindow::Tabs() const {
-  if (similar_.groups.similarLines == 0) return {Tab::Duplicates, Tab::Errors};
-  return {Tab::Duplicates, Tab::Similar, Tab::Errors};
-}
-
 void ResultsWindow::ShowTab(Tab tab) {
   const std::vector<Tab> tabs = Tabs();
   const auto at = std::find(tabs.begin(), tabs.end(), tab);
@@ -405,9 +401,13 @@ void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, app::Search
   models_[1].SetResult(similar_.groups, similar_.sections);
   // The filters were meant for the last result and would hide parts of this one.
   for (app::ResultsModel& model : models_) model.SetFilter({});
+  // A later search that did not look for variants leaves their tab while
+  // its Undo can still put back the ones moved from it.
+  tabs_ = {Tab::Duplicates, Tab::Errors};
+  if (similar_.groups.similarLines > 0 || models_[1].CanUndo()) tabs_.insert(tabs_.begin() + 1, Tab::Similar);
   HWND tabs = Item(IDC_RESULTS_TABS);
   ::SendMessageW(tabs, TCM_DELETEALLITEMS, 0, 0);
-  const std::size_t tabCount = Tabs().size();
+  const std::size_t tabCount = tabs_.size();
   for (std::size_t tab = 0; tab < tabCount; ++tab) {
     TCITEMW item{};
     item.mask = TCIF_TEXT;

@@ -34,10 +34,11 @@ public:
   // Registers the window classes of the window and of those it asks with.
   static bool Register(HINSTANCE instance);
 
-  // Shows a search's result and its similar patches (TakeSimilarResult;
-  // no Similar tab when it did not look for them), `reportFolder` where its
-  // reports are; the window is made the first time. The filters are
-  // emptied, the marks too; Undo's journals stay.
+  // Shows a search's result and its similar patches (TakeSimilarResult),
+  // `reportFolder` where its reports are; the window is made the first
+  // time. The Similar tab is there when the search looked for them or a
+  // move from an earlier one can still be undone. The filters are emptied,
+  // the marks too; Undo's journals stay.
   void ShowResult(HWND owner, app::SearchResult result, app::SearchResult similar, const std::string& reportFolder);
   HWND Window() const { return window_; }
   bool CanUndo() const { return models_[0].CanUndo() || models_[1].CanUndo(); }
@@ -58,7 +59,7 @@ private:
   // The tabs in their order: the duplicates, the similar patches when the
   // run looked for them, the errors.
   enum class Tab { Duplicates, Similar, Errors };
-  std::vector<Tab> Tabs() const;
+  const std::vector<Tab>& Tabs() const { return tabs_; }
   void ShowTab(Tab tab);
   // The list shows the groups of models_[model]: the duplicates or the
   // similar patches, each with its own marks, filter and Undo.
@@ -111,6 +112,8 @@ private:
   app::ResultsModel* model_ = &models_[0];
   app::SearchResult result_;
   app::SearchResult similar_;
+  // The tabs of the result shown, set with it.
+  std::vector<Tab> tabs_;
   std::string reportFolder_;
   // Row i of the list: a member's place in the model, or -(g + 1) for group g.
   std::vector<long long> rows_;

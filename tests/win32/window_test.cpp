@@ -859,39 +859,48 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
       << Text(item(IDC_RESULTS_COMPARE));
 
   // The variant two lines away goes into a folder, and comes back.
+  const auto moveMarkedIntoTarget = [&] {
+    ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
+    ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+    HWND ask = nullptr;
+    ASSERT_TRUE(
+        WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+    const std::wstring into = Wide(target.str());
+    ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
+    ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
+    HWND confirm = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+      confirm = program.MessageBoxShown();
+      return confirm != nullptr && Text(confirm) == "Move similar patches";
+    }));
+    ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+        << Text(item(IDC_RESULTS_STATUS));
+    EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 1 patch")) << Text(item(IDC_RESULTS_STATUS));
+  };
+  const auto undoPutsTheVariantBack = [&] {
+    ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
+    ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Put back "); }))
+        << Text(item(IDC_RESULTS_STATUS));
+    // After a later search, with the word that a new one lists them again.
+    EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Put back 1 patch; 0 could not be put back."))
+        << Text(item(IDC_RESULTS_STATUS));
+    EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), twoLines);
+    EXPECT_FALSE(std::filesystem::exists(NativePath(target / "Bank\\c.pch")));
+  };
   list.Check(c, true);
   ASSERT_TRUE(list.Checked(c));
   EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_KEEP), "move");
-  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
-  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
-  HWND ask = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
-  const std::wstring into = Wide(target.str());
-  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
-  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
-  HWND confirm = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    confirm = program.MessageBoxShown();
-    return confirm != nullptr && Text(confirm) == "Move similar patches";
-  }));
-  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
-      << Text(item(IDC_RESULTS_STATUS));
-  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 1 patch")) << Text(item(IDC_RESULTS_STATUS));
+  moveMarkedIntoTarget();
   EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\c.pch")));
   EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), twoLines);
   ASSERT_EQ(list.Rows(), 3);
   EXPECT_EQ(list.Find("    c.pch"), -1);
 
-  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
-  ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Put back "); }))
-      << Text(item(IDC_RESULTS_STATUS));
-  EXPECT_EQ(Text(item(IDC_RESULTS_STATUS)), "Put back 1 patch; 0 could not be put back.");
-  EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), twoLines);
+  undoPutsTheVariantBack();
   EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
   EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
-  EXPECT_FALSE(std::filesystem::exists(NativePath(target / "Bank\\c.pch")));
   ASSERT_EQ(list.Rows(), 4);
   EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_DISTANCE), "2 lines");
 
@@ -905,6 +914,20 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   ::SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
   ASSERT_TRUE(WaitFor([&] { return list.Rows() == 4; }));
   EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 7);
+
+  // A move, then a search without "Similar within": the tab stays for its
+  // Undo, which still puts the variant back.
+  list.Check(list.Find("    c.pch"), true);
+  moveMarkedIntoTarget();
+  program.SetBox(IDC_SIMILAR, false);
+  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
+  program.Click(IDC_RESULTS);
+  ASSERT_EQ(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
+  ::SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 1; }));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_MODE)).starts_with("The last search did not look for similar patches"))
+      << Text(item(IDC_RESULTS_MODE));
+  undoPutsTheVariantBack();
 }
 
 TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
