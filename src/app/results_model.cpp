@@ -1,7 +1,6 @@
 #include "results_model.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <unordered_map>
 
 #include "compare/line_distance.h"
@@ -64,21 +63,6 @@ void MeasureFromFirst(ResultGroups& groups, TSectionSet sections) {
 }  // namespace
 
 std::string PatchesText(std::size_t count) { return count == 1 ? "1 patch" : Number(count) + " patches"; }
-
-std::string SizeText(std::uint64_t bytes) {
-  if (bytes < 1024) return bytes == 1 ? "1 byte" : std::to_string(bytes) + " bytes";
-  static const char* const kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  int unit = 0;
-  while (value >= 1024 && unit < 3) {
-    value /= 1024;
-    ++unit;
-  }
-  // The C locale's point, as the command line writes it.
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
-}
 
 ResultsModel::ResultsModel() : fold_(AsciiFolded), show_([](const std::string& path) { return VisibleText(path); }) {}
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "read/section_set.h"
+#include "report/size_text.h"
 #include "resolve/resolve.h"
 #include "resolve/resolve_plan.h"
 #include "resolve/undo.h"
@@ -245,7 +246,7 @@ private:
 
 // "1 patch", "N patches".
 std::string PatchesText(std::size_t count);
-// "1 byte", "N bytes", "1.5 KiB", ...
-std::string SizeText(std::uint64_t bytes);
+// "1 byte", "N bytes", "1.5 KiB", ...: as the command line writes sizes.
+using ::pchdupes::SizeText;
 
 }  // namespace pchdupes::app

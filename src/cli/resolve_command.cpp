@@ -13,6 +13,7 @@
 #include "find/walk.h"
 #include "platform/platform.h"
 #include "report/report.h"
+#include "report/size_text.h"
 #include "report/visible_text.h"
 #include "report_reader.h"
 #include "resolve/journal.h"
@@ -22,20 +23,6 @@
 namespace pchdupes::cli {
 
 namespace {
-
-std::string Bytes(std::uint64_t bytes) {
-  if (bytes < 1024) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  const char* units[] = {"KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes) / 1024;
-  int unit = 0;
-  while (value >= 1024 && unit < 3) {
-    value /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
-  return text;
-}
 
 std::string_view KindWords(platform::EntryKind kind) {
   return kind == platform::EntryKind::Link ? "a link" : "a file";
@@ -204,7 +191,7 @@ int ResolveMain(int argc, const char* const* argv) {
       }
     std::cout << Count(plan.groups.size(), "group", "groups") << ": "
               << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
-              << " to move (" << Bytes(plan.MoveBytes()) << ")";
+              << " to move (" << SizeText(plan.MoveBytes()) << ")";
     if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
     if (gone > 0) std::cout << ", " << gone << " gone since the search";
     if (!changed.empty()) std::cout << ", " << changed.size() << " of another kind than the search found";
@@ -250,7 +237,7 @@ int ResolveMain(int argc, const char* const* argv) {
   }
   if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleText(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
-  std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << Bytes(result.MovedBytes())
+  std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << SizeText(result.MovedBytes())
             << ") to " << (trash ? trashName : VisibleText(moveTo)) << "; " << result.SkippedCount()
             << " skipped.\n";
   if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
