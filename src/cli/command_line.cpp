@@ -213,9 +213,13 @@ int FindMain(int argc, const char* const* argv) {
 
   const bool showProgress = !options.quiet && platform::IsTerminal(stderr);
   TerminalProgress progress(stderr);
-  TSearch search(showProgress ? &progress : nullptr);
-  InterruptGuard interrupts(search);
-  return RunSearch(options, search, std::cout, std::cerr, showProgress ? &progress : nullptr);
+  // Left for the end of the process to take back: handing a million patches
+  // back to the heap one by one would only keep the user waiting. Held in a
+  // static, so that a leak checker sees it as still in use.
+  static TSearch* search = nullptr;
+  search = new TSearch(showProgress ? &progress : nullptr);
+  InterruptGuard interrupts(*search);
+  return RunSearch(options, *search, std::cout, std::cerr, showProgress ? &progress : nullptr);
 }
 
 int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::ostream& err,

@@ -80,6 +80,7 @@ void TPatchLoader::Work(Results& results) {
           results.patchKeys.Add(order_, entry.Path());
           results.patches.push_back(std::move(entry));
           read_.fetch_add(1, std::memory_order_relaxed);
+          platform::MarkHeapGrowthForHugePages();
         } catch (const EInOutError& error) {
           results.reasons.push_back(error.what());
           results.errors.push_back(std::move(file.path));

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <stdexcept>
 
 #include "find/errors.h"
@@ -164,21 +165,34 @@ const TSearchResult& TSearch::CompareAll(bool Fast) {
   const std::size_t count = FPatchList.Count();
 
   Status(kComparingStatus);
-  WritePathList(ReportPath(reportFolder_, kDumpFileName), FPatchList);
-  WritePathList(ReportPath(reportFolder_, kErrorsFileName), FErrorList);
   // similar.txt belongs to the search that wrote it: one left by an earlier
   // search would pass for this one's. FindSimilar writes it afresh.
   RemoveStaleReport(ReportPath(reportFolder_, kSimilarFileName));
+  // The two lists need nothing from the comparison: they are written on a
+  // thread of their own while the groups are found, and out.txt only after
+  // them, so that the reports still reach the disk one after the other.
+  std::future<void> lists = std::async(std::launch::async, [this] {
+    WritePathList(ReportPath(reportFolder_, kDumpFileName), FPatchList);
+    WritePathList(ReportPath(reportFolder_, kErrorsFileName), FErrorList);
+  });
 
-  ReportWriter out(ReportPath(reportFolder_, kOutFileName));
   const Clock::time_point start = Clock::now();
   PassPoll poll(observer, FPatchList, FErrorList.Count(), FAborted);
   const std::function<void(std::size_t, std::size_t)> checkpoint = std::ref(poll);
-  RunStoppable(out, result_.Aborted, [&] {
-    result_.Groups = FindDuplicateGroups(FPatchList, checkpoint);
-    WriteDuplicateBlocks(out, FPatchList, result_.Groups, Fast, checkpoint);
-    poll.StopIfAsked();
-  });
+  try {
+    ReportWriter out(ReportPath(reportFolder_, kOutFileName));
+    RunStoppable(out, result_.Aborted, [&] {
+      result_.Groups = FindDuplicateGroups(FPatchList, checkpoint);
+      lists.get();
+      WriteDuplicateBlocks(out, FPatchList, result_.Groups, Fast, checkpoint);
+      poll.StopIfAsked();
+    });
+  } catch (...) {
+    // The lists come first: their failure is the one to name, and a stopped
+    // search still leaves them whole.
+    if (lists.valid()) lists.get();
+    throw;
+  }
   result_.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   result_.Processed = count;
   poll.Finished();

@@ -72,18 +72,20 @@ std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_v
   for (std::string_view path : paths) pathBytes += path.size();
   keys.Reserve(paths.size(), pathBytes);
   for (std::string_view path : paths) keys.Add(*this, path);
-  return SortedUnique(paths, keys);
+  return SortedUnique(keys, [&paths](std::size_t i) { return paths[i]; });
 }
 
-std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_view>& paths,
-                                                 const TSortKeys& keys) const {
-  std::vector<std::size_t> order(paths.size());
+std::vector<std::size_t> PathOrder::SortedUnique(const TSortKeys& keys,
+                                                 const std::function<std::string_view(std::size_t)>& pathAt) const {
+  std::vector<std::size_t> order(keys.Count());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     if (const int byKey = keys[a].compare(keys[b]); byKey != 0) return byKey < 0;
-    return paths[a] < paths[b];
+    return pathAt(a) < pathAt(b);
   });
-  order.erase(std::unique(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return paths[a] == paths[b]; }),
+  // Equal paths have equal keys.
+  order.erase(std::unique(order.begin(), order.end(),
+                          [&](std::size_t a, std::size_t b) { return keys[a] == keys[b] && pathAt(a) == pathAt(b); }),
               order.end());
   return order;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,8 +59,12 @@ public:
   // The positions of `paths` in sorted order, each byte-identical path kept
   // once (its first occurrence).
   std::vector<std::size_t> SortedUnique(const std::vector<std::string_view>& paths) const;
-  // The same with the paths' keys made beforehand, `keys[i]` of `paths[i]`.
-  std::vector<std::size_t> SortedUnique(const std::vector<std::string_view>& paths, const TSortKeys& keys) const;
+  // The same with the paths' keys made beforehand, `keys[i]` of path i.
+  // `pathAt(i)` gives path i; it is asked for only when two keys are equal,
+  // which two different paths' keys seldom are, so the paths themselves,
+  // scattered in memory, are rarely read.
+  std::vector<std::size_t> SortedUnique(const TSortKeys& keys,
+                                        const std::function<std::string_view(std::size_t)>& pathAt) const;
 
   // Appends the path's sort key to `keys`. Safe on several threads at once.
   void AppendSortKey(std::string_view path, std::string& keys) const;
@@ -120,12 +125,15 @@ public:
   void AddAll(std::vector<Entry> batch, const PathOrder& order, const TSortKeys& batchKeys = {}) {
     const bool keysServe = entries_.empty() && batchKeys.Count() == batch.size();
     for (Entry& entry : batch) entries_.push_back(std::move(entry));
-    std::vector<std::string_view> paths;
-    paths.reserve(entries_.size());
-    for (const Entry& entry : entries_) paths.push_back(PathOf(entry));
-    const std::vector<std::size_t> sorted = keysServe ? order.SortedUnique(paths, batchKeys) : order.SortedUnique(paths);
-    paths.clear();
-    paths.shrink_to_fit();
+    std::vector<std::size_t> sorted;
+    if (keysServe) {
+      sorted = order.SortedUnique(batchKeys, [this](std::size_t i) { return PathOf(entries_[i]); });
+    } else {
+      std::vector<std::string_view> paths;
+      paths.reserve(entries_.size());
+      for (const Entry& entry : entries_) paths.push_back(PathOf(entry));
+      sorted = order.SortedUnique(paths);
+    }
     std::vector<Entry> result;
     result.reserve(sorted.size());
     for (std::size_t i : sorted) result.push_back(std::move(entries_[i]));

@@ -97,6 +97,16 @@ private:
 // such settings, nothing happens.
 void TuneHeapForSearch();
 
+// Asks the system to back what the heap has grown by since the last call with
+// huge pages, where it can. A search grows the heap by hundreds of megabytes
+// of small objects, and on some machines (virtual ones above all) faulting
+// them in one 4 KiB page at a time is a large part of a search's time. To be
+// called often while the heap grows (after each patch read, say): it costs
+// next to nothing when the heap has not grown, and pages touched before it
+// are faulted in as usual. Does nothing before TuneHeapForSearch, or where
+// the allocator has no such heap.
+void MarkHeapGrowthForHugePages();
+
 // The largest file ReadWholeFile takes. Patches are a few kilobytes; a
 // bigger file (a sparse one of terabytes, say) would otherwise exhaust the
 // memory and end the whole run.

@@ -165,15 +165,41 @@ std::shared_ptr<char> detail::NewTextBlock() {
   return std::shared_ptr<char>(block, [](char* p) { ::munmap(p, kTextBlockSize); });
 }
 
+namespace {
+
+// The end of the part of the heap already marked for huge pages; 0 until a
+// search has set the heap up.
+std::atomic<std::uintptr_t> heapMarkedTo{0};
+
+std::uintptr_t PageSize() { return static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE)); }
+
+}  // namespace
+
 void TuneHeapForSearch() {
 #ifdef __GLIBC__
   static const bool once = [] {
     ::mallopt(M_ARENA_MAX, 1);
     ::mallopt(M_TOP_PAD, 64 << 20);
     ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    // What the heap holds so far was touched already; only what it grows by
+    // is marked.
+    const std::uintptr_t page = PageSize();
+    heapMarkedTo.store((reinterpret_cast<std::uintptr_t>(::sbrk(0)) + page - 1) & ~(page - 1));
     return true;
   }();
   (void)once;
+#endif
+}
+
+void MarkHeapGrowthForHugePages() {
+#ifdef __GLIBC__
+  // sbrk(0) only reads where the heap ends: no system call.
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(::sbrk(0)) & ~(PageSize() - 1);
+  std::uintptr_t from = heapMarkedTo.load(std::memory_order_relaxed);
+  if (from == 0 || end <= from) return;
+  // One thread marks each stretch; a refusal changes nothing but speed.
+  if (heapMarkedTo.compare_exchange_strong(from, end))
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 #endif
 }
 

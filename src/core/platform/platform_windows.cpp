@@ -171,6 +171,8 @@ std::shared_ptr<char> detail::NewTextBlock() { return HeapBuffer(kTextBlockSize)
 
 // The heap of Windows is shared by every thread already.
 void TuneHeapForSearch() {}
+// Windows gives huge pages only to a process with the privilege to lock memory.
+void MarkHeapGrowthForHugePages() {}
 
 FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlocks* blocks) {
   const std::wstring systemPath = SystemPath(path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
+#include <vector>
 
 #include "find/errors.h"
 #include "find/walk.h"
@@ -120,28 +122,65 @@ void WritePathList(const std::string& path, const List& list) {
 template void WritePathList<TPatchList>(const std::string&, const TPatchList&);
 template void WritePathList<TErrorList>(const std::string&, const TErrorList&);
 
+namespace {
+
+// The path of every member of every group in report form, group after group.
+// The members of a group lie far apart in the list and in memory, and every
+// block of a group names them all again: made once, in one piece, the lines
+// are then copied from one place.
+class MemberLines {
+public:
+  MemberLines(const TPatchList& patches, const DuplicateGroups& groups) {
+    firsts_.reserve(groups.GroupCount());
+    ends_.reserve(groups.MemberCount());
+    for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
+      firsts_.push_back(ends_.size());
+      for (std::uint32_t m : groups.Group(g)) {
+        AppendReportForm(text_, patches[m].Path());
+        ends_.push_back(text_.size());
+      }
+    }
+  }
+  // The line of the k-th member of group g.
+  std::string_view Line(std::size_t g, std::size_t k) const {
+    const std::size_t n = firsts_[g] + k;
+    const std::size_t begin = n == 0 ? 0 : ends_[n - 1];
+    return std::string_view(text_).substr(begin, ends_[n] - begin);
+  }
+
+private:
+  std::string text_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::size_t> firsts_;  // where each group's lines begin in ends_
+};
+
+}  // namespace
+
 void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
                           const std::function<void(std::size_t, std::size_t)>& afterBlock) {
+  const MemberLines lines(patches, groups);
   for (std::size_t i = 0; i < patches.Count(); ++i) {
     const std::uint32_t g = groups.GroupOf(i);
     if (g == DuplicateGroups::kNoGroup) continue;
     const std::span<const std::uint32_t> members = groups.Group(g);
+    const auto self =
+        static_cast<std::size_t>(std::lower_bound(members.begin(), members.end(), static_cast<std::uint32_t>(i)) -
+                                 members.begin());
     std::size_t last = i;
     if (fast) {
       // The first later duplicate: the member after this one.
-      const auto self = std::lower_bound(members.begin(), members.end(), static_cast<std::uint32_t>(i));
-      if (self + 1 == members.end()) continue;
-      last = *(self + 1);
+      if (self + 1 == members.size()) continue;
       out.Line("");
-      out.PathLine("", patches[i].Path());
-      out.PathLine(kDuplicateIndent, patches[last].Path());
+      out.Line(lines.Line(g, self));
+      out.Line(kDuplicateIndent, lines.Line(g, self + 1));
+      last = members[self + 1];
     } else {
       out.Line("");
-      out.PathLine("", patches[i].Path());
-      for (std::uint32_t m : members) {
-        if (m == i) continue;
-        out.PathLine(kDuplicateIndent, patches[m].Path());
-        last = m;
+      out.Line(lines.Line(g, self));
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (k == self) continue;
+        out.Line(kDuplicateIndent, lines.Line(g, k));
+        last = members[k];
       }
     }
     if (afterBlock) afterBlock(i, last);
