@@ -23,6 +23,7 @@
 #include "report/visible_text.h"
 #include "resolve/journal.h"
 #include "window_helpers.h"
+#include "window_procedure.h"
 
 namespace pchdupes::win32 {
 
@@ -658,20 +659,9 @@ void ResultsWindow::CompareCurrent() {
 }
 
 LRESULT CALLBACK ResultsWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<ResultsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<ResultsWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject(window, message, lParam, &ResultsWindow::window_);
   if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  try {
-    return self->Handle(message, wParam, lParam);
-  } catch (...) {
-    const std::string text = app::FailureText(std::current_exception());
-    if (!text.empty()) ::MessageBoxW(window, Wide(text).c_str(), kProgramName, MB_OK | MB_ICONERROR);
-    return 0;
-  }
+  return HandleShowingFailure(window, kProgramName, [&] { return self->Handle(message, wParam, lParam); });
 }
 
 LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -968,30 +958,22 @@ void ResultsWindow::Move(bool trash) {
   model_->MoveStarting(only);
   journalPath_ = NewJournalPath(journals, "");
 
-  if (worker_.joinable()) worker_.join();
-  running_ = true;
-  runningModel_ = model_;
-  stop_.store(false);
-  outcome_ = std::monostate{};
-  HWND bar = Item(IDC_RESULTS_PROGRESS);
-  ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
-  ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
-  UpdateButtons();
-  worker_ = std::thread([this, plan = std::move(plan), target = TResolveTarget{trash, folder},
-                         context = std::move(context), header = std::move(header), journal = journalPath_] {
-    Forwarder forwarder(window_);
-    try {
-      TJournalWriter writer = TJournalWriter::Create(journal, header);
-      outcome_ = Resolve(plan, target, context, writer, &forwarder, stop_);
-    } catch (...) {
-      outcome_ = app::FailureText(std::current_exception());
-    }
-    ::PostMessageW(window_, kFinishedMessage, 0, 0);
+  StartWorker([plan = std::move(plan), target = TResolveTarget{trash, folder}, context = std::move(context),
+               header = std::move(header),
+               journal = journalPath_](SearchObserver* observer, const std::atomic<bool>& stop) {
+    TJournalWriter writer = TJournalWriter::Create(journal, header);
+    return Resolve(plan, target, context, writer, observer, stop);
   });
 }
 
 void ResultsWindow::Undo() {
   if (running_ || !model_->CanUndo()) return;
+  StartWorker([journal = model_->UndoJournal()](SearchObserver* observer, const std::atomic<bool>& stop) {
+    return pchdupes::Undo(journal, observer, stop);
+  });
+}
+
+void ResultsWindow::StartWorker(WorkerTask task) {
   if (worker_.joinable()) worker_.join();
   running_ = true;
   runningModel_ = model_;
@@ -1001,10 +983,10 @@ void ResultsWindow::Undo() {
   ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
   ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
   UpdateButtons();
-  worker_ = std::thread([this, journal = model_->UndoJournal()] {
+  worker_ = std::thread([this, task = std::move(task)] {
     Forwarder forwarder(window_);
     try {
-      outcome_ = pchdupes::Undo(journal, &forwarder, stop_);
+      outcome_ = task(&forwarder, stop_);
     } catch (...) {
       outcome_ = app::FailureText(std::current_exception());
     }
