@@ -54,7 +54,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 bool RegisterAskFolder(HINSTANCE instance) {
-  return RegisterModalWindow(instance, PCHDUPES_FOLDER_PROMPT_CLASS, Procedure);
+  return RegisterWindowClass(instance, PCHDUPES_FOLDER_PROMPT_CLASS, Procedure);
 }
 
 std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::wstring& caption,

@@ -66,7 +66,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 bool RegisterAskMarkRules(HINSTANCE instance) {
-  return RegisterModalWindow(instance, PCHDUPES_MARK_RULES_CLASS, Procedure);
+  return RegisterWindowClass(instance, PCHDUPES_MARK_RULES_CLASS, Procedure);
 }
 
 std::optional<MarkRulesChoice> AskMarkRules(HINSTANCE instance, HWND owner, const MarkRulesChoice& current) {

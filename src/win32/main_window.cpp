@@ -130,16 +130,8 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Register(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES));
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = PCHDUPES_MAIN_CLASS;
-  return ::RegisterClassExW(&windowClass) != 0;
+  return RegisterWindowClass(instance, PCHDUPES_MAIN_CLASS, Procedure,
+                             ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES)));
 }
 
 bool MainWindow::Create() {

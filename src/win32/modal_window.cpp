@@ -8,17 +8,6 @@ constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 }  // namespace
 
-bool RegisterModalWindow(HINSTANCE instance, const wchar_t* className, WNDPROC procedure) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = className;
-  return ::RegisterClassExW(&windowClass) != 0;
-}
-
 LRESULT ModalWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool& done) {
   switch (message) {
     case DM_GETDEFID:

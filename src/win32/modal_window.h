@@ -1,6 +1,6 @@
-// What the small modal windows that ask for something share: their window
-// class, the messages they all answer alike, and their life from being made
-// over the owner to being destroyed once answered.
+// What the small modal windows that ask for something share: the messages
+// they all answer alike, and their life from being made over the owner to
+// being destroyed once answered.
 #pragma once
 
 #include <windows.h>
@@ -10,10 +10,6 @@
 #include "window_helpers.h"
 
 namespace pchdupes::win32 {
-
-// Registers a small modal window's class: the button face behind it and the
-// arrow cursor over it.
-bool RegisterModalWindow(HINSTANCE instance, const wchar_t* className, WNDPROC procedure);
 
 // What a small modal window's procedure does with the messages it leaves:
 // Enter presses OK, labels stand on the button face, closing the window

@@ -159,16 +159,9 @@ ResultsWindow::~ResultsWindow() {
 }
 
 bool ResultsWindow::Register(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES));
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = PCHDUPES_RESULTS_CLASS;
-  return ::RegisterClassExW(&windowClass) != 0 && RegisterAskFolder(instance) && RegisterAskMarkRules(instance);
+  return RegisterWindowClass(instance, PCHDUPES_RESULTS_CLASS, Procedure,
+                             ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES))) &&
+         RegisterAskFolder(instance) && RegisterAskMarkRules(instance);
 }
 
 bool ResultsWindow::TakesMessage(MSG& message) const {
@@ -1032,31 +1025,32 @@ void ResultsWindow::Say(const std::string& message) {
   if (window_ != nullptr) ::SetWindowTextW(Item(IDC_RESULTS_STATUS), Wide(message).c_str());
 }
 
-void ResultsWindow::OpenCurrent() {
+std::optional<std::string> ResultsWindow::CurrentPatchOnDisk() {
   const long long member = CurrentMember();
-  if (member < 0) return;
+  if (member < 0) return std::nullopt;
   const std::string& path = model_->Groups().members[static_cast<std::size_t>(member)];
   if (!platform::Status(path).exists) {
     Say(VisibleText(path) + " is no longer there: it was moved or deleted after the run.");
-    return;
+    return std::nullopt;
   }
+  return path;
+}
+
+void ResultsWindow::OpenCurrent() {
+  const std::optional<std::string> path = CurrentPatchOnDisk();
+  if (!path) return;
   const auto opened = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(window_, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  Say((opened > 32 ? "Opened " : "Windows has no program to open ") + VisibleText(path) + ".");
+      ::ShellExecuteW(window_, L"open", Wide(*path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  Say((opened > 32 ? "Opened " : "Windows has no program to open ") + VisibleText(*path) + ".");
 }
 
 void ResultsWindow::ShowCurrentInExplorer() {
-  const long long member = CurrentMember();
-  if (member < 0) return;
-  const std::string& path = model_->Groups().members[static_cast<std::size_t>(member)];
-  if (!platform::Status(path).exists) {
-    Say(VisibleText(path) + " is no longer there: it was moved or deleted after the run.");
-    return;
-  }
-  const std::wstring select = L"/select,\"" + Wide(platform::AbsolutePath(path)) + L"\"";
+  const std::optional<std::string> path = CurrentPatchOnDisk();
+  if (!path) return;
+  const std::wstring select = L"/select,\"" + Wide(platform::AbsolutePath(*path)) + L"\"";
   const auto opened = reinterpret_cast<INT_PTR>(
       ::ShellExecuteW(window_, L"open", L"explorer.exe", select.c_str(), nullptr, SW_SHOWNORMAL));
-  Say((opened > 32 ? "Showed " : "Explorer could not show ") + VisibleText(path) + ".");
+  Say((opened > 32 ? "Showed " : "Explorer could not show ") + VisibleText(*path) + ".");
 }
 
 void ResultsWindow::CopyCurrentPath() {

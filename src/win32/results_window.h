@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -104,6 +105,9 @@ private:
   void Finished();
   void Say(const std::string& message);
 
+  // The selected patch's path while it is still on the disk; nothing when
+  // no patch is selected, or when it is gone, which the status line says.
+  std::optional<std::string> CurrentPatchOnDisk();
   void OpenCurrent();
   void ShowCurrentInExplorer();
   void CopyCurrentPath();
