@@ -9,6 +9,7 @@
 #include "control_ids.h"
 #include "logo_image.h"
 #include "window_helpers.h"
+#include "window_procedure.h"
 
 namespace pchdupes::win32 {
 
@@ -164,12 +165,7 @@ void AboutBox::Paint() {
 }
 
 LRESULT CALLBACK AboutBox::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<AboutBox*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<AboutBox*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject(window, message, lParam, &AboutBox::window_);
   if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
   return self->Handle(message, wParam, lParam);
 }

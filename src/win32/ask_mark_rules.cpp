@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "control_ids.h"
+#include "modal_window.h"
 #include "window_helpers.h"
+#include "window_procedure.h"
 
 namespace pchdupes::win32 {
 
 namespace {
-
-constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 // The rules a box stands for, in the order they are taken; the first in the
 // list is always the last word.
@@ -51,58 +51,28 @@ void Take(HWND window, Asking& asking) {
 }
 
 LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE)
-    ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-  auto* asking = reinterpret_cast<Asking*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* asking = WindowObject<Asking>(window, message, lParam);
   if (asking == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  switch (message) {
-    case DM_GETDEFID:
-      return MAKELRESULT(IDOK, DC_HASDEFID);
-    case WM_COMMAND:
-      if (LOWORD(wParam) == IDOK) {
-        Take(window, *asking);
-        asking->done = true;
-      } else if (LOWORD(wParam) == IDCANCEL) {
-        asking->done = true;
-      }
-      return 0;
-    case WM_CTLCOLORSTATIC:
-      ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    case WM_CLOSE:
-      asking->done = true;
-      return 0;
-    default:
-      return ::DefWindowProcW(window, message, wParam, lParam);
+  if (message != WM_COMMAND) return ModalWindowMessage(window, message, wParam, lParam, asking->done);
+  if (LOWORD(wParam) == IDOK) {
+    Take(window, *asking);
+    asking->done = true;
+  } else if (LOWORD(wParam) == IDCANCEL) {
+    asking->done = true;
   }
+  return 0;
 }
 
 }  // namespace
 
 bool RegisterAskMarkRules(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = PCHDUPES_MARK_RULES_CLASS;
-  return ::RegisterClassExW(&windowClass) != 0;
+  return RegisterWindowClass(instance, PCHDUPES_MARK_RULES_CLASS, Procedure);
 }
 
 std::optional<MarkRulesChoice> AskMarkRules(HINSTANCE instance, HWND owner, const MarkRulesChoice& current) {
   Asking asking;
-  const UINT dpi = DpiOf(owner);
-  const SIZE outer = OuterSize(440, 330, kStyle, dpi);
-  RECT ownerPlace{};
-  ::GetWindowRect(owner, &ownerPlace);
-  HWND window = ::CreateWindowExW(WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME, PCHDUPES_MARK_RULES_CLASS,
-                                  L"Mark by rule", kStyle, ownerPlace.left + Scale(40, dpi),
-                                  ownerPlace.top + Scale(60, dpi), outer.cx, outer.cy, owner, nullptr, instance,
-                                  &asking);
-  if (window == nullptr) return std::nullopt;
-  HFONT font = CreateDialogFont(8, dpi);
+  ModalWindow ask(instance, owner, PCHDUPES_MARK_RULES_CLASS, L"Mark by rule", {440, 330}, &asking);
+  if (!ask) return std::nullopt;
   constexpr DWORD child = WS_CHILD | WS_VISIBLE;
   constexpr DWORD box = child | WS_TABSTOP | BS_AUTOCHECKBOX;
   std::wstring folders;
@@ -124,7 +94,8 @@ std::optional<MarkRulesChoice> AskMarkRules(HINSTANCE instance, HWND owner, cons
                     260, 416, 17},
                    {IDOK, L"BUTTON", L"OK", child | WS_TABSTOP | BS_DEFPUSHBUTTON, 272, 292, 75, 25},
                    {IDCANCEL, L"BUTTON", L"Cancel", child | WS_TABSTOP | BS_PUSHBUTTON, 352, 292, 75, 25}});
-  CreateControls(window, instance, controls, dpi, font);
+  ask.AddControls(controls);
+  HWND window = ask.Window();
   for (int i = 0; i < kRuleCount; ++i) {
     const bool ticked = std::find(current.rules.begin(), current.rules.end(), kRules[i]) != current.rules.end();
     ::SendDlgItemMessageW(window, IDC_MARK_RULE_BASE + i, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -132,9 +103,7 @@ std::optional<MarkRulesChoice> AskMarkRules(HINSTANCE instance, HWND owner, cons
   ::SendDlgItemMessageW(window, IDC_MARK_INCLUDE_EMPTY, BM_SETCHECK,
                         current.includeAllComparedMissing ? BST_CHECKED : BST_UNCHECKED, 0);
   ::SetFocus(::GetDlgItem(window, IDC_MARK_RULE_BASE));
-  RunModal(window, owner, asking.done);
-  ::DestroyWindow(window);
-  ::DeleteObject(font);
+  ask.Run(asking.done);
   if (!asking.chosen) return std::nullopt;
   return asking.choice;
 }

@@ -10,12 +10,12 @@
 
 #include "about_box.h"
 #include "control_ids.h"
-#include "failure_text.h"
 #include "find/walk.h"
 #include "report/report.h"
 #include "search_result.h"
 #include "section_choice.h"
 #include "window_helpers.h"
+#include "window_procedure.h"
 
 namespace pchdupes::win32 {
 
@@ -130,16 +130,8 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::Register(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES));
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = PCHDUPES_MAIN_CLASS;
-  return ::RegisterClassExW(&windowClass) != 0;
+  return RegisterWindowClass(instance, PCHDUPES_MAIN_CLASS, Procedure,
+                             ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES)));
 }
 
 bool MainWindow::Create() {
@@ -232,22 +224,9 @@ int MainWindow::Run() {
 }
 
 LRESULT CALLBACK MainWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<MainWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject(window, message, lParam, &MainWindow::window_);
   if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  try {
-    return self->Handle(message, wParam, lParam);
-  } catch (...) {
-    // The one place for failures that leave a handler: the silent abort is
-    // dropped, anything else shown, and the program goes on.
-    const std::string text = app::FailureText(std::current_exception());
-    if (!text.empty()) ::MessageBoxW(window, Wide(text).c_str(), kProgramName, MB_OK | MB_ICONERROR);
-    return 0;
-  }
+  return HandleShowingFailure(window, kProgramName, [&] { return self->Handle(message, wParam, lParam); });
 }
 
 LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

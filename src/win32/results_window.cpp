@@ -23,6 +23,7 @@
 #include "report/visible_text.h"
 #include "resolve/journal.h"
 #include "window_helpers.h"
+#include "window_procedure.h"
 
 namespace pchdupes::win32 {
 
@@ -158,16 +159,9 @@ ResultsWindow::~ResultsWindow() {
 }
 
 bool ResultsWindow::Register(HINSTANCE instance) {
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = Procedure;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES));
-  windowClass.hIconSm = windowClass.hIcon;
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = PCHDUPES_RESULTS_CLASS;
-  return ::RegisterClassExW(&windowClass) != 0 && RegisterAskFolder(instance) && RegisterAskMarkRules(instance);
+  return RegisterWindowClass(instance, PCHDUPES_RESULTS_CLASS, Procedure,
+                             ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES))) &&
+         RegisterAskFolder(instance) && RegisterAskMarkRules(instance);
 }
 
 bool ResultsWindow::TakesMessage(MSG& message) const {
@@ -658,20 +652,9 @@ void ResultsWindow::CompareCurrent() {
 }
 
 LRESULT CALLBACK ResultsWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<ResultsWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<ResultsWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = WindowObject(window, message, lParam, &ResultsWindow::window_);
   if (self == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  try {
-    return self->Handle(message, wParam, lParam);
-  } catch (...) {
-    const std::string text = app::FailureText(std::current_exception());
-    if (!text.empty()) ::MessageBoxW(window, Wide(text).c_str(), kProgramName, MB_OK | MB_ICONERROR);
-    return 0;
-  }
+  return HandleShowingFailure(window, kProgramName, [&] { return self->Handle(message, wParam, lParam); });
 }
 
 LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -968,30 +951,22 @@ void ResultsWindow::Move(bool trash) {
   model_->MoveStarting(only);
   journalPath_ = NewJournalPath(journals, "");
 
-  if (worker_.joinable()) worker_.join();
-  running_ = true;
-  runningModel_ = model_;
-  stop_.store(false);
-  outcome_ = std::monostate{};
-  HWND bar = Item(IDC_RESULTS_PROGRESS);
-  ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
-  ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
-  UpdateButtons();
-  worker_ = std::thread([this, plan = std::move(plan), target = TResolveTarget{trash, folder},
-                         context = std::move(context), header = std::move(header), journal = journalPath_] {
-    Forwarder forwarder(window_);
-    try {
-      TJournalWriter writer = TJournalWriter::Create(journal, header);
-      outcome_ = Resolve(plan, target, context, writer, &forwarder, stop_);
-    } catch (...) {
-      outcome_ = app::FailureText(std::current_exception());
-    }
-    ::PostMessageW(window_, kFinishedMessage, 0, 0);
+  StartWorker([plan = std::move(plan), target = TResolveTarget{trash, folder}, context = std::move(context),
+               header = std::move(header),
+               journal = journalPath_](SearchObserver* observer, const std::atomic<bool>& stop) {
+    TJournalWriter writer = TJournalWriter::Create(journal, header);
+    return Resolve(plan, target, context, writer, observer, stop);
   });
 }
 
 void ResultsWindow::Undo() {
   if (running_ || !model_->CanUndo()) return;
+  StartWorker([journal = model_->UndoJournal()](SearchObserver* observer, const std::atomic<bool>& stop) {
+    return pchdupes::Undo(journal, observer, stop);
+  });
+}
+
+void ResultsWindow::StartWorker(WorkerTask task) {
   if (worker_.joinable()) worker_.join();
   running_ = true;
   runningModel_ = model_;
@@ -1001,10 +976,10 @@ void ResultsWindow::Undo() {
   ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
   ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
   UpdateButtons();
-  worker_ = std::thread([this, journal = model_->UndoJournal()] {
+  worker_ = std::thread([this, task = std::move(task)] {
     Forwarder forwarder(window_);
     try {
-      outcome_ = pchdupes::Undo(journal, &forwarder, stop_);
+      outcome_ = task(&forwarder, stop_);
     } catch (...) {
       outcome_ = app::FailureText(std::current_exception());
     }
@@ -1050,31 +1025,32 @@ void ResultsWindow::Say(const std::string& message) {
   if (window_ != nullptr) ::SetWindowTextW(Item(IDC_RESULTS_STATUS), Wide(message).c_str());
 }
 
-void ResultsWindow::OpenCurrent() {
+std::optional<std::string> ResultsWindow::CurrentPatchOnDisk() {
   const long long member = CurrentMember();
-  if (member < 0) return;
+  if (member < 0) return std::nullopt;
   const std::string& path = model_->Groups().members[static_cast<std::size_t>(member)];
   if (!platform::Status(path).exists) {
     Say(VisibleText(path) + " is no longer there: it was moved or deleted after the run.");
-    return;
+    return std::nullopt;
   }
+  return path;
+}
+
+void ResultsWindow::OpenCurrent() {
+  const std::optional<std::string> path = CurrentPatchOnDisk();
+  if (!path) return;
   const auto opened = reinterpret_cast<INT_PTR>(
-      ::ShellExecuteW(window_, L"open", Wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-  Say((opened > 32 ? "Opened " : "Windows has no program to open ") + VisibleText(path) + ".");
+      ::ShellExecuteW(window_, L"open", Wide(*path).c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  Say((opened > 32 ? "Opened " : "Windows has no program to open ") + VisibleText(*path) + ".");
 }
 
 void ResultsWindow::ShowCurrentInExplorer() {
-  const long long member = CurrentMember();
-  if (member < 0) return;
-  const std::string& path = model_->Groups().members[static_cast<std::size_t>(member)];
-  if (!platform::Status(path).exists) {
-    Say(VisibleText(path) + " is no longer there: it was moved or deleted after the run.");
-    return;
-  }
-  const std::wstring select = L"/select,\"" + Wide(platform::AbsolutePath(path)) + L"\"";
+  const std::optional<std::string> path = CurrentPatchOnDisk();
+  if (!path) return;
+  const std::wstring select = L"/select,\"" + Wide(platform::AbsolutePath(*path)) + L"\"";
   const auto opened = reinterpret_cast<INT_PTR>(
       ::ShellExecuteW(window_, L"open", L"explorer.exe", select.c_str(), nullptr, SW_SHOWNORMAL));
-  Say((opened > 32 ? "Showed " : "Explorer could not show ") + VisibleText(path) + ".");
+  Say((opened > 32 ? "Showed " : "Explorer could not show ") + VisibleText(*path) + ".");
 }
 
 void ResultsWindow::CopyCurrentPath() {

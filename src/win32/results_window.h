@@ -13,11 +13,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
+#include "find/search_observer.h"
 #include "results_model.h"
 #include "search_result.h"
 
@@ -89,10 +92,22 @@ private:
   void MarkByRule();
   void Move(bool trash);
   void Undo();
+  // How a move or undo ended: not yet, what it did, or why it failed.
+  using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, std::string>;
+  // A move or undo as the worker runs it, reporting to the observer and
+  // looking at the stop flag; what it throws ends it as a failure.
+  using WorkerTask = std::function<Outcome(SearchObserver* observer, const std::atomic<bool>& stop)>;
+  // Runs the task on the worker, the window busy meanwhile (the buttons
+  // off, the progress bar moving); its end comes back to the window as
+  // Finished.
+  void StartWorker(WorkerTask task);
   // A move or undo ended on the worker; its outcome is in outcome_.
   void Finished();
   void Say(const std::string& message);
 
+  // The selected patch's path while it is still on the disk; nothing when
+  // no patch is selected, or when it is gone, which the status line says.
+  std::optional<std::string> CurrentPatchOnDisk();
   void OpenCurrent();
   void ShowCurrentInExplorer();
   void CopyCurrentPath();
@@ -133,7 +148,6 @@ private:
   // The model whose marks the move or undo acts on.
   app::ResultsModel* runningModel_ = nullptr;
   std::atomic<bool> stop_{false};
-  using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, std::string>;
   Outcome outcome_;
   std::string journalPath_;
 

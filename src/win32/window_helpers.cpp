@@ -98,6 +98,19 @@ void RunModal(HWND window, HWND owner, const bool& done) {
   if (message.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(message.wParam));
 }
 
+bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure, HICON icon) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = icon;
+  windowClass.hIconSm = icon;
+  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = className;
+  return ::RegisterClassExW(&windowClass) != 0;
+}
+
 SIZE OuterSize(int width, int height, DWORD style, UINT dpi) {
   RECT rect{0, 0, Scale(width, dpi), Scale(height, dpi)};
   ::AdjustWindowRectEx(&rect, style, FALSE, 0);

@@ -1,5 +1,6 @@
 // What the Win32 windows share: UTF-8 and UTF-16, pixels at 96 DPI scaled to
-// a monitor's, the dialog font, and the texts of controls.
+// a monitor's, the dialog font, the texts of controls, and their window
+// classes.
 #pragma once
 
 #include <windows.h>
@@ -46,6 +47,11 @@ void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSp
 // Runs a modal window until `done` holds: its owner is disabled meanwhile,
 // and Tab, Enter and Escape work as in a dialog.
 void RunModal(HWND window, HWND owner, const bool& done);
+
+// Registers a window class: the button face behind its windows, the arrow
+// cursor over them, and `icon`, where given, in their caption and on the
+// task bar.
+bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure, HICON icon = nullptr);
 
 // A window's client area of `width` x `height` at 96 DPI, for `style`.
 SIZE OuterSize(int width, int height, DWORD style, UINT dpi);

@@ -930,6 +930,43 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   undoPutsTheVariantBack();
 }
 
+// Open and Show in Explorer on a patch deleted after the run: each says it
+// is gone instead of handing the shell a path that is not there.
+TEST(WindowTest, ResultsWindowSaysWhenTheSelectedPatchIsGone) {
+  TempDir tree;
+  const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
+  for (const std::string& name : twins) tree.Write(name, kTwin);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  program.Click(IDC_RESULTS);
+  HWND results = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  ASSERT_EQ(list.Rows(), 4);
+
+  struct Case {
+    int button;
+    std::string path;
+    std::string name;
+  };
+  const Case cases[] = {{IDC_RESULTS_OPEN, twins[1], "b.pch"}, {IDC_RESULTS_SHOW_IN_EXPLORER, twins[2], "c.pch"}};
+  for (const Case& gone : cases) {
+    SCOPED_TRACE(gone.name);
+    ASSERT_TRUE(std::filesystem::remove(NativePath(tree / gone.path)));
+    const int row = list.Find("    " + gone.name);
+    ASSERT_GE(row, 0);
+    list.Select(row);
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(gone.button)) != FALSE; }));
+    ::PostMessageW(item(gone.button), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] {
+      return Text(item(IDC_RESULTS_STATUS))
+          .ends_with(gone.name + " is no longer there: it was moved or deleted after the run.");
+    })) << Text(item(IDC_RESULTS_STATUS));
+  }
+}
+
 TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   TempDir tree;
   const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
