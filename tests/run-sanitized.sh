@@ -6,4 +6,4 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 cmake --preset sanitize
 cmake --build --preset sanitize -j2
-ctest --preset sanitize
+ctest --preset sanitize -j "$(nproc)"

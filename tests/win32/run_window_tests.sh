@@ -17,7 +17,9 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all
 # pixels: 1280 x 1024 at 100%.
 width=$((1280 * PCHDUPES_TEST_DPI / 96))
 height=$((1024 * PCHDUPES_TEST_DPI / 96))
-exec xvfb-run -a -s "-screen 0 ${width}x${height}x24" sh -c '
+# Each DPI looks for a free display from a number of its own, so that runs
+# started at the same moment do not take the same one.
+exec xvfb-run -a -n $((100 + PCHDUPES_TEST_DPI)) -s "-screen 0 ${width}x${height}x24" sh -c '
   wine wineboot </dev/null >/dev/null 2>&1
   wine reg add "HKCU\\Control Panel\\Desktop" /v LogPixels /t REG_DWORD /d "$PCHDUPES_TEST_DPI" /f \
     </dev/null >/dev/null 2>&1
