@@ -686,6 +686,15 @@ HWND VisibleWindowOf(DWORD process, const wchar_t* windowClass) {
   return nullptr;
 }
 
+// Clicks "Results" and waits for the Results window; nullptr when it does
+// not come.
+HWND OpenResults(WindowProgram& program) {
+  program.Click(IDC_RESULTS);
+  HWND results = nullptr;
+  WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; });
+  return results;
+}
+
 TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   TempDir tree;
   const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
@@ -697,9 +706,8 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   program.SetRoot(tree.str());
   ASSERT_TRUE(program.RunToTheEnd());
   ASSERT_TRUE(program.Enabled(IDC_RESULTS));
-  program.Click(IDC_RESULTS);
-  HWND results = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
   EXPECT_EQ(Text(results), "Duplicate patches");
   ExpectNothingClipped(results);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
@@ -820,9 +828,8 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   program.ChooseSimilarLines(2);
   ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
   ASSERT_TRUE(program.Enabled(IDC_RESULTS));
-  program.Click(IDC_RESULTS);
-  HWND results = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
   HWND tabs = item(IDC_RESULTS_TABS);
@@ -939,9 +946,8 @@ TEST(WindowTest, ResultsWindowSaysWhenTheSelectedPatchIsGone) {
   WindowProgram program;
   program.SetRoot(tree.str());
   ASSERT_TRUE(program.RunToTheEnd());
-  program.Click(IDC_RESULTS);
-  HWND results = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
   ASSERT_EQ(list.Rows(), 4);
@@ -976,9 +982,8 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   WindowProgram program;
   program.SetRoot(tree.str());
   ASSERT_TRUE(program.RunToTheEnd());
-  program.Click(IDC_RESULTS);
-  HWND results = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (results = VisibleWindowOf(program.Id(), PCHDUPES_RESULTS_CLASS)) != nullptr; }));
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
   ASSERT_EQ(list.Rows(), 4);
