@@ -205,6 +205,13 @@ public:
     return nullptr;
   }
 
+  // Waits for a message box with the given caption; nullptr when none comes.
+  HWND WaitForMessageBox(std::string_view caption) const {
+    HWND box = nullptr;
+    WaitFor([&] { return (box = MessageBoxShown()) != nullptr && Text(box) == caption; });
+    return box;
+  }
+
   const TempDir& Folder() const { return folder_; }
   std::string Report(std::string_view name) const { return folder_ / name; }
   const std::string& Executable() const { return exe_; }
@@ -770,7 +777,8 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   EXPECT_TRUE(list.Checked(c));
 
   // Move to folder: the folder asked for, the move confirmed.
-  ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
+  // The buttons follow a mark once the window has taken it in.
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
   ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
   HWND ask = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
@@ -778,11 +786,8 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   const std::wstring into = Wide(target.str());
   ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
   ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
-  HWND confirm = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    confirm = program.MessageBoxShown();
-    return confirm != nullptr && Text(confirm) == "Move duplicates";
-  }));
+  HWND confirm = program.WaitForMessageBox("Move duplicates");
+  ASSERT_NE(confirm, nullptr);
   HWND yes = ::GetDlgItem(confirm, IDYES);
   ASSERT_NE(yes, nullptr);
   ::PostMessageW(yes, BM_CLICK, 0, 0);
@@ -867,7 +872,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
 
   // The variant two lines away goes into a folder, and comes back.
   const auto moveMarkedIntoTarget = [&] {
-    ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)));
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
     ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
     HWND ask = nullptr;
     ASSERT_TRUE(
@@ -875,11 +880,8 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
     const std::wstring into = Wide(target.str());
     ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
     ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
-    HWND confirm = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      confirm = program.MessageBoxShown();
-      return confirm != nullptr && Text(confirm) == "Move similar patches";
-    }));
+    HWND confirm = program.WaitForMessageBox("Move similar patches");
+    ASSERT_NE(confirm, nullptr);
     ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
     ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
         << Text(item(IDC_RESULTS_STATUS));
@@ -1035,22 +1037,16 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   // The Recycle Bin, confirmed. Under Wine it cannot take a file without
   // the risk of deleting it, so each one stays where it is, and says why.
   ::PostMessageW(item(IDC_RESULTS_MOVE_TO_TRASH), BM_CLICK, 0, 0);
-  HWND confirm = nullptr;
-  ASSERT_TRUE(WaitFor([&] {
-    confirm = program.MessageBoxShown();
-    return confirm != nullptr && Text(confirm) == "Move duplicates";
-  }));
+  HWND confirm = program.WaitForMessageBox("Move duplicates");
+  ASSERT_NE(confirm, nullptr);
   ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
       << Text(item(IDC_RESULTS_STATUS));
   if (RunningUnderWine()) {
     EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 0 patches (0 bytes); 2 skipped."))
         << Text(item(IDC_RESULTS_STATUS));
-    HWND summary = nullptr;
-    ASSERT_TRUE(WaitFor([&] {
-      summary = program.MessageBoxShown();
-      return summary != nullptr && Text(summary) == "Moved duplicates";
-    }));
+    HWND summary = program.WaitForMessageBox("Moved duplicates");
+    ASSERT_NE(summary, nullptr);
     ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
     for (const std::string& name : twins) EXPECT_EQ(ReadFile(tree / name), kTwin) << name;
     EXPECT_EQ(list.Rows(), 4);
