@@ -120,6 +120,11 @@ std::string SymlinkText(const std::string& path) { return std::filesystem::read_
 bool RunningUnderWine() { return false; }
 #endif
 
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(std::filesystem::symlink_status(NativePath(path), error));
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(NativePath(path), std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

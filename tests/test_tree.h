@@ -54,6 +54,9 @@ bool MakeSymlink(const std::string& target, const std::string& link);
 // knows no links, as the system does.
 bool IsSymlink(const std::string& path);
 std::string SymlinkText(const std::string& path);
+// Whether anything is at `path` (UTF-8); a link counts as itself, even one
+// whose target is gone.
+bool Exists(const std::string& path);
 
 // Whether the tests run under Wine rather than Windows itself (never on
 // POSIX systems): Wine's shell cannot recycle a file without the risk of

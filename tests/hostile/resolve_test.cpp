@@ -38,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::Describe;
+using testing::Exists;
 using testing::NativePath;
 using testing::ReadFile;
 using testing::RunPchdupes;
@@ -66,11 +67,6 @@ void UseTestTrash() {
 
 // Whether the Trash takes files here: everywhere but under Wine.
 bool TrashTakesFiles() { return !testing::RunningUnderWine(); }
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(NativePath(path), error));
-}
 
 // A file's bytes, or a link's text.
 std::string EntryText(const std::string& path) {

@@ -28,6 +28,7 @@
 
 #include "duplicate_tree_model.h"
 #include "find/search.h"
+#include "next_dialog.h"
 #include "mark_rules_dialog.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
@@ -36,33 +37,16 @@
 
 using pchdupes::TSearch;
 using pchdupes::results::DuplicateTreeModel;
+using pchdupes::testing::Exists;
+using pchdupes::testing::OnNextDialog;
 using pchdupes::testing::ReadFile;
 using pchdupes::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
 
-// Runs `act` on the next modal dialog of the given object name that opens.
-void OnNextDialog(const QString& name, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->objectName() != name) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
-
 void Answer(QWidget* box, QMessageBox::StandardButton button) {
   static_cast<QMessageBox*>(box)->button(button)->click();
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 #include "duplicate_tree_model.h"
 #include "find/search.h"
+#include "next_dialog.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
 #include "results/results_window.h"
@@ -27,31 +28,14 @@
 using pchdupes::TSearch;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::SimilarTab;
+using pchdupes::testing::Exists;
+using pchdupes::testing::OnNextDialog;
 using pchdupes::testing::PatchText;
 using pchdupes::testing::ReadFile;
 using pchdupes::testing::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Runs `act` on the next modal dialog of the given object name that opens.
-void OnNextDialog(const QString& name, std::function<void(QWidget*)> act) {
-  auto* timer = new QTimer;
-  timer->setInterval(10);
-  QObject::connect(timer, &QTimer::timeout, [timer, name, act = std::move(act)] {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (!modal || modal->objectName() != name) return;
-    timer->stop();
-    timer->deleteLater();
-    act(modal);
-  });
-  timer->start();
-}
-
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return fs::exists(fs::symlink_status(path, error));
-}
 
 const std::string kLead = PatchText("1 5 3\n", "", "1 1 1 90\n");
 // One value turned; and a module more besides.

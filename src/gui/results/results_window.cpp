@@ -32,6 +32,7 @@
 #include "duplicate_tree_model.h"
 #include "error_list_model.h"
 #include "find/search.h"
+#include "group_tree_view.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "resolve_actions.h"
@@ -51,6 +52,7 @@ using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
 using pchdupes::results::ResolveActions;
 using pchdupes::results::ResultSnapshot;
+using pchdupes::results::SetUpGroupTree;
 
 namespace {
 
@@ -229,27 +231,10 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   tree_ = new QTreeView(tab);
   tree_->setObjectName("TreeGroups");
   tree_->setModel(filter_);
-  // Equal rows let the view place any row without measuring the others.
-  tree_->setUniformRowHeights(true);
-  tree_->setAlternatingRowColors(true);
-  tree_->setAllColumnsShowFocus(true);
-  // Two members picked with Ctrl are compared with each other.
-  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  SetUpGroupTree(*tree_);
   tree_->setTextElideMode(Qt::ElideRight);
   tree_->setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(tree_));
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  tree_->setMinimumHeight(6 * tree_->fontMetrics().height());
-  tree_->header()->setStretchLastSection(true);
-  const auto columnWidth = [this](const char* sample) {
-    return tree_->fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
-  };
-  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, columnWidth("3 patches: A longish patch name.pch") + 40);
-  tree_->setColumnWidth(DuplicateTreeModel::FolderColumn, columnWidth("/home/someone/patches/Bank 12/Sub"));
-  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, columnWidth("keep (protected)") + 16);
-  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
-  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
-  tree_->setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
   // Sorted within the groups by a click on a column's heading; the list's
   // own order until then.
   tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);

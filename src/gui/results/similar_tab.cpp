@@ -1,13 +1,13 @@
 #include "similar_tab.h"
 
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 #include "duplicate_tree_model.h"
+#include "group_tree_view.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
 #include "result_snapshot.h"
@@ -41,23 +41,7 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
   tree_ = new QTreeView(this);
   tree_->setObjectName("SimilarTree");
   tree_->setModel(groups_);
-  tree_->setUniformRowHeights(true);
-  tree_->setAlternatingRowColors(true);
-  tree_->setAllColumnsShowFocus(true);
-  // Two members picked with Ctrl are compared with each other.
-  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree_->setMinimumHeight(6 * tree_->fontMetrics().height());
-  tree_->header()->setStretchLastSection(true);
-  const auto columnWidth = [this](const char* sample) {
-    return tree_->fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
-  };
-  tree_->setColumnWidth(DuplicateTreeModel::PathColumn, columnWidth("3 patches: A longish patch name.pch") + 40);
-  tree_->setColumnWidth(DuplicateTreeModel::FolderColumn, columnWidth("/home/someone/patches/Bank 12/Sub"));
-  tree_->setColumnWidth(DuplicateTreeModel::KeepColumn, columnWidth("keep (protected)") + 16);
-  tree_->setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
-  tree_->setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
-  tree_->setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
+  SetUpGroupTree(*tree_);
 
   pane_ = new PatchComparePane(this);
   pane_->setObjectName("SimilarPane");

@@ -1,0 +1,31 @@
+#include "group_tree_view.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+#include "duplicate_tree_model.h"
+
+namespace pchdupes::results {
+
+void SetUpGroupTree(QTreeView& tree) {
+  // Equal rows let the view place any row without measuring the others.
+  tree.setUniformRowHeights(true);
+  tree.setAlternatingRowColors(true);
+  tree.setAllColumnsShowFocus(true);
+  // Two members picked with Ctrl are compared with each other.
+  tree.setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tree.setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree.setMinimumHeight(6 * tree.fontMetrics().height());
+  tree.header()->setStretchLastSection(true);
+  const auto columnWidth = [&tree](const char* sample) {
+    return tree.fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
+  };
+  tree.setColumnWidth(DuplicateTreeModel::PathColumn, columnWidth("3 patches: A longish patch name.pch") + 40);
+  tree.setColumnWidth(DuplicateTreeModel::FolderColumn, columnWidth("/home/someone/patches/Bank 12/Sub"));
+  tree.setColumnWidth(DuplicateTreeModel::KeepColumn, columnWidth("keep (protected)") + 16);
+  tree.setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
+  tree.setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
+  tree.setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
+}
+
+}  // namespace pchdupes::results

@@ -1,0 +1,14 @@
+// How both tabs of the results window show their groups: a tree of groups
+// with their members under them, in the columns of DuplicateTreeModel.
+#pragma once
+
+class QTreeView;
+
+namespace pchdupes::results {
+
+// Sets the view up for groups: rows of one height, whole rows selected, two
+// members picked with Ctrl to compare them, and each column wide enough for
+// a typical value.
+void SetUpGroupTree(QTreeView& tree);
+
+}  // namespace pchdupes::results
