@@ -15,22 +15,7 @@ default_program="$docs/../build/src/gui/pchdupes-gui"
 screen_size=1280x960
 source "$docs/screenshot-helpers.sh"
 
-# A copy of the program and of the samples in a scratch folder, so that the
-# reports go there and the paths in the picture are short.
-scratch="$(mktemp -d)"
-pid=""
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/bin"
-cp "$program" "$scratch/bin/"
-cp -r "$docs/../samples" "$scratch/samples"
-cd "$scratch"
-XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" "$scratch/bin/$(basename "$program")" &
-pid=$!
-
-main="$(window_of 'Search duplicate patches')"
-xdotool mousemove --window "$main" 300 42 click 1
-xdotool key --window "$main" ctrl+a
-xdotool type --window "$main" --delay 1 "samples"
+start_on_samples
 xdotool key --window "$main" Return   # "Do It !" is the default button
 sleep 1.5
 xdotool mousemove --window "$main" 419 364 click 1   # Results ...

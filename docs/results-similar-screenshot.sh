@@ -16,20 +16,7 @@ default_program="$docs/../build/src/gui/pchdupes-gui"
 screen_size=1280x960
 source "$docs/screenshot-helpers.sh"
 
-scratch="$(mktemp -d)"
-pid=""
-trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
-mkdir -p "$scratch/bin"
-cp "$program" "$scratch/bin/"
-cp -r "$docs/../samples" "$scratch/samples"
-cd "$scratch"
-XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" "$scratch/bin/$(basename "$program")" &
-pid=$!
-
-main="$(window_of 'Search duplicate patches')"
-xdotool mousemove --window "$main" 300 42 click 1
-xdotool key --window "$main" ctrl+a
-xdotool type --window "$main" --delay 1 "samples"
+start_on_samples
 xdotool mousemove --window "$main" 334 88 click 1   # Similar within (2 lines)
 xdotool mousemove --window "$main" 61 364 click 1   # Do It !
 sleep 1.5

@@ -1,5 +1,6 @@
 # Shared by the screenshot scripts, which source it: the program to show,
-# the virtual X server they run under, and finding a window of the program.
+# the virtual X server they run under, finding a window of the program,
+# taking its picture, and starting it on a copy of the samples.
 # Each script sets `usage_name` first; the program is its first argument or
 # `default_program`.
 
@@ -35,4 +36,24 @@ shoot() {
   eval "$(xdotool getwindowgeometry --shell "$id")"
   import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$out"
   echo "wrote $out (${WIDTH}x${HEIGHT})"
+}
+
+# Starts a copy of the program in a scratch folder with a copy of samples/
+# typed in as the folder to search, so that the reports go there and the
+# paths in the picture are short. Sets `scratch`, `pid` and `main` (the main
+# window); both go when the script exits.
+start_on_samples() {
+  scratch="$(mktemp -d)"
+  pid=""
+  trap '[[ -n "$pid" ]] && kill "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
+  mkdir -p "$scratch/bin"
+  cp "$program" "$scratch/bin/"
+  cp -r "$docs/../samples" "$scratch/samples"
+  cd "$scratch"
+  XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" "$scratch/bin/$(basename "$program")" &
+  pid=$!
+  main="$(window_of 'Search duplicate patches')"
+  xdotool mousemove --window "$main" 300 42 click 1
+  xdotool key --window "$main" ctrl+a
+  xdotool type --window "$main" --delay 1 "samples"
 }
