@@ -1,6 +1,7 @@
 #include "group_tree_view.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QTreeView>
 
 #include "duplicate_tree_model.h"
@@ -26,6 +27,15 @@ void SetUpGroupTree(QTreeView& tree) {
   tree.setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
   tree.setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
   tree.setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
+}
+
+QList<QByteArray> SelectedMembers(const QTreeView* tree) {
+  QList<QByteArray> members;
+  for (const QModelIndex& row : tree->selectionModel()->selectedRows(DuplicateTreeModel::PathColumn)) {
+    const QByteArray path = row.data(DuplicateTreeModel::PathBytesRole).toByteArray();
+    if (!path.isEmpty()) members.append(path);
+  }
+  return members;
 }
 
 }  // namespace pchdupes::results

@@ -2,6 +2,9 @@
 // with their members under them, in the columns of DuplicateTreeModel.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+
 class QTreeView;
 
 namespace pchdupes::results {
@@ -10,5 +13,9 @@ namespace pchdupes::results {
 // members picked with Ctrl to compare them, and each column wide enough for
 // a typical value.
 void SetUpGroupTree(QTreeView& tree);
+
+// The path bytes of the selected members, in the order shown; a selected
+// group row adds none.
+QList<QByteArray> SelectedMembers(const QTreeView* tree);
 
 }  // namespace pchdupes::results

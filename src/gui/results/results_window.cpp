@@ -52,6 +52,7 @@ using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
 using pchdupes::results::ResolveActions;
 using pchdupes::results::ResultSnapshot;
+using pchdupes::results::SelectedMembers;
 using pchdupes::results::SetUpGroupTree;
 
 namespace {
@@ -521,20 +522,6 @@ void ResultsWindow::Say(const QString& message) {
   labelStatus_->setText(message);
   labelStatus_->setToolTip(message);
 }
-
-namespace {
-
-// The path bytes of the selected members, in the order shown.
-QList<QByteArray> SelectedMembers(const QTreeView* tree) {
-  QList<QByteArray> members;
-  for (const QModelIndex& row : tree->selectionModel()->selectedRows(DuplicateTreeModel::PathColumn)) {
-    const QByteArray path = row.data(DuplicateTreeModel::PathBytesRole).toByteArray();
-    if (!path.isEmpty()) members.append(path);
-  }
-  return members;
-}
-
-}  // namespace
 
 void ResultsWindow::CompareSelection() {
   const QList<QByteArray> members = SelectedMembers(tree_);

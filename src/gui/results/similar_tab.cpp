@@ -18,16 +18,6 @@ namespace {
 
 constexpr qsizetype kOpenGroupsUpTo = 1000;
 
-// The path bytes of the selected members, in the order shown.
-QList<QByteArray> SelectedMembers(const QTreeView* tree) {
-  QList<QByteArray> members;
-  for (const QModelIndex& row : tree->selectionModel()->selectedRows(DuplicateTreeModel::PathColumn)) {
-    const QByteArray path = row.data(DuplicateTreeModel::PathBytesRole).toByteArray();
-    if (!path.isEmpty()) members.append(path);
-  }
-  return members;
-}
-
 }  // namespace
 
 SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new DuplicateTreeModel(this)) {
