@@ -11,6 +11,8 @@ packages=(
   libicu-dev libxxhash-dev libcli11-dev libdtl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   clang libclang-rt-14-dev
+  # strace: the test that sees in what order a move reaches the disk.
+  strace
 )
 for option in "$@"; do
   case "$option" in

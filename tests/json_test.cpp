@@ -5,11 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 
 #include "child_process.h"
+#include "json_report.h"
+#include "platform/platform.h"
 #include "report/json_text.h"
 #include "report/report.h"
+#include "report_reader.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 
@@ -139,6 +143,97 @@ TEST(JsonReport, ListsTheFoldersThatCouldNotBeRead) {
   EXPECT_EQ(doc["unreadable_folders"].get<std::vector<std::string>>(),
             (std::vector<std::string>{tree / "Bank/Locked too", tree / "Locked"}));
   EXPECT_EQ(doc["counts"]["patches"], 1u);
+}
+
+// A report read back is checked, never obeyed. Each of these is refused
+// whole, by a message that says what is wrong and where; none ends in an
+// exception of the JSON library. A NUL in a path is the trap: the check
+// below the root reads the whole path, the system calls only up to the NUL.
+TEST(ReportReader, RefusesAPathWithANulAndFieldsOfTheWrongType) {
+  using namespace std::string_literals;
+  TempDir folder;
+  const nlohmann::json good = {
+      {"format", "pchdupes report"},
+      {"format_version", cli::kJsonReportVersion},
+      {"directory", folder.str()},
+      {"root", "root"},
+      {"options", {{"recursive", true}, {"fast", false}}},
+      {"sections", {"poly-module-dump"}},
+      {"groups", {{{"members", {"root/a.pch", "root/b.pch"}}}, {{"members", {"root/c.pch", "root/d.pch"}}}}}};
+  const std::string escape = "elsewhere/victim.pch\0/../../root/victim.pch"s;
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::json&)> change;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a member", [&](nlohmann::json& r) { r["groups"][0]["members"][1] = escape; },
+       "group 1, member 2 holds a NUL byte, which no file name can hold: "
+       "\"elsewhere/victim.pch\\u0000/../../root/victim.pch\""},
+      {"a member's twin",
+       [&](nlohmann::json& r) { r["groups"][1]["members_base64"] = {nullptr, Base64Encode(escape)}; },
+       "group 2, member 2 holds a NUL byte, which no file name can hold"},
+      {"the root", [&](nlohmann::json& r) { r["root"] = "root\0/.."s; },
+       "the root of the search holds a NUL byte, which no file name can hold: \"root\\u0000/..\""},
+      {"the root's twin", [&](nlohmann::json& r) { r["root_base64"] = Base64Encode(folder.str() + "\0/x"s); },
+       "the root of the search holds a NUL byte"},
+      {"the working folder", [&](nlohmann::json& r) { r["directory"] = folder.str() + "\0/x"s; },
+       "the working folder of the search holds a NUL byte"},
+      {"a format that is no text", [](nlohmann::json& r) { r["format"] = 5; }, "not a JSON report of pchdupes"},
+      {"fast that is no true or false", [](nlohmann::json& r) { r["options"]["fast"] = "yes"; },
+       "the option \"fast\" is neither true nor false: \"yes\""},
+  };
+  auto read = [&](const nlohmann::json& report) { return cli::ReadReport(folder.Write("report.json", report.dump())); };
+  const cli::TReadReport read_back = read(good);
+  ASSERT_EQ(read_back.groups.size(), 2u);
+  // Taken from the working folder as it stands, separators and all.
+  EXPECT_EQ(read_back.groups[0][1], platform::AbsoluteFrom(folder.str(), "root/b.pch"));
+  for (const Case& c : cases) {
+    nlohmann::json report = good;
+    c.change(report);
+    try {
+      read(report);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const cli::EBadReport& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << "\n" << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+    }
+  }
+}
+
+// A member that is below the root read to its end and outside it read to
+// its NUL: a resolve of the report moves nothing, says why, and fails as
+// for any other report it cannot use.
+TEST(ReportReader, AResolveOfAReportWithANulInAPathMovesNothing) {
+  using namespace std::string_literals;
+  const std::string sound = testing::PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 \n");
+  TempDir tree, reports, target;
+  tree.Write("root/a.pch", sound);
+  tree.Write("root/b.pch", sound);
+  tree.Write("elsewhere/victim.pch", sound);
+  const std::string json = reports / "report.json";
+  const testing::ChildResult search = testing::RunPchdupes({"-q", "-o", reports.str(), "--json", json, tree / "root"});
+  ASSERT_EQ(search.exitCode, 0) << testing::Describe(search);
+  const nlohmann::json report = nlohmann::json::parse(testing::ReadFile(json));
+  ASSERT_EQ(report["groups"][0]["members"][1], tree / "root/b.pch");
+  const std::string escape = (tree / "elsewhere/victim.pch") + "\0/../../root/b.pch"s;
+
+  nlohmann::json plain = report, twin = report;
+  plain["groups"][0]["members"][1] = escape;
+  twin["groups"][0]["members_base64"] = {nullptr, Base64Encode(escape)};
+  for (const auto& [name, variant] : {std::pair{"plain.json", plain}, std::pair{"twin.json", twin}}) {
+    const std::string path = reports.Write(name, variant.dump());
+    const testing::ChildResult run = testing::RunPchdupes({"resolve", "--move-to", target.str(), path});
+    EXPECT_EQ(run.exitCode, 1) << name << testing::Describe(run);
+    EXPECT_NE(run.err.find(name + ": group 1, member 2 holds a NUL byte"s), std::string::npos) << run.err;
+    EXPECT_EQ(testing::ReadFile(tree / "elsewhere/victim.pch"), sound);
+    EXPECT_TRUE(testing::Exists(tree / "root/b.pch"));
+    EXPECT_TRUE(fs::is_empty(target.path())) << name;
+  }
+  // Nor is a journal begun for a report that is refused.
+  for (const auto& entry : fs::directory_iterator(reports.path()))
+    EXPECT_NE(entry.path().extension(), ".jsonl") << entry.path();
 }
 
 }  // namespace

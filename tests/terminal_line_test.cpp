@@ -189,7 +189,10 @@ TEST(TerminalLine, ResolveAndUndoShowNoCountsOfASearch) {
       if (undo) {
         EXPECT_TRUE(Undo(journalPath, &progress, stop).Complete());
       } else {
-        TJournalWriter journal = TJournalWriter::Create(journalPath, TJournalHeader{});
+        TJournalHeader header;
+        header.folder = target / "moved";
+        header.root = tree.str();
+        TJournalWriter journal = TJournalWriter::Create(journalPath, header);
         const TResolveContext context{tree.str(), TSectionSet(0x0FC0)};
         EXPECT_TRUE(Resolve(plan, TResolveTarget{false, target / "moved"}, context, journal, &progress, stop).Complete());
       }

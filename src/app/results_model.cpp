@@ -589,7 +589,8 @@ ResultsModel::Summary ResultsModel::MoveEnded(const TResolveResult& result, cons
   }
   RemoveMembers(moved);
   summary.text = "Moved " + PatchesText(result.MovedCount()) + " (" + SizeText(result.MovedBytes()) + "); " +
-                 Number(result.SkippedCount()) + " skipped.";
+                 Number(result.SkippedCount()) + " skipped" +
+                 (result.notTried > 0 ? "; " + Number(result.notTried) + " not tried." : ".");
   if (result.stopped) summary.text = "Stopped. " + summary.text;
   if (!result.failure.empty()) summary.text += " " + result.failure;
   summary.text += " Journal: " + show_(journal);
@@ -621,6 +622,10 @@ ResultsModel::Summary ResultsModel::UndoEnded(const TUndoResult& result) {
   if (!result.stopped) undoJournal_.clear();
   summary.text = "Put back " + PatchesText(restored) + "; " + Number(result.Count(Outcome::Refused)) +
                  " could not be put back." + listNote;
+  // What a move cut short had left, tidied: the first said, the rest counted.
+  if (!result.notes.empty())
+    summary.text += " " + show_(result.notes.front()) +
+                    (result.notes.size() > 1 ? " (and " + Number(result.notes.size() - 1) + " more such)." : ".");
   if (result.stopped) summary.text = "Stopped; Undo again puts back the rest. " + summary.text;
   return summary;
 }

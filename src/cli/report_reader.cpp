@@ -20,6 +20,14 @@ namespace {
   throw EBadReport(ReportForm(path) + ": " + why);
 }
 
+// Why a path of the report cannot be acted on, for the message; the path
+// as the report has it, so that it can be found there.
+std::string NulProblem(const std::string& path) {
+  std::string shown;
+  AppendJsonString(shown, Utf8ForDisplay(path));
+  return "holds a NUL byte, which no file name can hold: " + shown;
+}
+
 }  // namespace
 
 TReadReport ReadReport(const std::string& path) {
@@ -46,8 +54,10 @@ TReadReport ReadReport(const std::string& path) {
   const std::string named = path == "-" ? "the standard input" : path;
   const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
   if (report.is_discarded() || !report.is_object()) Bad(named, "not a JSON report of pchdupes (it is not valid JSON)");
-  if (report.value("format", std::string()) != "pchdupes report") {
-    if (report.contains("groups") && report.contains("sections"))
+  // Compared as JSON: a "format" of another type is another format, not a
+  // type error out of the reader. Reports of earlier versions had none.
+  if (const auto format = report.find("format"); format == report.end() || *format != "pchdupes report") {
+    if (format == report.end() && report.contains("groups") && report.contains("sections"))
       Bad(named,
           "written by an earlier version of pchdupes, whose paths are not exact; run the search again with --json");
     Bad(named, "not a JSON report of pchdupes");
@@ -62,6 +72,8 @@ TReadReport ReadReport(const std::string& path) {
   const std::optional<std::string> directory = ReadJsonPath(report, "directory");
   const std::optional<std::string> root = ReadJsonPath(report, "root");
   if (!root || root->empty()) Bad(named, "the root of the search is missing");
+  if (HoldsNul(*root)) Bad(named, "the root of the search " + NulProblem(*root));
+  if (directory && HoldsNul(*directory)) Bad(named, "the working folder of the search " + NulProblem(*directory));
   // Relative paths are the working folder's; without it they name nothing.
   if (!platform::IsAbsolutePath(*root) && (!directory || !platform::IsAbsolutePath(*directory)))
     Bad(named, "the working folder of the search is missing");
@@ -83,8 +95,12 @@ TReadReport ReadReport(const std::string& path) {
   if (result.sections.Empty())
     Bad(named, "the search compared no sections, so every patch in it counts as a duplicate of every other; "
               "such a report is not acted on");
-  if (const auto options = report.find("options"); options != report.end() && options->is_object())
-    result.fast = options->value("fast", false);
+  if (const auto options = report.find("options"); options != report.end() && options->is_object()) {
+    if (const auto fast = options->find("fast"); fast != options->end()) {
+      if (!fast->is_boolean()) Bad(named, "the option \"fast\" is neither true nor false: " + fast->dump());
+      result.fast = fast->get<bool>();
+    }
+  }
 
   const auto groups = report.find("groups");
   if (groups == report.end() || !groups->is_array()) Bad(named, "the groups are missing");
@@ -92,7 +108,12 @@ TReadReport ReadReport(const std::string& path) {
     std::optional<std::vector<std::string>> members = ReadJsonPathList((*groups)[g], "members");
     if (!members || members->size() < 2)
       Bad(named, "group " + std::to_string(g + 1) + " is not a list of two or more paths");
-    for (std::string& member : *members) member = absolute(member);
+    for (std::size_t m = 0; m < members->size(); ++m) {
+      std::string& member = (*members)[m];
+      if (HoldsNul(member))
+        Bad(named, "group " + std::to_string(g + 1) + ", member " + std::to_string(m + 1) + " " + NulProblem(member));
+      member = absolute(member);
+    }
     std::vector<bool> links;
     if (const auto kinds = (*groups)[g].find("kinds"); kinds != (*groups)[g].end()) {
       if (!kinds->is_array() || kinds->size() != members->size())

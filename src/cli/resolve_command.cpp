@@ -127,10 +127,18 @@ int ResolveMain(int argc, const char* const* argv) {
     if (!platform::IsDirectory(folder)) return Usage("--protect " + folder + ": not a folder");
   if (moveToOption->count() > 0 && moveTo.empty()) return Usage("--move-to \"\": name a folder");
   const bool acting = trash || !moveTo.empty();
+  // Held as it is now: whatever becomes of its path before the moves, they
+  // go into the folder the plan names.
+  std::shared_ptr<const TTargetHold> targetHold;
   if (!moveTo.empty()) {
     moveTo = AbsoluteNormalPath(moveTo, here);
     if (const std::string problem = MoveToProblem(moveTo); !problem.empty())
       return Usage("--move-to " + moveTo + ": " + problem);
+    try {
+      targetHold = HoldTargetFolder(moveTo);
+    } catch (const EInOutError& e) {
+      return Usage("--move-to " + moveTo + ": " + e.what());
+    }
   }
   if (!journalPath.empty() && !acting) return Usage("--journal goes with --trash or --move-to");
   if (!journalPath.empty() && platform::LinkStatus(journalPath).exists)
@@ -219,7 +227,7 @@ int ResolveMain(int argc, const char* const* argv) {
     TJournalWriter journal = TJournalWriter::Create(journalPath, header);
     TerminalProgress progress(stderr);
     InterruptGuard interrupts(stop);
-    result = Resolve(plan, TResolveTarget{trash, moveTo}, TResolveContext{report.root, report.sections}, journal,
+    result = Resolve(plan, TResolveTarget{trash, moveTo, targetHold}, TResolveContext{report.root, report.sections}, journal,
                      showProgress ? &progress : nullptr, stop);
   } catch (const std::exception& e) {
     std::cerr << "pchdupes resolve: " << VisibleText(e.what()) << "; nothing was moved\n";
@@ -238,8 +246,9 @@ int ResolveMain(int argc, const char* const* argv) {
   if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleText(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
   std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << SizeText(result.MovedBytes())
-            << ") to " << (trash ? trashName : VisibleText(moveTo)) << "; " << result.SkippedCount()
-            << " skipped.\n";
+            << ") to " << (trash ? trashName : VisibleText(moveTo)) << "; " << result.SkippedCount() << " skipped";
+  if (result.notTried > 0) std::cout << "; " << result.notTried << " not tried";
+  std::cout << ".\n";
   if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
   std::cout << "Journal: " << VisibleText(journalPath) << "\n"
             << "To put them back: pchdupes undo " << VisibleText(journalPath) << "\n";
@@ -280,6 +289,8 @@ int UndoMain(int argc, const char* const* argv) {
                 << "\n";
     }
   }
+  // Rare, and worth a word even when quiet: what a move cut short had left.
+  for (const std::string& note : result.notes) std::cout << VisibleText(note) << "\n";
   if (result.stopped) std::cerr << "pchdupes undo: stopped; run it again to put back the rest\n";
   const std::size_t restored = result.Count(Outcome::Restored), refused = result.Count(Outcome::Refused);
   const std::size_t back = result.Count(Outcome::AlreadyBack) + result.undoneBefore;

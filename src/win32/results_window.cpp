@@ -951,7 +951,7 @@ void ResultsWindow::Move(bool trash) {
   model_->MoveStarting(only);
   journalPath_ = NewJournalPath(journals, "");
 
-  StartWorker([plan = std::move(plan), target = TResolveTarget{trash, folder}, context = std::move(context),
+  StartWorker([plan = std::move(plan), target = TResolveTarget{trash, folder, nullptr}, context = std::move(context),
                header = std::move(header),
                journal = journalPath_](SearchObserver* observer, const std::atomic<bool>& stop) {
     TJournalWriter writer = TJournalWriter::Create(journal, header);

@@ -201,8 +201,14 @@ TEST(ResolveProperty, NothingIsLostAndUndoPutsEverythingBack) {
       if (entry.state == TJournalEntry::State::Moved) movedTo[entry.move.from] = entry.move.to;
     const auto after = Snapshot(tree.path());
     std::size_t gone = 0;
+    const std::set<std::string> removedFolders(journal.removedFolders.begin(), journal.removedFolders.end());
     for (const auto& [path, content] : before) {
       if (after.contains(path)) continue;
+      // A folder the moves left empty goes, and says so.
+      if (content == "folder") {
+        EXPECT_TRUE(removedFolders.contains(path)) << path << " went without a journal line";
+        continue;
+      }
       ++gone;
       ASSERT_TRUE(movedTo.contains(path)) << path << " left its place without a journal line";
       EXPECT_EQ(EntryText(movedTo[path]), content) << path;
@@ -575,7 +581,7 @@ TEST_F(ResolveTrap, MovesToAnotherFileSystemAndBack) {
   const testing::ChildResult undo = Undo();
   EXPECT_EQ(undo.exitCode, 0) << Describe(undo);
   EXPECT_EQ(Snapshot(tree.path()), before);
-  EXPECT_EQ(Snapshot(NativePath(other)).size(), 1u);  // Sub, empty
+  EXPECT_EQ(Snapshot(NativePath(other)).size(), 0u);  // Sub, which the resolve made, went with the undo
   fs::permissions(NativePath(c), fs::perms::owner_write, fs::perm_options::add);
   fs::remove_all(NativePath(other));
 }
@@ -620,14 +626,16 @@ TEST_F(ResolveTrap, AFullDiskUnderTheJournalMovesNothingUnjournalled) {
   EXPECT_EQ(run.exitCode, 1) << Describe(run);
   EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("nothing more was moved"), std::string::npos) << run.err;
+  // The moves the failure kept from being tried are counted, not passed over.
+  EXPECT_NE(run.out.find(" not tried."), std::string::npos) << run.out;
 
   const TJournalContents journal = ReadJournal(journalPath);
   EXPECT_TRUE(journal.problems.empty());
-  std::set<std::string> journalled;
+  std::set<std::string> journalled(journal.removedFolders.begin(), journal.removedFolders.end());
   for (const TJournalEntry& entry : journal.entries) journalled.insert(entry.move.from);
   std::size_t gone = 0;
   for (const auto& [path, content] : before) {
-    if (Exists(path)) continue;
+    if (Exists(path) || content == "folder") continue;
     ++gone;
     EXPECT_TRUE(journalled.contains(path)) << path << " moved without its journal line";
   }
@@ -803,7 +811,7 @@ TEST_F(ResolveTrap, UndoFindsRecycledFilesByTheRecycleBinsRecords) {
     move.inode = status.inode;
     moves.push_back(move);
     const std::string name = tag + std::to_string(version) + ".pch";
-    ASSERT_TRUE(platform::MoveEntry(path, bin + "$R" + name));
+    ASSERT_TRUE(::MoveFileExW(NativePath(path).c_str(), NativePath(bin + "$R" + name).c_str(), 0));
     std::ofstream(NativePath(bin + "$I" + name), std::ios::binary) << RecycleRecord(version, path, status.size);
     made.insert(made.end(), {bin + "$R" + name, bin + "$I" + name});
   }
@@ -950,28 +958,39 @@ TEST_F(ResolveTrap, AMemberOfAnotherKindSinceTheSearchIsSkipped) {
 
 // A hand-edited member that leads out of the root goes nowhere outside the
 // target folder: it is skipped.
+// Every action checks the root: a member given as a way out of it by "..",
+// or as a path elsewhere, stays where it is, for the Trash as for a folder.
 TEST_F(ResolveTrap, AMemberOutsideTheRootIsRefused) {
   tree.Write("a.pch", kSound);
   tree.Write("b.pch", kSound);
   Find();
+  const std::string pristine = ReadFile(Json());
   const std::string outsideName = Utf8(tree.path().filename()) + "-outside.pch";
   const std::string outside = Utf8(tree.path().parent_path() / outsideName);
-  std::ofstream(NativePath(outside), std::ios::binary) << kSound;
   auto quoted = [](const std::string& path) {
     std::string text;
     AppendJsonString(text, path);
     return text;
   };
-  std::string report = ReadFile(Json());
-  const std::string member = quoted(tree / "b.pch");
-  ASSERT_NE(report.find(member), std::string::npos) << report;
-  report.replace(report.find(member), member.size(), quoted(tree / ("../" + outsideName)));
-  std::ofstream(NativePath(Json()), std::ios::binary) << report;
-  const testing::ChildResult run = Resolve({"--move-to", target.str()});
-  EXPECT_EQ(run.exitCode, 1) << Describe(run);
-  EXPECT_NE(run.err.find(": it is not below the root " + tree.str()), std::string::npos) << run.err;
-  EXPECT_TRUE(Exists(outside));
-  fs::remove(NativePath(outside));
+  for (const bool trash : {false, true}) {
+    if (trash && !TrashTakesFiles()) continue;
+    for (const std::string& given : {tree / ("../" + outsideName), outside}) {
+      SCOPED_TRACE((trash ? "Trash, " : "folder, ") + given);
+      std::ofstream(NativePath(outside), std::ios::binary) << kSound;
+      std::string report = pristine;
+      const std::string member = quoted(tree / "b.pch");
+      ASSERT_NE(report.find(member), std::string::npos) << report;
+      report.replace(report.find(member), member.size(), quoted(given));
+      std::ofstream(NativePath(Json()), std::ios::binary) << report;
+      fs::remove(NativePath(Journal()));
+      const testing::ChildResult run = Resolve(trash ? std::vector<std::string>{"--trash"}
+                                                     : std::vector<std::string>{"--move-to", target.str()});
+      EXPECT_EQ(run.exitCode, 1) << Describe(run);
+      EXPECT_NE(run.err.find(": it is not below the root " + tree.str()), std::string::npos) << run.err;
+      EXPECT_EQ(ReadFile(outside), kSound);
+      fs::remove(NativePath(outside));
+    }
+  }
 }
 
 #ifndef _WIN32

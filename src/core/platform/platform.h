@@ -233,14 +233,6 @@ std::string ReadLink(const std::string& path);
 // Makes a folder and those above it that are missing. Throws EInOutError.
 void MakeDirectories(const std::string& path);
 
-// Moves an entry to `to`, a link as the link itself, and never replaces what
-// is at `to`: then it returns false and nothing has changed. Within one file
-// system it is a rename. Across file systems the entry is copied beside `to`
-// under a temporary name, written to disk, put in place, and only then
-// removed from `from`. Throws EInOutError for any other failure, with
-// nothing lost: `from` stays until its copy is whole.
-bool MoveEntry(const std::string& from, const std::string& to);
-
 // What the desktop calls its Trash, for messages: "the Trash", and on
 // Windows, where the Trash is the Recycle Bin, "the Recycle Bin".
 #ifdef _WIN32
@@ -275,19 +267,36 @@ TrashedEntry MoveToTrash(const std::string& path, const FileStatus& before);
 // for the file with this device and inode.
 std::optional<TrashedEntry> FindInTrash(const std::string& original, std::uint64_t device, std::uint64_t inode);
 
-// Puts a trashed entry back at `original`, never replacing what is there
-// (then it returns false and nothing has changed), and removes its info file.
-// Throws EInOutError.
-bool RestoreFromTrash(const TrashedEntry& entry, const std::string& original);
+// Whether `entry` is what the Trash keeps of an entry trashed from
+// `original` on the file system `device`: the entry lies in the files of a
+// Trash folder that such an entry goes to (on Windows: a $R file of the
+// user's Recycle Bin folder on that volume), and its info file is that
+// Trash's own record of that very entry (in the Trash's info folder, by the
+// entry's name; on Windows the $I file beside it), naming `original`. A
+// journal is read from the disk: what fails this is neither put back nor
+// has its info file removed.
+bool IsTrashRecordOf(const TrashedEntry& entry, const std::string& original, std::uint64_t device);
+
+// Removes the info file of a trashed entry that is back in its place, so
+// that the file manager shows no entry with nothing behind it. Only for an
+// entry that passed IsTrashRecordOf.
+void RemoveTrashInfo(const TrashedEntry& entry);
 
 // A file that is only appended to, each Append on the disk before it returns
 // unless told not to wait.
 class DurableLog {
 public:
-  // Creates the file, which must not exist yet. Throws EInOutError.
+  // Creates the file, which must not exist yet, readable and writable by
+  // its owner only, and writes its folder's entries to the disk, so that a
+  // power cut cannot lose the file. Throws EInOutError.
   static DurableLog CreateNew(const std::string& path);
   // Opens a file to add to it. Throws EInOutError.
   static DurableLog OpenToAppend(const std::string& path);
+  // Whether a user other than the one running the program can write the
+  // file (owns it, or its group or anyone may write it): such a file may
+  // say anything, so nothing it says is acted on. Never on Windows, whose
+  // files are kept private by the folders they are made in.
+  bool OthersCanWrite() const;
 
   DurableLog(DurableLog&& other) noexcept;
   DurableLog& operator=(DurableLog&& other) noexcept;

@@ -359,43 +359,6 @@ void MakeDirectories(const std::string& path) {
 
 namespace {
 
-// A rename that fails rather than replace; -1 with errno EINVAL or ENOSYS
-// where the file system or the kernel cannot do it.
-int RenameNoReplace(const char* from, const char* to) {
-#ifdef RENAME_NOREPLACE
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
-#else
-  errno = ENOSYS;
-  return -1;
-#endif
-}
-
-// Within one file system: true when moved, false when `to` is taken,
-// -1 in errno terms otherwise.
-int RenameWithinFileSystem(const std::string& from, const std::string& to) {
-  if (RenameNoReplace(from.c_str(), to.c_str()) == 0) return 1;
-  if (errno == EEXIST) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return -1;
-  // A second name, which cannot replace anything, then the first goes.
-  if (::link(from.c_str(), to.c_str()) == 0) {
-    if (::unlink(from.c_str()) != 0) {
-      const int error = errno;
-      ::unlink(to.c_str());
-      errno = error;
-      return -1;
-    }
-    return 1;
-  }
-  if (errno == EEXIST) return 0;
-  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return -1;
-  // A file system with neither: look, then rename. Nothing else of ours
-  // writes there meanwhile.
-  struct stat st;
-  if (::lstat(to.c_str(), &st) == 0) return 0;
-  if (errno != ENOENT) return -1;
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 1 : -1;
-}
-
 void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
   while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
@@ -408,82 +371,34 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& pat
   }
 }
 
-// A copy of `from` at the new path `temp`, on the disk, with its mode and
-// times; a link is copied as a link.
-void CopyEntry(const std::string& from, const std::string& temp) {
-  struct stat st;
-  if (::lstat(from.c_str(), &st) != 0) ThrowIo("Cannot move", from, errno);
-  if (S_ISLNK(st.st_mode)) {
-    if (::symlink(ReadLink(from).c_str(), temp.c_str()) != 0) ThrowIo("Cannot write", temp, errno);
-    return;
-  }
-  if (!S_ISREG(st.st_mode)) ThrowIo("Cannot move", from, EINVAL);
-  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (in.get() < 0) ThrowIo("Cannot move", from, errno);
-  FileDescriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777));
-  if (out.get() < 0) ThrowIo("Cannot write", temp, errno);
-  std::vector<char> buffer(1 << 20);
-  for (;;) {
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Cannot move", from, errno);
-    }
-    if (n == 0) break;
-    WriteAll(out.get(), buffer.data(), static_cast<std::size_t>(n), temp);
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  ::futimens(out.get(), times);
-  if (::fsync(out.get()) != 0) ThrowIo("Cannot write", temp, errno);
-}
-
 }  // namespace
 
-bool MoveEntry(const std::string& from, const std::string& to) {
-  const int renamed = RenameWithinFileSystem(from, to);
-  if (renamed >= 0) return renamed == 1;
-  if (errno != EXDEV) ThrowIo("Cannot move", from, errno);
-
-  // The copy gets a name of its own beside `to`, so that a copy cut short
-  // is never taken for the file.
-  std::string temp = to + ".pchdupes-XXXXXX";
-  {
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0) ThrowIo("Cannot write", to, errno);
-    ::close(fd);
-    ::unlink(temp.c_str());
+DurableLog DurableLog::CreateNew(const std::string& path) {
+  // Private: a journal says what may be moved back where, so no one else
+  // may write it, and it names every file that was moved.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) ThrowIo("Cannot create", path, errno);
+  DurableLog log(fd, path);
+  // The new name on the disk, or a power cut could take the journal with
+  // it while the moves it records stay.
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd >= 0) {
+    ::fsync(folderFd);
+    ::close(folderFd);
   }
-  try {
-    CopyEntry(from, temp);
-  } catch (...) {
-    ::unlink(temp.c_str());
-    throw;
-  }
-  const int placed = RenameWithinFileSystem(temp, to);
-  if (placed <= 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    if (placed == 0) return false;
-    ThrowIo("Cannot write", to, error);
-  }
-  if (::unlink(from.c_str()) != 0) {
-    // Two copies are better than none, but the move did not happen: take
-    // the new one back.
-    const int error = errno;
-    ::unlink(to.c_str());
-    ThrowIo("Cannot move", from, error);
-  }
-  return true;
+  return log;
 }
 
-DurableLog DurableLog::CreateNew(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_CLOEXEC, 0666);
-  if (fd < 0) ThrowIo("Cannot create", path, errno);
-  return DurableLog(fd, path);
+bool DurableLog::OthersCanWrite() const {
+  struct stat st;
+  if (::fstat(static_cast<int>(handle_), &st) != 0) return true;
+  return st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0;
 }
 
 DurableLog DurableLog::OpenToAppend(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) ThrowIo("Cannot write", path, errno);
   return DurableLog(fd, path);
 }

@@ -53,6 +53,32 @@ bool IsTheEntry(const std::string& path, std::uint64_t device, std::uint64_t ino
   return status.exists && status.device == device && status.inode == inode;
 }
 
+// Whether an info file records `absolute` as the place its entry came from:
+// its Path line, %-escaped, is the whole path (the home Trash) or the path
+// below the top of the mount (a mount's own Trash).
+bool InfoNames(const std::string& infoPath, const std::string& absolute) {
+  std::string text;
+  try {
+    if (LinkStatus(infoPath).kind != EntryKind::File) return false;
+    const FileContents contents = ReadWholeFile(infoPath, EntryKind::File);
+    if (contents.size > 65536) return false;
+    text.assign(contents.data.get(), contents.size);
+  } catch (const std::exception&) {
+    return false;
+  }
+  const std::size_t key = text.find("\nPath=");
+  if (key == std::string::npos) return false;
+  const std::size_t start = key + 6;
+  const std::string escaped = text.substr(start, text.find('\n', start) - start);
+  char* unescaped = g_uri_unescape_string(escaped.c_str(), nullptr);
+  if (unescaped == nullptr) return false;
+  const std::string path = unescaped;
+  g_free(unescaped);
+  if (path.empty()) return false;
+  if (path.front() == '/') return path == absolute;
+  return absolute.size() > path.size() && absolute.ends_with(path) && absolute[absolute.size() - path.size() - 1] == '/';
+}
+
 }  // namespace
 
 TrashedEntry MoveToTrash(const std::string& path, const FileStatus& before) {
@@ -94,12 +120,24 @@ std::optional<TrashedEntry> FindInTrash(const std::string& original, std::uint64
   return std::nullopt;
 }
 
-bool RestoreFromTrash(const TrashedEntry& entry, const std::string& original) {
-  if (!MoveEntry(entry.path, original)) return false;
-  // The file is back; should its info file stay, the file manager shows an
-  // entry with nothing behind it, and nothing is lost.
-  if (!entry.infoPath.empty()) ::unlink(entry.infoPath.c_str());
-  return true;
+bool IsTrashRecordOf(const TrashedEntry& entry, const std::string& original, std::uint64_t device) {
+  if (entry.path.find('\0') != std::string::npos || entry.infoPath.find('\0') != std::string::npos) return false;
+  const std::string absolute = IsAbsolutePath(original) ? original : JoinPath(CurrentDirectory(), original);
+  const std::string name = BaseName(entry.path);
+  if (name.empty() || name == "." || name == "..") return false;
+  for (const std::string& trash : TrashFolders(absolute, device)) {
+    if (entry.path != JoinPath(JoinPath(trash, "files"), name)) continue;
+    if (entry.infoPath.empty()) return true;
+    if (entry.infoPath != JoinPath(JoinPath(trash, "info"), name + ".trashinfo")) return false;
+    return InfoNames(entry.infoPath, absolute);
+  }
+  return false;
+}
+
+void RemoveTrashInfo(const TrashedEntry& entry) {
+  // Should it stay, the file manager shows an entry with nothing behind
+  // it, and nothing is lost.
+  if (!entry.infoPath.empty() && LinkStatus(entry.infoPath).kind == EntryKind::File) ::unlink(entry.infoPath.c_str());
 }
 
 }  // namespace pchdupes::platform

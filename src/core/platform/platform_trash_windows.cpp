@@ -270,12 +270,51 @@ std::optional<TrashedEntry> FindInTrash(const std::string& original, std::uint64
   return std::nullopt;
 }
 
-bool RestoreFromTrash(const TrashedEntry& entry, const std::string& original) {
-  if (!MoveEntry(entry.path, original)) return false;
-  // The file is back; should its $I file stay, the Recycle Bin shows an
-  // entry with nothing behind it, and nothing is lost.
-  if (!entry.infoPath.empty()) RemoveFile(entry.infoPath);
-  return true;
+bool IsTrashRecordOf(const TrashedEntry& entry, const std::string& original, std::uint64_t device) {
+  if (entry.path.empty() || entry.infoPath.empty()) return false;
+  // Both as full paths, with any "." or ".." taken out, so that the text
+  // says where they are.
+  const std::wstring recycled = ShellPath(entry.path);
+  const std::size_t slash = recycled.find_last_of(L'\\');
+  if (slash == std::wstring::npos || recycled.compare(slash + 1, 2, L"$R") != 0 || recycled.size() <= slash + 3)
+    return false;
+  // The current user's Recycle Bin folder of the volume `original` lies on.
+  const std::wstring wanted = ShellPath(original);
+  std::wstring volume(MAX_PATH + 1, L'\0');
+  if (!::GetVolumePathNameW(wanted.c_str(), volume.data(), static_cast<DWORD>(volume.size()))) return false;
+  volume.resize(std::wcslen(volume.c_str()));
+  if (volume.empty() || volume.back() != L'\\') volume += L'\\';
+  const std::wstring sid = UserSid();
+  if (sid.empty()) return false;
+  const std::wstring bin = volume + L"$Recycle.Bin\\" + sid;
+  if (!SamePathText(recycled.substr(0, slash), bin)) return false;
+  const FileStatus binStatus = LinkStatus(Utf8(bin));
+  if (binStatus.kind != EntryKind::Directory || binStatus.device != device) return false;
+  // The bin keeps a trashed folder as a $R folder; nothing of ours is one.
+  const FileStatus recycledStatus = LinkStatus(Utf8(recycled));
+  if (recycledStatus.exists && (recycledStatus.kind == EntryKind::Directory || recycledStatus.device != device))
+    return false;
+
+  // Its own $I file, beside it, naming `original`.
+  std::wstring info = recycled;
+  info[slash + 2] = L'I';
+  if (!SamePathText(ShellPath(entry.infoPath), info)) return false;
+  const std::string infoPath = Utf8(info);
+  if (LinkStatus(infoPath).kind != EntryKind::File) return false;
+  std::optional<std::wstring> from;
+  try {
+    const FileContents contents = ReadWholeFile(infoPath, EntryKind::File);
+    from = OriginalPathIn(std::string_view(contents.data.get(), contents.size));
+  } catch (const EInOutError&) {
+    return false;
+  }
+  return from && SamePathText(*from, wanted);
+}
+
+void RemoveTrashInfo(const TrashedEntry& entry) {
+  // Should the $I file stay, the Recycle Bin shows an entry with nothing
+  // behind it, and nothing is lost.
+  if (!entry.infoPath.empty() && LinkStatus(entry.infoPath).kind == EntryKind::File) RemoveFile(entry.infoPath);
 }
 
 }  // namespace pchdupes::platform

@@ -405,30 +405,35 @@ FileStatus StatusOf(const std::string& path, bool followLinks) {
     status.modifiedNs = status.changedNs = NsSince1970(data.ftLastWriteTime);
     return status;
   }
+  return StatusOfHandle(entry.get(), followLinks);
+}
+
+}  // namespace
+
+FileStatus windows::StatusOfHandle(HANDLE entry, bool followLinks) {
+  FileStatus status;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(entry.get(), &info)) return status;
+  if (!::GetFileInformationByHandle(entry, &info)) return status;
   status.exists = true;
   status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   status.modifiedNs = NsSince1970(info.ftLastWriteTime);
   FILE_BASIC_INFO basic;
-  status.changedNs = ::GetFileInformationByHandleEx(entry.get(), FileBasicInfo, &basic, sizeof basic)
+  status.changedNs = ::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic)
                          ? NsSince1970(basic.ChangeTime.QuadPart)
                          : status.modifiedNs;
   status.device = info.dwVolumeSerialNumber;
   status.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   FILE_ATTRIBUTE_TAG_INFO tag;
   if (!followLinks && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-      ::GetFileInformationByHandleEx(entry.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+      ::GetFileInformationByHandleEx(entry, FileAttributeTagInfo, &tag, sizeof tag) &&
       IsReparseTagNameSurrogate(tag.ReparseTag))
     status.kind = EntryKind::Link;
   else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     status.kind = EntryKind::Directory;
-  else if (::GetFileType(entry.get()) == FILE_TYPE_DISK)
+  else if (::GetFileType(entry) == FILE_TYPE_DISK)
     status.kind = EntryKind::File;
   return status;
 }
-
-}  // namespace
 
 FileStatus LinkStatus(const std::string& path) { return StatusOf(path, false); }
 
@@ -454,9 +459,13 @@ struct LinkReparseData {
 std::string ReadLink(const std::string& path) {
   Handle link(OpenToLookAt(path, false));
   if (!link.valid()) ThrowSystem("Cannot read the link", path, ::GetLastError());
+  return LinkText(link.get(), path);
+}
+
+std::string windows::LinkText(HANDLE link, const std::string& path) {
   std::vector<char> buffer(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
   DWORD got = 0;
-  if (!::DeviceIoControl(link.get(), FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
+  if (!::DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, buffer.data(),
                          static_cast<DWORD>(buffer.size()), &got, nullptr))
     ThrowSystem("Cannot read the link", path, ::GetLastError());
   LinkReparseData data;
@@ -551,109 +560,14 @@ void MakeDirectories(const std::string& path) {
   }
 }
 
-namespace {
-
-// A name beside `target` that nothing has yet, for a copy under way.
-std::string TemporaryNameBeside(const std::string& target, std::random_device& random) {
-  static constexpr char kLetters[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string path = target + ".pchdupes-";
-  for (int i = 0; i < 6; ++i) path.push_back(kLetters[random() % (sizeof kLetters - 1)]);
-  return path;
-}
-
-bool IsTaken(DWORD error) { return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS; }
-
-// A copy of `from` at the new path `temp`, with its times and attributes, on
-// the disk; a link is copied as a link. False when `temp` is taken.
-bool CopyEntry(const std::string& from, const std::string& temp) {
-  const FileStatus status = LinkStatus(from);
-  if (!status.exists) ThrowSystem("Cannot move", from, ERROR_FILE_NOT_FOUND);
-  if (status.kind != EntryKind::File && status.kind != EntryKind::Link) ThrowIo("Cannot move", from, EINVAL);
-  const std::wstring systemTemp = SystemPath(temp);
-  if (!::CopyFileExW(SystemPath(from).c_str(), systemTemp.c_str(), nullptr, nullptr, nullptr,
-                     COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_COPY_SYMLINK)) {
-    const DWORD error = ::GetLastError();
-    if (IsTaken(error)) return false;
-    ::DeleteFileW(systemTemp.c_str());
-    ThrowSystem("Cannot move", from, error);
-  }
-  Handle copy(::CreateFileW(systemTemp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!copy.valid() || !::FlushFileBuffers(copy.get())) {
-    const DWORD error = ::GetLastError();
-    ::DeleteFileW(systemTemp.c_str());
-    ThrowSystem("Cannot write", temp, error);
-  }
-  return true;
-}
-
-// Deletes a file or a link, read-only or not; false with the system's
-// error when it stays.
-bool DeleteEntry(const std::wstring& path, DWORD& error) {
-  if (::DeleteFileW(path.c_str())) return true;
-  error = ::GetLastError();
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (error != ERROR_ACCESS_DENIED || attributes == INVALID_FILE_ATTRIBUTES ||
-      (attributes & FILE_ATTRIBUTE_READONLY) == 0)
-    return false;
-  // Unlike a POSIX system, Windows keeps a read-only file from being
-  // deleted; a move takes it all the same, as a rename would.
-  if (!::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) return false;
-  if (::DeleteFileW(path.c_str())) return true;
-  error = ::GetLastError();
-  ::SetFileAttributesW(path.c_str(), attributes);
-  return false;
-}
-
-}  // namespace
-
-bool MoveEntry(const std::string& from, const std::string& to) {
-  const std::wstring source = SystemPath(from);
-  const std::wstring target = SystemPath(to);
-  // Without MOVEFILE_REPLACE_EXISTING a rename never replaces anything, and
-  // without MOVEFILE_COPY_ALLOWED it never copies.
-  if (::MoveFileExW(source.c_str(), target.c_str(), 0)) return true;
-  const DWORD error = ::GetLastError();
-  if (IsTaken(error)) return false;
-  if (error != ERROR_NOT_SAME_DEVICE) {
-    // The system says only "access is denied" when a folder is in the way.
-    if (LinkStatus(to).exists) return false;
-    ThrowSystem("Cannot move", from, error);
-  }
-
-  // Another volume: a copy under a name of its own beside `to`, so that a
-  // copy cut short is never taken for the file, then put in place.
-  std::random_device random;
-  std::string temp;
-  for (int attempt = 0;; ++attempt) {
-    if (attempt == 100) ThrowSystem("Cannot write", to, ERROR_FILE_EXISTS);
-    temp = TemporaryNameBeside(to, random);
-    if (CopyEntry(from, temp)) break;
-  }
-  const std::wstring systemTemp = SystemPath(temp);
-  if (!::MoveFileExW(systemTemp.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
-    const DWORD placeError = ::GetLastError();
-    ::DeleteFileW(systemTemp.c_str());
-    if (IsTaken(placeError) || LinkStatus(to).exists) return false;
-    ThrowSystem("Cannot write", to, placeError);
-  }
-  DWORD deleteError = 0;
-  if (!DeleteEntry(source, deleteError)) {
-    // Two copies are better than none, but the move did not happen: take
-    // the new one back.
-    DWORD ignored = 0;
-    DeleteEntry(target, ignored);
-    ThrowSystem("Cannot move", from, deleteError);
-  }
-  return true;
-}
-
 DurableLog DurableLog::CreateNew(const std::string& path) {
   const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) ThrowSystem("Cannot create", path, ::GetLastError());
   return DurableLog(reinterpret_cast<std::intptr_t>(file), path);
 }
+
+bool DurableLog::OthersCanWrite() const { return false; }
 
 DurableLog DurableLog::OpenToAppend(const std::string& path) {
   const HANDLE file = ::CreateFileW(SystemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,

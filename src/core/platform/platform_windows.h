@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace pchdupes::platform::windows {
 
 std::wstring Wide(std::string_view text);
@@ -24,6 +26,15 @@ std::string SystemErrorText(DWORD error);
 
 // Throws EInOutError: "WHAT PATH: the system's message".
 [[noreturn]] void ThrowSystem(const std::string& what, const std::string& path, DWORD error);
+
+// What an entry open for FILE_READ_ATTRIBUTES is; unless `followLinks`
+// (the handle was opened on the link itself), a name-surrogate reparse
+// point is a link. Nothing exists when the system does not tell.
+FileStatus StatusOfHandle(HANDLE entry, bool followLinks);
+
+// The text of the symbolic link or junction an open handle stands for.
+// Throws EInOutError naming `path`.
+std::string LinkText(HANDLE link, const std::string& path);
 
 class Handle {
 public:

@@ -221,4 +221,6 @@ std::optional<std::vector<std::string>> ReadJsonPathList(const nlohmann::json& o
   return paths;
 }
 
+bool HoldsNul(std::string_view path) { return path.find('\0') != std::string_view::npos; }
+
 }  // namespace pchdupes

@@ -38,8 +38,16 @@ void AppendJsonPathList(std::string& out, std::string_view key, const std::vecto
                         std::string_view indent);
 
 // The path in `object` under `key` (its twin first), or nothing when the
-// field is missing or not of the form above.
+// field is missing or not of the form above. A path comes back with every
+// byte, a NUL too: see HoldsNul.
 std::optional<std::string> ReadJsonPath(const nlohmann::json& object, const std::string& key);
 std::optional<std::vector<std::string>> ReadJsonPathList(const nlohmann::json& object, const std::string& key);
+
+// Whether `path` holds a NUL byte, which JSON can carry ("\u0000", or in the
+// twin) and no file name can. Every system call ends a name at its first
+// NUL, so such a path would be checked whole (below the root, say) and then
+// used cut short, naming another file: whoever acts on a path read from a
+// file refuses it.
+bool HoldsNul(std::string_view path);
 
 }  // namespace pchdupes

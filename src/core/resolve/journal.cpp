@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <stdexcept>
 
 #include "find/errors.h"
@@ -57,6 +58,24 @@ std::uint64_t NumberOr(const nlohmann::json& object, const char* key) {
   return field != object.end() && field->is_number_unsigned() ? field->get<std::uint64_t>() : 0;
 }
 
+// A path field of a journal line: nothing when the line has none. One that
+// is there but is no path (not of the form the writer gives it, or holding
+// a NUL, where every system call would cut the name short and so reach
+// another file) comes back as nothing too, and `bad` says why, unless it
+// says something already.
+std::optional<std::string> PathField(const nlohmann::json& object, const std::string& key, std::string& bad) {
+  if (!object.contains(key) && !object.contains(key + "_base64")) return std::nullopt;
+  std::optional<std::string> path = ReadJsonPath(object, key);
+  std::string why;
+  if (!path)
+    why = "its \"" + key + "\" is not a path";
+  else if (HoldsNul(*path))
+    why = "its \"" + key + "\" holds a NUL byte, which no file name can hold";
+  if (why.empty()) return path;
+  if (bad.empty()) bad = std::move(why);
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string UtcTimestamp() { return Stamp("%Y-%m-%dT%H:%M:%SZ"); }
@@ -108,6 +127,7 @@ void TJournalWriter::Intend(const std::vector<TJournalMove>& moves) {
     AppendNumber(lines, "device", move.device);
     AppendNumber(lines, "inode", move.inode);
     AppendField(lines, "time", move.time);
+    if (!move.part.empty()) AppendPath(lines, "part", move.part);
     lines += "}\n";
   }
   if (!lines.empty()) log_.Append(lines);
@@ -140,6 +160,30 @@ void TJournalWriter::Undone(const std::vector<std::uint64_t>& numbers) {
   if (!lines.empty()) log_.Append(lines, false);
 }
 
+void TJournalWriter::Folders(const std::vector<std::string>& made, const std::vector<std::string>& removed) {
+  std::string lines;
+  for (const std::string& folder : made) {
+    lines += "{\"op\": \"made-folder\"";
+    AppendPath(lines, "path", folder);
+    lines += "}\n";
+  }
+  for (const std::string& folder : removed) {
+    lines += "{\"op\": \"removed-folder\"";
+    AppendPath(lines, "path", folder);
+    lines += "}\n";
+  }
+  // Not waited for: an undo makes the folders it needs and removes only
+  // empty ones, so a lost line leaves at most an empty folder.
+  if (!lines.empty()) log_.Append(lines, false);
+}
+
+std::string PartNameFor(std::string_view name) {
+  constexpr std::string_view kSuffix = ".pchdupes-part";
+  // A name has at most 255 bytes on the common file systems.
+  if (name.size() + kSuffix.size() + 1 <= 255) return "." + std::string(name) + std::string(kSuffix);
+  return ".pchdupes-" + ContentHash(name) + ".part";
+}
+
 TJournalContents ReadJournal(const std::string& path) {
   // Through the platform unit, which takes every name (a stream would read
   // one in the ANSI code page on Windows) and never waits on a FIFO.
@@ -148,10 +192,20 @@ TJournalContents ReadJournal(const std::string& path) {
   TJournalContents contents;
   std::string_view line;
   std::size_t lineNumber = 0;
-  std::vector<std::size_t> indexOf;  // entry index by number
+  // Entry index and line by move number. Keyed, never sized by a number:
+  // the numbers are the file's word, and any of them can be 2^64 - 1.
+  struct TSeen {
+    std::size_t index;
+    std::size_t line;
+  };
+  std::map<std::uint64_t, TSeen> seen;
   bool headerDamaged = false;
   auto entryFor = [&](std::uint64_t number) -> TJournalEntry* {
-    return number < indexOf.size() && indexOf[number] != 0 ? &contents.entries[indexOf[number] - 1] : nullptr;
+    const auto found = seen.find(number);
+    return found != seen.end() ? &contents.entries[found->second.index] : nullptr;
+  };
+  auto problem = [&](const std::string& what) {
+    contents.problems.push_back("line " + std::to_string(lineNumber) + " " + what);
   };
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
@@ -160,39 +214,74 @@ TJournalContents ReadJournal(const std::string& path) {
     ++lineNumber;
     if (line.empty()) continue;
     nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+    std::string bad;  // what is wrong with a path of the line
     if (lineNumber == 1 && object.is_object() && object.contains(kJournalMark)) {
       if (object[kJournalMark] != kJournalVersion)
         throw std::invalid_argument(path + " is a journal of another version of pchdupes");
       TJournalHeader& header = contents.header;
       header.trash = StringOr(object, "action") == "trash";
-      header.folder = ReadJsonPath(object, "folder").value_or("");
-      header.root = ReadJsonPath(object, "root").value_or("");
+      header.folder = PathField(object, "folder", bad).value_or("");
+      header.root = PathField(object, "root", bad).value_or("");
       if (const auto sections = object.find("sections"); sections != object.end() && sections->is_array())
         for (const auto& word : *sections)
           if (word.is_string()) header.sections.push_back(word.get<std::string>());
-      header.report = ReadJsonPath(object, "report").value_or("");
+      header.report = PathField(object, "report", bad).value_or("");
       header.started = StringOr(object, "started");
+      // A header that parses was written whole, so a path in it that
+      // cannot name a file is no damage of a power loss: the journal is
+      // not one a resolve wrote, and none of it is acted on.
+      if (!bad.empty())
+        throw std::invalid_argument(path + ": its first line, the journal's header, is refused: " + bad);
       continue;
     }
     // A damaged first line loses only the header: the move lines after it
     // still say what went where.
     if (lineNumber == 1) headerDamaged = true;
+    // The folders a resolve made or removed: lines of their own, no move's.
+    if (const std::string folderOp = object.is_object() && !object.contains("n") ? StringOr(object, "op") : "";
+        folderOp == "made-folder" || folderOp == "removed-folder") {
+      const std::optional<std::string> folder = PathField(object, "path", bad);
+      if (!folder || !bad.empty()) {
+        problem(bad.empty() ? "cannot be read" : "cannot be read: " + bad);
+        continue;
+      }
+      (folderOp == "made-folder" ? contents.madeFolders : contents.removedFolders).push_back(*folder);
+      continue;
+    }
     const std::uint64_t number = object.is_object() ? NumberOr(object, "n") : 0;
     const std::string op = object.is_object() ? StringOr(object, "op") : "";
     if (number == 0 || op.empty()) {
-      if (!headerDamaged || lineNumber != 1)
-        contents.problems.push_back("line " + std::to_string(lineNumber) + " cannot be read");
+      if (!headerDamaged || lineNumber != 1) problem("cannot be read");
+      continue;
+    }
+    // Each move has a line of its own, and its number counts the moves
+    // from 1: no line can name a move beyond its own line number.
+    if (number > static_cast<std::uint64_t>(lineNumber)) {
+      problem("cannot be read: its move number " + std::to_string(number) + " is beyond the lines read");
       continue;
     }
     if (op == "move") {
       TJournalEntry entry;
       TJournalMove& move = entry.move;
       move.number = number;
-      const std::optional<std::string> from = ReadJsonPath(object, "from");
-      move.trash = object.value("trash", false);
-      const std::optional<std::string> to = ReadJsonPath(object, "to");
-      if (!from || (!move.trash && !to) || entryFor(number) != nullptr) {
-        contents.problems.push_back("line " + std::to_string(lineNumber) + " cannot be read");
+      const std::optional<std::string> from = PathField(object, "from", bad);
+      const auto trash = object.find("trash");
+      if (trash != object.end() && !trash->is_boolean() && bad.empty()) bad = "its \"trash\" is neither true nor false";
+      move.trash = trash != object.end() && *trash == true;
+      const std::optional<std::string> to = PathField(object, "to", bad);
+      const std::optional<std::string> link = PathField(object, "link", bad);
+      const std::optional<std::string> part = PathField(object, "part", bad);
+      if (!bad.empty()) {
+        problem("cannot be read: " + bad);
+        continue;
+      }
+      if (!from || (!move.trash && !to)) {
+        problem("cannot be read");
+        continue;
+      }
+      if (const auto before = seen.find(number); before != seen.end()) {
+        problem("cannot be read: move " + std::to_string(number) + " is on line " +
+                std::to_string(before->second.line) + " already");
         continue;
       }
       move.from = *from;
@@ -200,33 +289,42 @@ TJournalContents ReadJournal(const std::string& path) {
       move.kind = StringOr(object, "kind") == "link" ? platform::EntryKind::Link : platform::EntryKind::File;
       move.size = NumberOr(object, "size");
       move.contentHash = StringOr(object, "xxh128");
-      move.linkTarget = ReadJsonPath(object, "link").value_or("");
+      move.linkTarget = link.value_or("");
       move.device = NumberOr(object, "device");
       move.inode = NumberOr(object, "inode");
       move.time = StringOr(object, "time");
-      if (indexOf.size() <= number) indexOf.resize(number + 1, 0);
+      move.part = part.value_or("");
+      seen.emplace(number, TSeen{contents.entries.size(), lineNumber});
       contents.entries.push_back(std::move(entry));
-      indexOf[number] = contents.entries.size();
       continue;
     }
     TJournalEntry* entry = entryFor(number);
     if (entry == nullptr) {
-      contents.problems.push_back("line " + std::to_string(lineNumber) + " names a move the journal does not have");
+      problem("names a move the journal does not have");
       continue;
     }
     if (op == "moved") {
+      std::optional<std::string> to = PathField(object, "to", bad);
+      std::string trashInfo = PathField(object, "trash_info", bad).value_or("");
+      if (!bad.empty()) {
+        // The move stays as intended: an undo looks for it as for one it
+        // has no word on.
+        problem("cannot be read: " + bad);
+        continue;
+      }
       entry->state = TJournalEntry::State::Moved;
-      if (std::optional<std::string> to = ReadJsonPath(object, "to")) entry->move.to = std::move(*to);
-      entry->trashInfo = ReadJsonPath(object, "trash_info").value_or("");
+      if (to) entry->move.to = std::move(*to);
+      entry->trashInfo = std::move(trashInfo);
     } else if (op == "not-moved") {
       entry->state = TJournalEntry::State::NotMoved;
     } else if (op == "undone") {
       entry->state = TJournalEntry::State::Undone;
     } else {
-      contents.problems.push_back("line " + std::to_string(lineNumber) + " cannot be read");
+      problem("cannot be read");
     }
   }
   if (lineNumber == 0) throw std::invalid_argument(path + " is empty: not a pchdupes journal");
+  contents.headerDamaged = headerDamaged;
   if (headerDamaged) {
     if (contents.entries.empty()) throw std::invalid_argument(path + " is not a pchdupes journal");
     contents.problems.insert(contents.problems.begin(),

@@ -3,9 +3,10 @@
 // back, however the resolve ended (power loss, Ctrl-C, a full disk).
 //
 // The first line says what the resolve did; then, for each move, a "move"
-// line before it is made and a "moved" (or "not-moved") line after it; an
-// undo adds an "undone" line for each entry it has put back, so that an undo
-// cut short can run again.
+// line before it is made and a "moved" (or "not-moved") line after it, and a
+// line for each folder the resolve made in the target or removed from the
+// collection once its moves had emptied it; an undo adds an "undone" line
+// for each entry it has put back, so that an undo cut short can run again.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,9 @@ struct TJournalMove {
   std::uint64_t device = 0;  // of the entry itself, by which the Trash is searched
   std::uint64_t inode = 0;
   std::string time;
+  // The name of the copy beside `to` while it is written, when the move
+  // crosses file systems (PartNameFor the name of `to`).
+  std::string part;
 };
 
 // A move and what came of it, as read back.
@@ -70,8 +74,12 @@ public:
   };
   void Record(const std::vector<Outcome>& outcomes);
   void Undone(const std::vector<std::uint64_t>& numbers);
+  // Folders the resolve made in the target, and folders of the collection
+  // it removed once its moves had left them empty.
+  void Folders(const std::vector<std::string>& made, const std::vector<std::string>& removed);
 
   const std::string& Path() const { return log_.Path(); }
+  bool OthersCanWrite() const { return log_.OthersCanWrite(); }
 
 private:
   explicit TJournalWriter(platform::DurableLog log) : log_(std::move(log)) {}
@@ -81,6 +89,9 @@ private:
 struct TJournalContents {
   TJournalHeader header;
   std::vector<TJournalEntry> entries;  // in the order of their numbers
+  std::vector<std::string> madeFolders;     // in the target, in the order made
+  std::vector<std::string> removedFolders;  // of the collection, in the order removed
+  bool headerDamaged = false;
   // Lines that could not be read (a last line cut short by a power loss,
   // say), by their line numbers.
   std::vector<std::string> problems;
@@ -96,6 +107,11 @@ std::string NewJournalPath(const std::string& folder, const std::string& reportP
 
 // The current time, UTC, in ISO 8601 ("2026-12-16T06:15:00Z").
 std::string UtcTimestamp();
+
+// The name of the copy of `name` while a move to another file system
+// writes it beside `name`: hidden, and the same every time, so that a move
+// cut short is found by a later undo or resolve.
+std::string PartNameFor(std::string_view name);
 
 // A digest of bytes, as 32 hex digits.
 std::string ContentHash(std::string_view bytes);

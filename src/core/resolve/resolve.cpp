@@ -12,7 +12,9 @@
 
 #include "find/errors.h"
 #include "find/walk.h"
+#include "platform/held_entries.h"
 #include "read/patch.h"
+#include "resolve/places.h"
 
 namespace pchdupes {
 
@@ -43,22 +45,31 @@ struct Reread {
   std::string error;  // why it cannot be compared
 };
 
-// `kind` is what the entry was just seen to be.
-Reread ReadAgain(const std::string& path, platform::EntryKind kind, TSectionSet sections) {
+Reread FromBytes(const std::string& path, std::string_view bytes, TSectionSet sections) {
   Reread read;
   try {
-    const platform::FileContents contents = platform::ReadWholeFile(path, kind);
-    const std::string_view bytes(contents.data.get(), contents.size);
     read.hash = ContentHash(bytes);
-    read.size = contents.size;
+    read.size = bytes.size();
     read.patch = TPatch::FromText(path, bytes);
     read.patch->Filter = sections;
   } catch (const EAbort&) {
+    read.patch.reset();
     read.error = "it is no longer read as a patch (its header's first line begins with \"Info\")";
-  } catch (const EInOutError& e) {
-    read.error = e.what();
   }
   return read;
+}
+
+// A link is compared by what it leads to. Only read: the link itself is what
+// moves.
+Reread ReadThroughLink(const std::string& path, TSectionSet sections) {
+  try {
+    const platform::FileContents contents = platform::ReadWholeFile(path, platform::EntryKind::Link);
+    return FromBytes(path, std::string_view(contents.data.get(), contents.size), sections);
+  } catch (const EInOutError& e) {
+    Reread read;
+    read.error = e.what();
+    return read;
+  }
 }
 
 std::string_view KindName(platform::EntryKind kind) {
@@ -84,8 +95,10 @@ private:
   struct Pending {
     std::size_t result;  // index into result_.members
     TJournalMove move;
-    platform::FileStatus status;        // of the member when checked
+    std::string below;                  // the member's path below the root
+    platform::FileStatus status;        // of the member when its bytes were checked
     std::string keeper;
+    std::string keeperBelow;
     platform::FileStatus keeperStatus;  // of the kept patch when checked
   };
 
@@ -97,6 +110,7 @@ private:
 
   struct Keeper {
     const TPlanMember* member = nullptr;
+    std::string below;
     platform::FileStatus status;
     Reread read;
   };
@@ -115,8 +129,22 @@ private:
   Keeper ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const;
   // `similar`: the member is in a group of similar patches.
   Checked Check(const TPlanMember& member, const Keeper& keeper, bool similar) const;
+  // The entry at `below` (under the root), read through the descriptor
+  // that holds it, with what it was while it was read.
+  struct Held {
+    std::optional<platform::HeldEntry> entry;
+    platform::FileStatus status;
+    Reread read;
+    std::string error;
+  };
+  Held ReadBelowRoot(const std::string& path, const std::string& below, platform::EntryKind expected) const;
   void CheckAndMove(const std::vector<Part>& parts);
   void Flush();
+  // One move of Flush; fills outcome.moved or outcome.reason.
+  void MoveOne(const Pending& pending, TJournalWriter::Outcome& outcome);
+  void MoveToFolder(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
+                    TJournalWriter::Outcome& outcome);
+  void RemoveEmptiedFolders(const std::vector<std::string>& folders, std::vector<std::string>& removed);
   void Fail(const std::string& what);
   void Tick(const std::string& member);
 
@@ -127,41 +155,86 @@ private:
   const std::atomic<bool>& stop_;
   TResolveResult& result_;
 
+  platform::HeldFolder root_;
+  std::shared_ptr<const TTargetHold> hold_;
   std::map<Identity, Need> needed_;
-  // The folders of the target made so far.
-  std::set<std::string> made_;
   std::vector<Pending> pending_;
   std::uint64_t nextNumber_ = 1;
   SearchProgress progress_{SearchPhase::Resolving, 0, 0, 0, 0};
   Clock::time_point lastShown_ = Clock::now() - kPairRefresh;
 };
 
+Resolver::Held Resolver::ReadBelowRoot(const std::string& path, const std::string& below,
+                                       platform::EntryKind expected) const {
+  Held held;
+  const Place place = Reach(root_, below);
+  if (!place.error.empty()) {
+    held.error = place.error;
+    return held;
+  }
+  const platform::FileStatus seen = platform::StatusAt(place.folder, place.name);
+  if (!seen.exists) {
+    held.error = "it is no longer there";
+    return held;
+  }
+  if (seen.kind != expected) {
+    held.error = "it is now " + std::string(KindName(seen.kind)) + ", not " + std::string(KindName(expected));
+    held.status = seen;
+    return held;
+  }
+  try {
+    held.entry = platform::OpenEntry(place.folder, place.name);
+    if (!held.entry) {
+      held.error = "it is no longer there";
+      return held;
+    }
+    held.status = platform::StatusOf(*held.entry);
+    if (held.entry->Kind() != expected) {
+      held.error = "it changed while it was checked";
+      return held;
+    }
+    if (expected == platform::EntryKind::Link) {
+      held.read = ReadThroughLink(path, context_.sections);
+    } else {
+      const platform::FileContents contents = platform::ReadHeldFile(*held.entry, path);
+      held.read = FromBytes(path, std::string_view(contents.data.get(), contents.size), context_.sections);
+    }
+    // Bytes read while they were written may be neither version.
+    if (!platform::StatusOf(*held.entry).Unchanged(held.status)) held.error = "it changed while it was checked";
+  } catch (const EInOutError& e) {
+    held.error = e.what();
+  }
+  if (held.error.empty() && !held.read.patch) held.error = "it cannot be compared: " + held.read.error;
+  return held;
+}
+
 Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const {
   for (const TPlanMember& member : group.members) {
     if (!member.keep) continue;
     Keeper keeper;
-    keeper.status = platform::LinkStatus(member.path);
-    if (!keeper.status.exists) {
-      whyNone = "the kept patch " + member.path + " is no longer there";
+    const std::optional<std::string> below = PathBelow(context_.root, member.path);
+    if (!below) {
+      whyNone = "the kept patch " + member.path + " is not below the root " + context_.root;
       continue;
     }
-    if (keeper.status.kind != member.status.kind) {
-      whyNone = "the kept patch " + member.path + " is now " + std::string(KindName(keeper.status.kind));
-      continue;
-    }
-    keeper.read = ReadAgain(member.path, keeper.status.kind, context_.sections);
-    if (!keeper.read.patch) {
-      whyNone = "the kept patch " + member.path + " cannot be compared: " + keeper.read.error;
+    Held held = ReadBelowRoot(member.path, *below, member.status.kind);
+    if (!held.error.empty()) {
+      // "it is no longer there" -> "the kept patch P is no longer there"
+      const bool it = held.error.starts_with("it ");
+      whyNone = "the kept patch " + member.path + (it ? " " + held.error.substr(3) : ": " + held.error);
       continue;
     }
     // Had the search seen these sections, the group would have been one
     // that matches on nothing, which is not acted on unless asked.
     // (Variants are no such sameness: one of them may lack every section.)
-    if (!group.allComparedMissing && !group.similar && LacksEverySlot(*keeper.read.patch, context_.sections)) {
+    if (!group.allComparedMissing && !group.similar && LacksEverySlot(*held.read.patch, context_.sections)) {
       whyNone = "the kept patch " + member.path + " now has none of the compared sections";
       continue;
     }
     keeper.member = &member;
+    keeper.below = *below;
+    keeper.status = held.status;
+    keeper.read = std::move(held.read);
     return keeper;
   }
   if (whyNone.empty()) whyNone = "its group has no patch to keep";
@@ -199,51 +272,47 @@ Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keepe
     checked.result.reason = std::move(reason);
     return std::move(checked);
   };
-  const platform::FileStatus status = platform::LinkStatus(path);
-  if (!status.exists) return skip("it is no longer there");
-  checked.result.size = status.size;
-  if (status.kind != member.status.kind)
-    return skip("it is now " + std::string(KindName(status.kind)) + ", not " + std::string(KindName(member.status.kind)));
-  if (const auto need = needed_.find({status.device, status.inode}); need != needed_.end()) {
-    return skip(need->second.itself ? "it is the kept patch " + need->second.keeper + " under another name (a hard link)"
-                                    : "the kept link " + need->second.keeper + " leads to it");
+  // The same for every action: nothing outside the root is touched.
+  const std::optional<std::string> below = PathBelow(context_.root, path);
+  if (!below) return skip("it is not below the root " + context_.root);
+  const Held held = ReadBelowRoot(path, *below, member.status.kind);
+  if (held.status.exists) checked.result.size = held.status.size;
+  if (held.status.exists) {
+    if (const auto need = needed_.find({held.status.device, held.status.inode}); need != needed_.end()) {
+      return skip(need->second.itself
+                      ? "it is the kept patch " + need->second.keeper + " under another name (a hard link)"
+                      : "the kept link " + need->second.keeper + " leads to it");
+    }
   }
-
-  const Reread read = ReadAgain(path, status.kind, context_.sections);
-  if (!read.patch) return skip("it cannot be compared: " + read.error);
+  if (!held.error.empty()) return skip(held.error);
   if (similar) {
-    if (member.readDigest.empty() || read.hash != member.readDigest)
+    if (member.readDigest.empty() || held.read.hash != member.readDigest)
       return skip("it has changed since the search read it");
-  } else if (!keeper.read.patch->SameAs(read.patch.get())) {
+  } else if (!keeper.read.patch->SameAs(held.read.patch.get())) {
     return skip("it is no longer a duplicate of " + keeper.member->path + " on the chosen sections");
   }
 
   TJournalMove move;
   move.from = path;
   move.trash = target_.trash;
-  move.kind = status.kind == platform::EntryKind::Link ? platform::EntryKind::Link : platform::EntryKind::File;
-  move.size = status.size;
-  move.contentHash = read.hash;
+  move.kind = held.entry->Kind();
+  move.size = held.status.size;
+  move.contentHash = held.read.hash;
   if (move.kind == platform::EntryKind::Link) {
     try {
-      move.linkTarget = platform::ReadLink(path);
+      move.linkTarget = platform::ReadHeldLink(*held.entry, path);
     } catch (const EInOutError& e) {
       return skip(e.what());
     }
   }
-  move.device = status.device;
-  move.inode = status.inode;
+  move.device = held.status.device;
+  move.inode = held.status.inode;
   if (!target_.trash) {
-    // Taken apart as names, so that no ".." leads out of the target folder.
-    const std::string root = AbsoluteNormalPath(context_.root, "/");
-    const std::string normal = AbsoluteNormalPath(path, "/");
-    if (normal.size() <= root.size() || !IsUnderFolder(normal, root))
-      return skip("it is not below the root " + context_.root);
-    const std::size_t rootEnd = root.back() == platform::kSeparator ? root.size() : root.size() + 1;
     // Whether the place is free, the move itself finds out: it never replaces.
-    move.to = JoinPath(target_.folder, std::string_view(normal).substr(rootEnd));
+    move.to = JoinPath(target_.folder, *below);
+    move.part = PartNameFor(platform::SplitLastName(*below).second);
   }
-  checked.move = Pending{0, std::move(move), status, keeper.member->path, keeper.status};
+  checked.move = Pending{0, std::move(move), *below, held.status, keeper.member->path, keeper.below, keeper.status};
   return checked;
 }
 
@@ -291,6 +360,112 @@ void Resolver::Fail(const std::string& what) {
   pending_.clear();
 }
 
+void Resolver::MoveToFolder(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
+                            TJournalWriter::Outcome& outcome) {
+  const auto [folderBelow, name] = platform::SplitLastName(pending.below);
+  std::vector<std::string> made;
+  platform::HeldFolder to;
+  try {
+    to = platform::MakeFolderBelow(hold_->existing, JoinBelow(hold_->missing, folderBelow), made);
+  } catch (const platform::ELinkInPath& e) {
+    outcome.reason = std::string("the target's path passes through a link or what is no folder: ") + e.what();
+  } catch (const EInOutError& e) {
+    outcome.reason = e.what();
+  }
+  std::vector<std::string> madePaths;
+  for (const std::string& folder : made) madePaths.push_back(JoinPath(hold_->existing.Path(), folder));
+  if (!madePaths.empty()) {
+    try {
+      journal_.Folders(madePaths, {});
+    } catch (const EInOutError&) {
+      // Only an empty folder would be left behind by an undo.
+    }
+  }
+  if (!to.IsOpen()) return;
+
+  const std::string toName(name);
+  // What an earlier resolve cut short left here: a copy under its part
+  // name, or the whole copy in place with the original still in its own.
+  const bool partThere = platform::StatusAt(to, pending.move.part).exists;
+  const platform::FileStatus there = platform::StatusAt(to, toName);
+  if (partThere || (there.exists && there.kind == platform::EntryKind::File && entry.Kind() == platform::EntryKind::File &&
+                    there.size == pending.status.size && !there.SameFile(pending.status))) {
+    const platform::FileContents contents = platform::ReadHeldFile(entry, pending.move.from);
+    const std::string_view bytes(contents.data.get(), contents.size);
+    std::optional<platform::HeldEntry> copy;
+    if (partThere) {
+      if (!IsCutShortCopyOf(to, pending.move.part, bytes, copy) || !platform::RemoveHeldEntry(to, pending.move.part, *copy)) {
+        outcome.reason = JoinPath(to.Path(), pending.move.part) + " is in the way";
+        return;
+      }
+    } else if (IsCutShortCopyOf(to, toName, bytes, copy) && copy &&
+               platform::StatusOf(*copy).size == bytes.size()) {
+      // The copy is whole and in place: only the original's removal is
+      // left, which finishes the move.
+      platform::SyncFolder(to);
+      if (platform::StatusOf(entry).Unchanged(pending.status) && platform::RemoveHeldEntry(from.folder, from.name, entry)) {
+        outcome.moved = true;
+        outcome.to = pending.move.to;
+        return;
+      }
+    }
+  }
+  switch (platform::MoveHeldEntry(entry, pending.status,
+                                  platform::HeldMove{from.folder, from.name, to, toName, pending.move.part})) {
+    case platform::MoveOutcome::Moved:
+      outcome.moved = true;
+      outcome.to = pending.move.to;
+      break;
+    case platform::MoveOutcome::Taken: outcome.reason = pending.move.to + " already exists"; break;
+    case platform::MoveOutcome::Changed: outcome.reason = "it changed after it was checked"; break;
+  }
+}
+
+void Resolver::MoveOne(const Pending& pending, TJournalWriter::Outcome& outcome) {
+  const Place from = Reach(root_, pending.below);
+  if (!from.error.empty()) {
+    outcome.reason = from.error;
+    return;
+  }
+  std::optional<platform::HeldEntry> entry = platform::OpenEntry(from.folder, from.name);
+  // The last look, through the descriptor the move goes by.
+  if (!entry || !platform::StatusOf(*entry).Unchanged(pending.status)) {
+    outcome.reason = "it changed after it was checked";
+    return;
+  }
+  if (target_.trash) {
+    // The desktop's Trash takes a path: the one just checked, let go first
+    // (on Windows a held file cannot be renamed by another handle).
+    entry.reset();
+    const platform::TrashedEntry trashed = platform::MoveToTrash(pending.move.from, pending.status);
+    outcome.moved = true;
+    outcome.to = trashed.path;
+    outcome.trashInfo = trashed.infoPath;
+    return;
+  }
+  MoveToFolder(pending, from, *entry, outcome);
+}
+
+void Resolver::RemoveEmptiedFolders(const std::vector<std::string>& folders, std::vector<std::string>& removed) {
+  for (std::string folder : folders) {
+    // Up to the root, never the root itself. A folder that still holds
+    // something stays (rmdir takes only an empty one), and may go later,
+    // with the last of its folders.
+    while (!folder.empty()) {
+      const auto [parent, name] = platform::SplitLastName(folder);
+      const std::string parentBelow(parent);
+      try {
+        const platform::HeldFolder held = platform::OpenFolderBelow(root_, parentBelow);
+        if (!platform::RemoveEmptyFolder(held, name)) break;
+        removed.push_back(JoinPath(context_.root, folder));
+      } catch (const EInOutError&) {
+        break;
+      }
+      folder = parentBelow;
+    }
+  }
+}
+
 void Resolver::Flush() {
   if (pending_.empty() || !result_.failure.empty()) return;
   std::vector<TJournalMove> moves;
@@ -308,38 +483,21 @@ void Resolver::Flush() {
   // group here; its other members follow at once.
   const std::string* keeperLookedAt = nullptr;
   bool keeperUnchanged = false;
+  std::vector<std::string> emptied;
   for (const Pending& pending : pending_) {
     TMemberResult& member = result_.members[pending.result];
     TJournalWriter::Outcome outcome{pending.move.number, false, {}, {}, {}};
     if (keeperLookedAt == nullptr || *keeperLookedAt != pending.keeper) {
       keeperLookedAt = &pending.keeper;
-      keeperUnchanged = platform::LinkStatus(pending.keeper).Unchanged(pending.keeperStatus);
+      const Place keeper = Reach(root_, pending.keeperBelow);
+      keeperUnchanged =
+          keeper.error.empty() && platform::StatusAt(keeper.folder, keeper.name).Unchanged(pending.keeperStatus);
     }
-    // The last look, right before the move.
-    const platform::FileStatus now = platform::LinkStatus(pending.move.from);
-    if (!now.Unchanged(pending.status)) {
-      outcome.reason = "it changed after it was checked";
-    } else if (!keeperUnchanged) {
+    if (!keeperUnchanged) {
       outcome.reason = "the kept patch " + pending.keeper + " changed after it was checked";
     } else {
       try {
-        if (target_.trash) {
-          const platform::TrashedEntry trashed = platform::MoveToTrash(pending.move.from, now);
-          outcome.moved = true;
-          outcome.to = trashed.path;
-          outcome.trashInfo = trashed.infoPath;
-        } else {
-          const std::string folder = ParentFolder(pending.move.to);
-          if (!made_.contains(folder)) {
-            platform::MakeDirectories(folder);
-            made_.insert(folder);
-          }
-          outcome.moved = platform::MoveEntry(pending.move.from, pending.move.to);
-          if (outcome.moved)
-            outcome.to = pending.move.to;
-          else
-            outcome.reason = pending.move.to + " already exists";
-        }
+        MoveOne(pending, outcome);
       } catch (const std::exception& e) {
         outcome.reason = e.what();
       }
@@ -347,6 +505,7 @@ void Resolver::Flush() {
     if (outcome.moved) {
       member.outcome = TMemberResult::Outcome::Moved;
       member.destination = outcome.to.empty() ? std::string(platform::kTrashName) : outcome.to;
+      emptied.push_back(std::string(platform::SplitLastName(pending.below).first));
     } else {
       member.reason = outcome.reason;
     }
@@ -359,6 +518,19 @@ void Resolver::Flush() {
     // The moves are in the journal already, so undo finds them; but a
     // journal that cannot be written takes no more.
     result_.failure = std::string(e.what()) + "; nothing more was moved";
+    return;
+  }
+  // The deepest first, so that a folder emptied of its last folder goes too.
+  std::sort(emptied.begin(), emptied.end());
+  emptied.erase(std::unique(emptied.begin(), emptied.end()), emptied.end());
+  std::stable_sort(emptied.begin(), emptied.end(),
+                   [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  std::vector<std::string> removed;
+  RemoveEmptiedFolders(emptied, removed);
+  try {
+    journal_.Folders({}, removed);
+  } catch (const EInOutError&) {
+    // Undo makes the folders its moves need all the same.
   }
 }
 
@@ -373,14 +545,22 @@ void Resolver::Tick(const std::string& member) {
 
 void Resolver::Run(const TResolvePlan& plan) {
   for (const TPlanGroup& group : plan.groups)
+    progress_.total += static_cast<std::size_t>(
+        std::count_if(group.members.begin(), group.members.end(), [](const TPlanMember& m) { return !m.keep; }));
+  try {
+    root_ = platform::OpenFolder(context_.root);
+    if (!target_.trash) hold_ = target_.hold ? target_.hold : HoldTargetFolder(target_.folder);
+  } catch (const EInOutError& e) {
+    result_.failure = std::string(e.what()) + "; nothing was moved";
+    result_.notTried = progress_.total;
+    return;
+  }
+  for (const TPlanGroup& group : plan.groups)
     for (const TPlanMember& member : group.members) {
       if (!member.keep) continue;
       const std::vector<Identity> entries = KeptEntries(member.path);
       for (std::size_t e = 0; e < entries.size(); ++e) needed_.try_emplace(entries[e], Need{member.path, e == 0});
     }
-  for (const TPlanGroup& group : plan.groups)
-    progress_.total += static_cast<std::size_t>(
-        std::count_if(group.members.begin(), group.members.end(), [](const TPlanMember& m) { return !m.keep; }));
 
   std::vector<Part> batch;
   std::size_t moves = 0;
@@ -400,13 +580,34 @@ void Resolver::Run(const TResolvePlan& plan) {
       CheckAndMove(batch);
       batch.clear();
       moves = 0;
-      if (stopped()) return;
+      if (stopped()) break;
     }
+    if (stopped()) break;
   }
-  if (!batch.empty()) CheckAndMove(batch);
+  if (!stopped() && !batch.empty()) CheckAndMove(batch);
+  // Those the journal's failure (or a stop) kept from being tried at all.
+  result_.notTried = progress_.total - std::min(progress_.total, result_.members.size());
 }
 
 }  // namespace
+
+std::shared_ptr<const TTargetHold> HoldTargetFolder(const std::string& folder) {
+  std::string existing = StripTrailingSeparator(folder);
+  std::vector<std::string> missing;
+  while (!platform::IsDirectory(existing)) {
+    if (platform::LinkStatus(existing).exists)
+      throw EInOutError("Cannot make the folder " + existing + ": it is there already, and no folder");
+    const std::string parent = ParentFolder(existing);
+    if (parent == existing || parent == ".") throw EInOutError("Cannot make the folder " + folder + ": no folder above it");
+    const std::size_t nameStart = parent.size() + (platform::IsSeparator(existing[parent.size()]) ? 1 : 0);
+    missing.insert(missing.begin(), existing.substr(nameStart));
+    existing = parent;
+  }
+  auto hold = std::make_shared<TTargetHold>();
+  hold->existing = platform::OpenFolder(existing);
+  for (const std::string& name : missing) hold->missing = JoinBelow(hold->missing, name);
+  return hold;
+}
 
 std::size_t TResolveResult::MovedCount() const {
   std::size_t count = 0;

@@ -10,23 +10,47 @@
 // must not be a file the kept patch needs: the kept patch itself under
 // another name (a hard link), or a file that a kept link leads to. A member
 // that is a link is moved as the link itself.
+//
+// Every member is reached from the root folder one name at a time, and
+// every destination from the target folder, never through a link; a member
+// is checked through the descriptor it is moved by. A folder of the
+// collection that the moves leave empty is removed, and the folders made in
+// the target are journalled, so that undo can make the one and remove the
+// other again.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "find/search_observer.h"
+#include "platform/held_entries.h"
 #include "read/section_set.h"
 #include "resolve/journal.h"
 #include "resolve/resolve_plan.h"
 
 namespace pchdupes {
 
+// A target folder held from the moment it was chosen: the nearest folder
+// of its path that exists then, opened as the user named it, and the names
+// below it still to make, which are made and opened without following a
+// link. Whatever the path becomes later, the moves go there.
+struct TTargetHold {
+  platform::HeldFolder existing;
+  std::string missing;  // names joined by separators; empty when the folder exists
+};
+
+// Holds `folder`, an absolute path. Throws EInOutError.
+std::shared_ptr<const TTargetHold> HoldTargetFolder(const std::string& folder);
+
 struct TResolveTarget {
   bool trash = true;   // the desktop Trash, or else `folder`
   std::string folder;  // each member goes to its path below the root, below this folder
+  // `folder` as held when it was chosen; when empty, as it is when the
+  // resolve starts.
+  std::shared_ptr<const TTargetHold> hold{};
 };
 
 struct TResolveContext {
@@ -47,12 +71,13 @@ struct TResolveResult {
   std::vector<TMemberResult> members;  // every member planned to move, in plan order
   bool stopped = false;                // the stop flag ended it early
   std::string failure;                 // what ended it early otherwise (the journal could not be written)
+  std::size_t notTried = 0;            // planned moves the failure or the stop left untried (not in `members`)
 
   std::size_t MovedCount() const;
   std::size_t SkippedCount() const;
   std::uint64_t MovedBytes() const;
   // Whether every planned move was made.
-  bool Complete() const { return !stopped && failure.empty() && SkippedCount() == 0; }
+  bool Complete() const { return !stopped && failure.empty() && SkippedCount() == 0 && notTried == 0; }
 };
 
 // Carries out the plan into the journal, which must be new. The members are

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
+#include <stdexcept>
 
 #include "find/errors.h"
 #include "find/walk.h"
+#include "platform/held_entries.h"
 #include "platform/platform.h"
 #include "resolve/journal.h"
+#include "resolve/places.h"
+#include "resolve/resolve_plan.h"
 
 namespace pchdupes {
 
@@ -14,38 +19,128 @@ namespace {
 
 using Outcome = TUndoEntryResult::Outcome;
 
-// Whether the entry at `path` is the one the journal says was moved: the
+// What an undo may touch: the root the journal names and the folder the
+// moves went to, both held.
+struct Scope {
+  std::string root;
+  std::string folder;  // empty for a journal of the Trash
+  platform::HeldFolder rootHeld;
+  platform::HeldFolder folderHeld;
+};
+
+// An entry held, and whether it is the one the journal says was moved: the
 // same kind and the same bytes, or for a link the same text.
-bool IsTheMovedEntry(const std::string& path, const TJournalMove& move) {
-  const platform::FileStatus status = platform::LinkStatus(path);
-  if (!status.exists) return false;
+struct Looked {
+  std::optional<platform::HeldEntry> entry;
+  platform::FileStatus status;  // when its bytes were read
+  bool isTheMoved = false;
+  std::string bytes;  // a file's, when it is the moved one
+};
+
+Looked LookAt(const platform::HeldFolder& folder, const std::string& name, const TJournalMove& move) {
+  Looked looked;
+  if (!folder.IsOpen()) return looked;
   try {
-    if (move.kind == platform::EntryKind::Link)
-      return status.kind == platform::EntryKind::Link && platform::ReadLink(path) == move.linkTarget;
-    if (status.kind != platform::EntryKind::File || status.size != move.size) return false;
-    const platform::FileContents contents = platform::ReadWholeFile(path, platform::EntryKind::File);
-    return ContentHash(std::string_view(contents.data.get(), contents.size)) == move.contentHash;
+    looked.entry = platform::OpenEntry(folder, name);
+    if (!looked.entry) return looked;
+    looked.status = platform::StatusOf(*looked.entry);
+    const std::string path = JoinPath(folder.Path(), name);
+    if (move.kind == platform::EntryKind::Link) {
+      looked.isTheMoved = looked.entry->Kind() == platform::EntryKind::Link &&
+                          platform::ReadHeldLink(*looked.entry, path) == move.linkTarget;
+      return looked;
+    }
+    if (looked.entry->Kind() != platform::EntryKind::File || looked.status.size != move.size) return looked;
+    const platform::FileContents contents = platform::ReadHeldFile(*looked.entry, path);
+    looked.bytes.assign(contents.data.get(), contents.size);
+    looked.isTheMoved = ContentHash(looked.bytes) == move.contentHash &&
+                        platform::StatusOf(*looked.entry).Unchanged(looked.status);
   } catch (const EInOutError&) {
-    return false;
+    looked.isTheMoved = false;
   }
+  return looked;
 }
 
-TUndoEntryResult UndoOne(const TJournalEntry& entry) {
+// Removes the copy a move cut short left under its part name in `folder`:
+// only a regular file that holds the first bytes of the moved file.
+void RemoveCutShortCopy(const platform::HeldFolder& folder, const std::string& name, const Looked& whole,
+                        TUndoResult& result) {
+  if (!folder.IsOpen() || (whole.bytes.empty() && whole.status.size != 0)) return;
+  const std::string part = PartNameFor(name);
+  if (!platform::StatusAt(folder, part).exists) return;
+  std::optional<platform::HeldEntry> copy;
+  if (IsCutShortCopyOf(folder, part, whole.bytes, copy) && platform::RemoveHeldEntry(folder, part, *copy))
+    result.notes.push_back("removed " + JoinPath(folder.Path(), part) + ", a copy that a move cut short left");
+  else
+    result.notes.push_back(JoinPath(folder.Path(), part) + " is no copy of " + name + "; it was left as it is");
+}
+
+TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& undo) {
   const TJournalMove& move = entry.move;
   TUndoEntryResult result;
   result.path = move.from;
+  const std::optional<std::string> fromBelow = PathBelow(scope.root, move.from);
+  if (!fromBelow) {
+    result.reason = "it lies outside the root the journal names (" + scope.root + "); nothing was done";
+    return result;
+  }
+
+  // Where the moved entry lies now, as the journal and the Trash tell it.
+  platform::HeldFolder movedFolder;
+  std::string movedName;
   platform::TrashedEntry trashed{move.to, entry.trashInfo};
-  if (move.trash && trashed.path.empty()) {
-    // Moved, or perhaps not, before the journal was told where.
-    if (std::optional<platform::TrashedEntry> found = platform::FindInTrash(move.from, move.device, move.inode))
-      trashed = *found;
+  if (move.trash) {
+    if (trashed.path.empty()) {
+      // Moved, or perhaps not, before the journal was told where.
+      if (std::optional<platform::TrashedEntry> found = platform::FindInTrash(move.from, move.device, move.inode))
+        trashed = *found;
+    }
+    if (!trashed.path.empty()) {
+      if (!platform::IsTrashRecordOf(trashed, move.from, move.device)) {
+        result.from = trashed.path;
+        result.reason = "the journal gives its place in " + std::string(platform::kTrashName) + " as " + trashed.path +
+                        (trashed.infoPath.empty() ? "" : " (" + trashed.infoPath + ")") +
+                        ", which is not what " + std::string(platform::kTrashName) +
+                        " keeps of it; nothing was done";
+        return result;
+      }
+      try {
+        movedFolder = platform::OpenFolder(ParentFolder(trashed.path));
+        movedName = std::string(platform::SplitLastName(trashed.path).second);
+      } catch (const EInOutError&) {
+        // Not there: told below.
+      }
+    }
+  } else {
+    const std::optional<std::string> toBelow = PathBelow(scope.folder, move.to);
+    if (!toBelow) {
+      result.from = move.to;
+      result.reason = "the journal says it went to " + move.to + ", outside the folder it names (" + scope.folder +
+                      "); nothing was done";
+      return result;
+    }
+    trashed.path = move.to;
+    Place place = Reach(scope.folderHeld, *toBelow);
+    movedFolder = std::move(place.folder);
+    movedName = place.name;
   }
   result.from = trashed.path;
 
-  if (trashed.path.empty() || !IsTheMovedEntry(trashed.path, move)) {
-    if (IsTheMovedEntry(move.from, move)) {
+  Place back = Reach(scope.rootHeld, *fromBelow);
+  const Looked moved = LookAt(movedFolder, movedName, move);
+  const Looked there = LookAt(back.folder, back.name, move);
+  // A copy that the resolve's move (or an earlier undo's) was writing when
+  // it was cut short.
+  const Looked& whole = moved.isTheMoved ? moved : there;
+  if (whole.isTheMoved && move.kind == platform::EntryKind::File) {
+    if (!move.trash) RemoveCutShortCopy(movedFolder, movedName, whole, undo);
+    RemoveCutShortCopy(back.folder, back.name, whole, undo);
+  }
+
+  if (!moved.isTheMoved) {
+    if (there.isTheMoved) {
       result.outcome = Outcome::AlreadyBack;
-    } else if (!trashed.path.empty() && platform::LinkStatus(trashed.path).exists) {
+    } else if (moved.entry || (movedFolder.IsOpen() && platform::StatusAt(movedFolder, movedName).exists)) {
       result.reason = trashed.path + " is no longer the file that was moved there; it was left as it is";
     } else if (move.trash && trashed.path.empty()) {
       // Nothing was deleted: it went to the Trash, only not where it can be
@@ -58,22 +153,128 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry) {
     }
     return result;
   }
-  if (platform::LinkStatus(move.from).exists) {
+  if (there.isTheMoved) {
+    // In both places: a move cut short between putting the copy in place
+    // and removing the original. It is kept once, in its own place.
+    if (platform::RemoveHeldEntry(movedFolder, movedName, *moved.entry)) {
+      if (move.trash) platform::RemoveTrashInfo(trashed);
+      undo.notes.push_back(move.from + " was in both places, as a move cut short leaves it; the copy at " +
+                           trashed.path + " was removed");
+      result.outcome = Outcome::AlreadyBack;
+    } else {
+      result.reason = "it is in both places, and the copy at " + trashed.path + " could not be removed";
+    }
+    return result;
+  }
+  if (there.entry || (back.folder.IsOpen() && platform::StatusAt(back.folder, back.name).exists)) {
     result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
     return result;
   }
   try {
-    platform::MakeDirectories(ParentFolder(move.from));
-    const bool back = move.trash ? platform::RestoreFromTrash(trashed, move.from)
-                                 : platform::MoveEntry(trashed.path, move.from);
-    if (back)
-      result.outcome = Outcome::Restored;
-    else
-      result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
+    if (!back.folder.IsOpen()) {
+      // Its folder was removed once it was empty, or by hand: made again,
+      // never through a link.
+      std::vector<std::string> made;
+      back.folder = platform::MakeFolderBelow(scope.rootHeld, back.folderBelow, made);
+    }
+    switch (platform::MoveHeldEntry(*moved.entry, moved.status,
+                                    platform::HeldMove{movedFolder, movedName, back.folder, back.name,
+                                                       PartNameFor(back.name)})) {
+      case platform::MoveOutcome::Moved:
+        if (move.trash) platform::RemoveTrashInfo(trashed);
+        result.outcome = Outcome::Restored;
+        break;
+      case platform::MoveOutcome::Taken:
+        result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
+        break;
+      case platform::MoveOutcome::Changed:
+        result.reason = "it changed while it was put back; it stays at " + trashed.path;
+        break;
+    }
+  } catch (const platform::ELinkInPath& e) {
+    result.reason = std::string("its folder's path now passes through a link or what is no folder: ") + e.what();
   } catch (const std::exception& e) {
     result.reason = e.what();
   }
   return result;
+}
+
+// The folder that every path lies in, by whole names; empty when none do.
+std::string CommonFolder(const std::vector<std::string>& paths) {
+  std::string common;
+  bool first = true;
+  for (const std::string& path : paths) {
+    const std::string folder = ParentFolder(AbsoluteNormalPath(path, "/"));
+    if (first) {
+      common = folder;
+      first = false;
+      continue;
+    }
+    while (!common.empty() && !IsUnderFolder(folder, common)) {
+      const std::string up = ParentFolder(common);
+      if (up == common) return up;
+      common = up;
+    }
+  }
+  return common;
+}
+
+// The root and the folder of a journal whose header is damaged: those that
+// every one of its lines agrees on.
+void AgreedScope(const TJournalContents& contents, Scope& scope, TUndoResult& result) {
+  std::vector<std::string> froms, tos;
+  for (const TJournalEntry& entry : contents.entries) {
+    froms.push_back(entry.move.from);
+    if (!entry.move.trash) tos.push_back(entry.move.to);
+  }
+  scope.root = CommonFolder(froms);
+  scope.folder = CommonFolder(tos);
+  result.problems.push_back("so only what lies in " + scope.root +
+                            (scope.folder.empty() ? "" : " and was moved into " + scope.folder) +
+                            ", as every line of it agrees, is put back");
+}
+
+void TidyFolders(const TJournalContents& contents, Scope& scope) {
+  // The collection's folders that the moves left empty, made again.
+  for (const std::string& folder : contents.removedFolders) {
+    const std::optional<std::string> below = PathBelow(scope.root, folder);
+    if (!below) continue;
+    try {
+      std::vector<std::string> made;
+      platform::MakeFolderBelow(scope.rootHeld, *below, made);
+    } catch (const EInOutError&) {
+      // It could not be made; nothing is lost.
+    }
+  }
+  // The target's folders the resolve made, removed once they are empty
+  // again: the deepest first.
+  if (scope.folder.empty()) return;
+  std::vector<std::string> below;
+  bool targetMade = false;
+  for (const std::string& folder : contents.madeFolders) {
+    if (const std::optional<std::string> path = PathBelow(scope.folder, folder))
+      below.push_back(*path);
+    else
+      targetMade = targetMade || AbsoluteNormalPath(folder, "/") == AbsoluteNormalPath(scope.folder, "/");
+  }
+  std::sort(below.begin(), below.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  below.erase(std::unique(below.begin(), below.end()), below.end());
+  bool allGone = true;
+  for (const std::string& path : below) {
+    const Place place = Reach(scope.folderHeld, path);
+    allGone = place.error.empty() && platform::RemoveEmptyFolder(place.folder, place.name) && allGone;
+  }
+  if (targetMade && allGone) {
+    // The folder itself, which the resolve made too; the hold on it goes
+    // first (Windows keeps a held folder from being removed).
+    scope.folderHeld = platform::HeldFolder();
+    try {
+      const platform::HeldFolder parent = platform::OpenFolder(ParentFolder(scope.folder));
+      platform::RemoveEmptyFolder(parent, platform::SplitLastName(StripTrailingSeparator(scope.folder)).second);
+    } catch (const EInOutError&) {
+      // Left as an empty folder.
+    }
+  }
 }
 
 }  // namespace
@@ -86,10 +287,35 @@ std::size_t TUndoResult::Count(TUndoEntryResult::Outcome outcome) const {
 TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const std::atomic<bool>& stop) {
   const TJournalContents contents = ReadJournal(journalPath);
   TJournalWriter journal = TJournalWriter::Reopen(journalPath);
+  // Nothing it says is acted on before this.
+  if (journal.OthersCanWrite())
+    throw std::invalid_argument(journalPath +
+                                " can be written by another user than you, so what it says is not acted on");
   SearchObserver silent;
   SearchObserver& watcher = observer ? *observer : silent;
   TUndoResult result;
   result.problems = contents.problems;
+  Scope scope;
+  scope.root = contents.header.root;
+  scope.folder = contents.header.trash ? "" : contents.header.folder;
+  if (contents.headerDamaged) AgreedScope(contents, scope, result);
+  const bool intoFolder = std::any_of(contents.entries.begin(), contents.entries.end(),
+                                      [](const TJournalEntry& entry) { return !entry.move.trash; });
+  // A resolve writes both as absolute paths; a relative one would be taken
+  // from wherever the undo happens to run.
+  if (!platform::IsAbsolutePath(scope.root) || (intoFolder && !platform::IsAbsolutePath(scope.folder)))
+    throw std::invalid_argument(journalPath + " names no absolute root or folder the moves went to, so nothing it "
+                                              "says is acted on");
+  scope.rootHeld = platform::OpenFolder(scope.root);
+  if (!scope.folder.empty()) {
+    try {
+      scope.folderHeld = platform::OpenFolder(scope.folder);
+    } catch (const EInOutError& e) {
+      // Then nothing is where it went; each entry says so.
+      result.problems.push_back(e.what());
+    }
+  }
+
   std::vector<const TJournalEntry*> toUndo;
   for (const TJournalEntry& entry : contents.entries) {
     if (entry.state == TJournalEntry::State::Intended || entry.state == TJournalEntry::State::Moved)
@@ -123,7 +349,7 @@ TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const
       break;
     }
     const TJournalEntry& entry = **it;
-    TUndoEntryResult one = UndoOne(entry);
+    TUndoEntryResult one = UndoOne(entry, scope, result);
     if (one.outcome != Outcome::Refused) undone.push_back(entry.move.number);
     // A move that never happened (the resolve stopped between its journal
     // line and the move) needs no word to the user.
@@ -140,6 +366,7 @@ TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const
     }
   }
   recordUndone();
+  if (!result.stopped) TidyFolders(contents, scope);
   watcher.Pair("", "");
   return result;
 }

@@ -3,6 +3,13 @@
 // that was moved (the same bytes, or the same link), and never over a file
 // that has since appeared at its old place. An undo that was cut short can
 // run again: what is back already is recognised and left alone.
+//
+// A journal is read from the disk, so it is checked, never obeyed: one that
+// another user can write is refused whole, and an undo acts only inside the
+// root and the target folder its header names (or the Trash's own records),
+// each reached one name at a time without following a link. A move that a
+// crash cut short is finished or taken back: a copy left under its part name
+// is removed, and a patch found in both places is kept once, in its own.
 #pragma once
 
 #include <atomic>
@@ -26,6 +33,9 @@ struct TUndoResult {
   // Lines of the journal that could not be read, and a journal that could
   // not be written to.
   std::vector<std::string> problems;
+  // What the undo tidied besides: copies that a move cut short left, and
+  // second copies of a patch found in both places.
+  std::vector<std::string> notes;
   bool stopped = false;
   std::size_t undoneBefore = 0;  // moves an earlier undo put back
 

@@ -175,7 +175,7 @@ void ResolveActions::Move(bool trash) {
 
   groups_->MoveStarting(onlyTheShown ? &shownOnly : nullptr);
   progress_->setRange(0, 0);
-  run_->StartResolve(std::move(plan), TResolveTarget{trash, folder}, std::move(context), std::move(header),
+  run_->StartResolve(std::move(plan), TResolveTarget{trash, folder, nullptr}, std::move(context), std::move(header),
                      NewJournalPath(QFile::encodeName(journals).toStdString(), ""));
   emit Busy(true);
   UpdateButtons();
