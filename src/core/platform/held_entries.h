@@ -58,17 +58,20 @@ public:
   struct State;
 
   HeldEntry();
-  HeldEntry(std::unique_ptr<State> state, EntryKind kind);
+  // `opened`: what it was when it was opened.
+  HeldEntry(std::unique_ptr<State> state, const FileStatus& opened);
   HeldEntry(HeldEntry&&) noexcept;
   HeldEntry& operator=(HeldEntry&&) noexcept;
   ~HeldEntry();
 
-  EntryKind Kind() const { return kind_; }  // File or Link
+  EntryKind Kind() const { return opened_.kind; }  // File or Link
+  // What it was when it was opened (StatusOf tells what it is now).
+  const FileStatus& Opened() const { return opened_; }
   State& Get() const { return *state_; }
 
 private:
   std::unique_ptr<State> state_;
-  EntryKind kind_ = EntryKind::File;
+  FileStatus opened_;
 };
 
 // Opens a folder by a path the user gave, following its links, which are

@@ -35,7 +35,8 @@ HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
 HeldFolder::~HeldFolder() = default;
 
 HeldEntry::HeldEntry() = default;
-HeldEntry::HeldEntry(std::unique_ptr<State> state, EntryKind kind) : state_(std::move(state)), kind_(kind) {}
+HeldEntry::HeldEntry(std::unique_ptr<State> state, const FileStatus& opened)
+    : state_(std::move(state)), opened_(opened) {}
 HeldEntry::HeldEntry(HeldEntry&&) noexcept = default;
 HeldEntry& HeldEntry::operator=(HeldEntry&&) noexcept = default;
 HeldEntry::~HeldEntry() = default;
@@ -83,9 +84,10 @@ int OpenSubfolder(int parent, const std::string& name, const std::string& path) 
 }
 
 HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vector<std::string>* made) {
-  int fd = ::fcntl(base.Get().fd, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) ThrowIo("Cannot open the folder", base.Path(), errno);
-  HeldFolder held = Hold(fd, base.Path());
+  // Each folder is opened from the one before; the base itself is only
+  // borrowed, and held anew when nothing lies below it.
+  HeldFolder held;
+  int current = base.Get().fd;
   std::string path = base.Path();
   std::string below;
   for (std::string_view rest = relative; !rest.empty();) {
@@ -94,13 +96,21 @@ HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vec
     path = Joined(path, name);
     below = below.empty() ? name : below + '/' + name;
     if (!IsPlainName(name)) ThrowIo("Cannot open the folder", path, EINVAL);
-    if (made != nullptr) {
-      if (::mkdirat(held.Get().fd, name.c_str(), 0777) == 0)
+    int fd = ::openat(current, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && made != nullptr) {
+      if (::mkdirat(current, name.c_str(), 0777) == 0)
         made->push_back(below);
       else if (errno != EEXIST)
         ThrowIo("Cannot make the folder", path, errno);
     }
-    held = Hold(OpenSubfolder(held.Get().fd, name, path), path);
+    if (fd < 0) fd = OpenSubfolder(current, name, path);
+    held = Hold(fd, path);
+    current = fd;
+  }
+  if (!held.IsOpen()) {
+    const int fd = ::fcntl(base.Get().fd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0) ThrowIo("Cannot open the folder", base.Path(), errno);
+    held = Hold(fd, base.Path());
   }
   return held;
 }
@@ -277,7 +287,7 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
   const FileStatus status = StatusOfFd(fd);
   if (status.kind != EntryKind::File && status.kind != EntryKind::Link)
     ThrowIo("Cannot open", path, status.kind == EntryKind::Directory ? EISDIR : EINVAL);
-  return HeldEntry(std::move(state), status.kind);
+  return HeldEntry(std::move(state), status);
 }
 
 FileStatus StatusOf(const HeldEntry& entry) { return StatusOfFd(entry.Get().fd); }

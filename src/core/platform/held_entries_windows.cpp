@@ -52,7 +52,8 @@ HeldFolder& HeldFolder::operator=(HeldFolder&&) noexcept = default;
 HeldFolder::~HeldFolder() = default;
 
 HeldEntry::HeldEntry() = default;
-HeldEntry::HeldEntry(std::unique_ptr<State> state, EntryKind kind) : state_(std::move(state)), kind_(kind) {}
+HeldEntry::HeldEntry(std::unique_ptr<State> state, const FileStatus& opened)
+    : state_(std::move(state)), opened_(opened) {}
 HeldEntry::HeldEntry(HeldEntry&&) noexcept = default;
 HeldEntry& HeldEntry::operator=(HeldEntry&&) noexcept = default;
 HeldEntry::~HeldEntry() = default;
@@ -440,7 +441,7 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
   const FileStatus status2 = StatusOfHandle(state->handle, false);
   if (status2.kind == EntryKind::Directory) ThrowIo("Cannot open", path, EISDIR);
   if (status2.kind != EntryKind::File && status2.kind != EntryKind::Link) ThrowIo("Cannot open", path, EINVAL);
-  return HeldEntry(std::move(state), status2.kind);
+  return HeldEntry(std::move(state), status2);
 }
 
 FileStatus StatusOf(const HeldEntry& entry) { return StatusOfHeld(entry.Get().handle); }

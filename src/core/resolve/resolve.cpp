@@ -123,12 +123,20 @@ private:
     std::size_t end;
   };
 
+  // The folder the last entry a checking thread read lay in: the members
+  // of a group, and the groups of a batch, often share one. Only for the
+  // checks; the move walks from the root again.
+  struct FolderCache {
+    std::string below;
+    platform::HeldFolder folder;
+    std::string error;
+  };
   // The checks read files and nothing else, so the parts of a batch are
   // checked on every core at once.
-  std::vector<Checked> CheckPart(const Part& part) const;
-  Keeper ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const;
+  std::vector<Checked> CheckPart(const Part& part, FolderCache& cache) const;
+  Keeper ChooseKeeper(const TPlanGroup& group, std::string& whyNone, FolderCache& cache) const;
   // `similar`: the member is in a group of similar patches.
-  Checked Check(const TPlanMember& member, const Keeper& keeper, bool similar) const;
+  Checked Check(const TPlanMember& member, const Keeper& keeper, bool similar, FolderCache& cache) const;
   // The entry at `below` (under the root), read through the descriptor
   // that holds it, with what it was while it was read.
   struct Held {
@@ -137,13 +145,16 @@ private:
     Reread read;
     std::string error;
   };
-  Held ReadBelowRoot(const std::string& path, const std::string& below, platform::EntryKind expected) const;
+  Held ReadBelowRoot(const std::string& path, const std::string& below, platform::EntryKind expected,
+                     FolderCache& cache) const;
   void CheckAndMove(const std::vector<Part>& parts);
   void Flush();
   // One move of Flush; fills outcome.moved or outcome.reason.
   void MoveOne(const Pending& pending, TJournalWriter::Outcome& outcome);
   void MoveToFolder(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
                     TJournalWriter::Outcome& outcome);
+  bool FinishCutShortMove(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
+                          const platform::HeldFolder& to, const std::string& toName);
   void RemoveEmptiedFolders(const std::vector<std::string>& folders, std::vector<std::string>& removed);
   void Fail(const std::string& what);
   void Tick(const std::string& member);
@@ -165,32 +176,49 @@ private:
 };
 
 Resolver::Held Resolver::ReadBelowRoot(const std::string& path, const std::string& below,
-                                       platform::EntryKind expected) const {
+                                       platform::EntryKind expected, FolderCache& cache) const {
   Held held;
-  const Place place = Reach(root_, below);
-  if (!place.error.empty()) {
-    held.error = place.error;
+  const auto [folderBelow, name] = platform::SplitLastName(below);
+  if (!cache.folder.IsOpen() || cache.below != folderBelow) {
+    Place place = Reach(root_, below);
+    cache.below = place.folderBelow;
+    cache.folder = std::move(place.folder);
+    cache.error = std::move(place.error);
+  }
+  if (!cache.error.empty()) {
+    held.error = cache.error;
     return held;
   }
-  const platform::FileStatus seen = platform::StatusAt(place.folder, place.name);
-  if (!seen.exists) {
+  const platform::HeldFolder& folder = cache.folder;
+  const std::string entryName(name);
+  auto otherKind = [&](const platform::FileStatus& seen) {
+    held.status = seen;
+    held.error = seen.exists ? "it is now " + std::string(KindName(seen.kind)) + ", not " +
+                                   std::string(KindName(expected))
+                             : "it is no longer there";
+  };
+  try {
+    held.entry = platform::OpenEntry(folder, entryName);
+  } catch (const EInOutError& e) {
+    // A folder, a FIFO or the like, which is never opened; or one that
+    // cannot be opened at all.
+    const platform::FileStatus seen = platform::StatusAt(folder, entryName);
+    if (seen.exists && seen.kind != expected) {
+      otherKind(seen);
+    } else {
+      held.status = seen;
+      held.error = e.what();
+    }
+    return held;
+  }
+  if (!held.entry) {
     held.error = "it is no longer there";
     return held;
   }
-  if (seen.kind != expected) {
-    held.error = "it is now " + std::string(KindName(seen.kind)) + ", not " + std::string(KindName(expected));
-    held.status = seen;
-    return held;
-  }
   try {
-    held.entry = platform::OpenEntry(place.folder, place.name);
-    if (!held.entry) {
-      held.error = "it is no longer there";
-      return held;
-    }
-    held.status = platform::StatusOf(*held.entry);
+    held.status = held.entry->Opened();
     if (held.entry->Kind() != expected) {
-      held.error = "it changed while it was checked";
+      otherKind(held.status);
       return held;
     }
     if (expected == platform::EntryKind::Link) {
@@ -208,7 +236,7 @@ Resolver::Held Resolver::ReadBelowRoot(const std::string& path, const std::strin
   return held;
 }
 
-Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& whyNone) const {
+Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& whyNone, FolderCache& cache) const {
   for (const TPlanMember& member : group.members) {
     if (!member.keep) continue;
     Keeper keeper;
@@ -217,7 +245,7 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
       whyNone = "the kept patch " + member.path + " is not below the root " + context_.root;
       continue;
     }
-    Held held = ReadBelowRoot(member.path, *below, member.status.kind);
+    Held held = ReadBelowRoot(member.path, *below, member.status.kind, cache);
     if (!held.error.empty()) {
       // "it is no longer there" -> "the kept patch P is no longer there"
       const bool it = held.error.starts_with("it ");
@@ -241,17 +269,17 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
   return Keeper{};
 }
 
-std::vector<Resolver::Checked> Resolver::CheckPart(const Part& part) const {
+std::vector<Resolver::Checked> Resolver::CheckPart(const Part& part, FolderCache& cache) const {
   std::vector<Checked> checked;
   std::string whyNone;
-  const Keeper keeper = ChooseKeeper(*part.group, whyNone);
+  const Keeper keeper = ChooseKeeper(*part.group, whyNone, cache);
   std::size_t mover = 0;
   for (const TPlanMember& member : part.group->members) {
     if (member.keep) continue;
     const std::size_t index = mover++;
     if (index < part.begin || index >= part.end) continue;
     if (keeper.member != nullptr) {
-      checked.push_back(Check(member, keeper, part.group->similar));
+      checked.push_back(Check(member, keeper, part.group->similar, cache));
       continue;
     }
     Checked skipped;
@@ -263,7 +291,8 @@ std::vector<Resolver::Checked> Resolver::CheckPart(const Part& part) const {
   return checked;
 }
 
-Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keeper, bool similar) const {
+Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keeper, bool similar,
+                                   FolderCache& cache) const {
   const std::string& path = member.path;
   Checked checked;
   checked.result.path = path;
@@ -275,7 +304,7 @@ Resolver::Checked Resolver::Check(const TPlanMember& member, const Keeper& keepe
   // The same for every action: nothing outside the root is touched.
   const std::optional<std::string> below = PathBelow(context_.root, path);
   if (!below) return skip("it is not below the root " + context_.root);
-  const Held held = ReadBelowRoot(path, *below, member.status.kind);
+  const Held held = ReadBelowRoot(path, *below, member.status.kind, cache);
   if (held.status.exists) checked.result.size = held.status.size;
   if (held.status.exists) {
     if (const auto need = needed_.find({held.status.device, held.status.inode}); need != needed_.end()) {
@@ -320,8 +349,9 @@ void Resolver::CheckAndMove(const std::vector<Part>& parts) {
   std::vector<std::vector<Checked>> checked(parts.size());
   std::atomic<std::size_t> next{0};
   auto work = [&] {
+    FolderCache cache;  // this thread's own
     for (std::size_t p; !stop_.load(std::memory_order_relaxed) && (p = next.fetch_add(1)) < parts.size();)
-      checked[p] = CheckPart(parts[p]);
+      checked[p] = CheckPart(parts[p], cache);
   };
   {
     const unsigned cores = std::clamp<unsigned>(std::thread::hardware_concurrency(), 1, 8);
@@ -384,30 +414,14 @@ void Resolver::MoveToFolder(const Pending& pending, const Place& from, const pla
   if (!to.IsOpen()) return;
 
   const std::string toName(name);
-  // What an earlier resolve cut short left here: a copy under its part
-  // name, or the whole copy in place with the original still in its own.
-  const bool partThere = platform::StatusAt(to, pending.move.part).exists;
-  const platform::FileStatus there = platform::StatusAt(to, toName);
-  if (partThere || (there.exists && there.kind == platform::EntryKind::File && entry.Kind() == platform::EntryKind::File &&
-                    there.size == pending.status.size && !there.SameFile(pending.status))) {
+  // A copy under its part name that an earlier resolve, cut short, left.
+  if (platform::StatusAt(to, pending.move.part).exists) {
     const platform::FileContents contents = platform::ReadHeldFile(entry, pending.move.from);
-    const std::string_view bytes(contents.data.get(), contents.size);
     std::optional<platform::HeldEntry> copy;
-    if (partThere) {
-      if (!IsCutShortCopyOf(to, pending.move.part, bytes, copy) || !platform::RemoveHeldEntry(to, pending.move.part, *copy)) {
-        outcome.reason = JoinPath(to.Path(), pending.move.part) + " is in the way";
-        return;
-      }
-    } else if (IsCutShortCopyOf(to, toName, bytes, copy) && copy &&
-               platform::StatusOf(*copy).size == bytes.size()) {
-      // The copy is whole and in place: only the original's removal is
-      // left, which finishes the move.
-      platform::SyncFolder(to);
-      if (platform::StatusOf(entry).Unchanged(pending.status) && platform::RemoveHeldEntry(from.folder, from.name, entry)) {
-        outcome.moved = true;
-        outcome.to = pending.move.to;
-        return;
-      }
+    if (!IsCutShortCopyOf(to, pending.move.part, std::string_view(contents.data.get(), contents.size), copy) ||
+        !platform::RemoveHeldEntry(to, pending.move.part, *copy)) {
+      outcome.reason = JoinPath(to.Path(), pending.move.part) + " is in the way";
+      return;
     }
   }
   switch (platform::MoveHeldEntry(entry, pending.status,
@@ -416,9 +430,34 @@ void Resolver::MoveToFolder(const Pending& pending, const Place& from, const pla
       outcome.moved = true;
       outcome.to = pending.move.to;
       break;
-    case platform::MoveOutcome::Taken: outcome.reason = pending.move.to + " already exists"; break;
+    case platform::MoveOutcome::Taken:
+      if (FinishCutShortMove(pending, from, entry, to, toName)) {
+        outcome.moved = true;
+        outcome.to = pending.move.to;
+      } else {
+        outcome.reason = pending.move.to + " already exists";
+      }
+      break;
     case platform::MoveOutcome::Changed: outcome.reason = "it changed after it was checked"; break;
   }
+}
+
+bool Resolver::FinishCutShortMove(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
+                                  const platform::HeldFolder& to, const std::string& toName) {
+  // A move to another file system cut short after the copy took its name:
+  // the copy is whole in place (another file with the same bytes), and only
+  // the original's removal is left.
+  const platform::FileStatus there = platform::StatusAt(to, toName);
+  if (entry.Kind() != platform::EntryKind::File || there.kind != platform::EntryKind::File ||
+      there.size != pending.status.size || there.SameFile(pending.status))
+    return false;
+  const platform::FileContents contents = platform::ReadHeldFile(entry, pending.move.from);
+  std::optional<platform::HeldEntry> copy;
+  if (!IsCutShortCopyOf(to, toName, std::string_view(contents.data.get(), contents.size), copy) ||
+      platform::StatusOf(*copy).size != contents.size)
+    return false;
+  platform::SyncFolder(to);
+  return platform::StatusOf(entry).Unchanged(pending.status) && platform::RemoveHeldEntry(from.folder, from.name, entry);
 }
 
 void Resolver::MoveOne(const Pending& pending, TJournalWriter::Outcome& outcome) {
@@ -428,8 +467,9 @@ void Resolver::MoveOne(const Pending& pending, TJournalWriter::Outcome& outcome)
     return;
   }
   std::optional<platform::HeldEntry> entry = platform::OpenEntry(from.folder, from.name);
-  // The last look, through the descriptor the move goes by.
-  if (!entry || !platform::StatusOf(*entry).Unchanged(pending.status)) {
+  // The last look, through the descriptor the move goes by (for a move to a
+  // folder, the move looks once more right before it acts).
+  if (!entry || !entry->Opened().Unchanged(pending.status)) {
     outcome.reason = "it changed after it was checked";
     return;
   }

@@ -43,7 +43,7 @@ Looked LookAt(const platform::HeldFolder& folder, const std::string& name, const
   try {
     looked.entry = platform::OpenEntry(folder, name);
     if (!looked.entry) return looked;
-    looked.status = platform::StatusOf(*looked.entry);
+    looked.status = looked.entry->Opened();
     const std::string path = JoinPath(folder.Path(), name);
     if (move.kind == platform::EntryKind::Link) {
       looked.isTheMoved = looked.entry->Kind() == platform::EntryKind::Link &&
