@@ -64,10 +64,12 @@ void BM_ReadPatch(benchmark::State& state) {
   }
   std::size_t next = 0;
   std::int64_t bytes = 0;
+  // As a thread that reads many files keeps one.
+  pchdupes::TReadScratch scratch;
   for (auto _ : state) {
     const std::string& text = texts[next];
     next = (next + 1) % texts.size();
-    auto patch = pchdupes::TPatch::FromText("a.pch", text);
+    auto patch = pchdupes::TPatch::FromText("a.pch", text, scratch);
     benchmark::DoNotOptimize(patch);
     bytes += static_cast<std::int64_t>(text.size());
   }

@@ -18,9 +18,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Wine keeps its own Windows installation (the prefix) inside the build
-# folder, and says nothing of what it does not implement.
+# folder, and says nothing of what it does not implement. Its debugger is
+# off: a program that crashes then ends at once with a status other than 0,
+# which fails its test, rather than a debugger attaching to it and writing
+# its dump into the program's output.
 find_program(PCHDUPES_WINE wine)
 if(PCHDUPES_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+  set(PCHDUPES_WINE_ENVIRONMENT WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix ${PCHDUPES_WINE_ENVIRONMENT}
                                     ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()

@@ -8,6 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --windows
 cmake --preset windows
 cmake --build --preset windows -j "$(nproc)"
+# Wine's debugger off for every program the tests start, also those that do
+# not go through the build's Wine command: a crash then ends the program with
+# a status other than 0 and fails its test.
+export WINEDLLOVERRIDES=winedbg.exe=d
 # A test that fails runs once more: under Wine, with the window's tests
 # beside them, one of the main window's tests has failed once in a full run
 # and never alone or in hundreds of runs since. Both failures still show in

@@ -90,12 +90,17 @@ TEST(PatchDistance, CountsChangedAddedAndRemovedLinesPerSlot) {
       {"a whole area replaced", {Replaced(base, "1 \n1 3 0 0 \n2 17 1 0 \n3 4 2 0 \n", "1 \n9 9 9 9 \n"), 3}},
   };
   auto a = TPatch::FromText("a", base);
+  // One scratch through the whole table, both ways round, as the similarity
+  // stage keeps one for all its pairs.
+  TDistanceScratch scratch;
   for (const auto& [title, expected] : cases) {
     auto b = TPatch::FromText("b", expected.first);
     const TSectionSet sections = DefaultSections();
     ASSERT_EQ(PlainPatchDistance(*a, *b, sections), expected.second) << title;
     EXPECT_EQ(PatchDistance(*a, *b, sections, 10), expected.second) << title;
     EXPECT_EQ(PatchDistance(*b, *a, sections, 10), expected.second) << title << " (reversed)";
+    EXPECT_EQ(PatchDistance(*a, *b, sections, 10, scratch), expected.second) << title << " (one scratch)";
+    EXPECT_EQ(PatchDistance(*b, *a, sections, 10, scratch), expected.second) << title << " (one scratch, reversed)";
     // A limit below the distance gives the limit plus one, never less.
     if (expected.second > 0) {
       EXPECT_EQ(PatchDistance(*a, *b, sections, expected.second - 1), expected.second) << title << " (limit)";
@@ -113,6 +118,9 @@ TEST(LineDistance, AgreesWithPlainLevenshteinUpToTheLimit) {
     for (std::string_view& line : lines) line = pool[random() % pool.size()];
     return lines;
   };
+  // One scratch for every round, as a thread that measures many pairs keeps
+  // one: what one pair leaves in it must not change the next pair's distance.
+  TDistanceScratch scratch;
   for (int round = 0; round < 20000; ++round) {
     std::vector<std::string_view> a = sequence();
     std::vector<std::string_view> b = random() % 2 ? sequence() : a;
@@ -128,6 +136,8 @@ TEST(LineDistance, AgreesWithPlainLevenshteinUpToTheLimit) {
     const std::size_t plain = PlainLevenshtein(a, b);
     const std::size_t limit = random() % 8;
     ASSERT_EQ(LineDistance(a, b, limit), std::min(plain, limit + 1)) << "round " << round << " limit " << limit;
+    ASSERT_EQ(LineDistance(a, b, limit, scratch), std::min(plain, limit + 1))
+        << "round " << round << " limit " << limit << ", one scratch";
   }
 }
 

@@ -1,8 +1,11 @@
 // The reader's rules: how text becomes sections and how sections find slots.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "find/errors.h"
 #include "read/patch.h"
@@ -168,6 +171,57 @@ TEST(Reader, FilesThatCannotBeReadFailWithTheirPath) {
     } catch (const EInOutError& e) {
       EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
     }
+  }
+}
+
+TEST(Reader, OneScratchForManyFilesGivesEachFileItsOwnPatch) {
+  // A thread reads every file it is given with one scratch: a file with
+  // many sections, one rejected half-way through, an empty one and a small
+  // one, in turn, must each read as they do alone, and a patch must not
+  // change when the next file is read.
+  const std::vector<std::string> texts = {
+      testing::PatchText("1 \n1 3 0 0 \n2 4 1 1 \n", "1 2 3 \n", "1 3 4 \n", "1 Osc\n2 Env\n", "Big\nnotes\n"),
+      "[Notes]\nfirst\n[/Notes]\n[Header]\nInfo=1\n[/Header]\n",
+      "[Notes]\nx\n[/Notes]\n",
+      "",
+      "[ModuleDump]\r\n1 \r\n[/ModuleDump]\r\n[ModuleDump]\r\n0 \r\n[/ModuleDump]\r\n[Notes]\r\nsmall\r\n",
+  };
+  testing::TempDir dir;
+  for (std::size_t i = 0; i < texts.size(); ++i) dir.Write("f" + std::to_string(i) + ".pch", texts[i]);
+  TSectionSet kept;
+  for (int slot : {5, 6, 7}) kept.Include(slot);
+  auto alone = [&](std::size_t i, bool keeping) -> std::string {
+    try {
+      if (!keeping) return Describe(*TPatch::FromText("x.pch", texts[i]));
+      TReadScratch scratch;
+      platform::TextBlocks blocks;
+      return Describe(*TPatch::CreateKeeping(dir / ("f" + std::to_string(i) + ".pch"), platform::EntryKind::File,
+                                             kept, scratch, blocks));
+    } catch (const EAbort&) {
+      return "rejected";
+    }
+  };
+
+  for (bool keeping : {false, true}) {
+    TReadScratch scratch;
+    platform::TextBlocks blocks;
+    std::vector<std::pair<std::size_t, std::unique_ptr<TPatch>>> read;
+    for (std::size_t i : {0, 1, 2, 3, 0, 4, 2, 1, 0}) {
+      std::unique_ptr<TPatch> patch;
+      try {
+        patch = keeping ? TPatch::CreateKeeping(dir / ("f" + std::to_string(i) + ".pch"), platform::EntryKind::File,
+                                                kept, scratch, blocks)
+                        : TPatch::FromText("x.pch", texts[i], scratch);
+      } catch (const EAbort&) {
+        EXPECT_EQ(alone(i, keeping), "rejected") << "file " << i << (keeping ? ", keeping" : "");
+        continue;
+      }
+      EXPECT_EQ(Describe(*patch), alone(i, keeping)) << "file " << i << (keeping ? ", keeping" : "");
+      read.emplace_back(i, std::move(patch));
+    }
+    for (const auto& [i, patch] : read)
+      EXPECT_EQ(Describe(*patch), alone(i, keeping))
+          << "file " << i << " after the others" << (keeping ? ", keeping" : "");
   }
 }
 

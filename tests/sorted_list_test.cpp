@@ -51,6 +51,34 @@ TEST(SortedList, IgnoresCaseKeepsCaseVariantsAndDropsOnlyExactRepeats) {
   EXPECT_LT(order.Compare("B.pch", "c.pch"), 0);
 }
 
+TEST(SortedList, OneScratchForManyKeysGivesEachPathItsOwnKey) {
+  // The loader's threads make every key with one scratch each: a short path
+  // after a long one, or one with bytes that are not UTF-8, must get the key
+  // it gets alone.
+  const std::vector<std::string> paths = {
+      "/music/Банк 7/Дрон с длинным именем и ещё более длинным хвостом.pch",
+      "a",
+      "caf\xe9 \xff.pch",
+      "",
+      "/music/Fläche 3/Glöckchen.pch",
+      "Ñandú",
+  };
+  for (const char* locale : {"", "sv_SE"}) {
+    const PathOrder order(locale);
+    TSortKeyScratch scratch;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (std::size_t k = 0; k < paths.size(); ++k) {
+        const std::string& path = paths[pass == 0 ? k : paths.size() - 1 - k];
+        std::string shared = "x", alone = "x";
+        order.AppendSortKey(path, shared, scratch);
+        TSortKeyScratch fresh;
+        order.AppendSortKey(path, alone, fresh);
+        EXPECT_EQ(shared, alone) << "locale \"" << locale << "\", path " << path;
+      }
+    }
+  }
+}
+
 TEST(SortedList, KeysMadeBeforehandGiveTheSameOrder) {
   // Keys made while loading, in two parts put together as the loader's
   // threads do; they serve only for a list that was empty, and keys that

@@ -10,7 +10,8 @@ prefix=$1
 export PCHDUPES_TEST_DPI=$2
 shift 2
 mkdir -p "$prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all
+# Wine's debugger off, as for the other tests: a crash fails the run.
+export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
 # The session ends with the display: the Wine server and its system
 # processes are stopped, whatever the tests did.
 # The screen grows with the DPI, as a monitor set to 150% or 200% has more

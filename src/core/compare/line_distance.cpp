@@ -16,7 +16,7 @@ void SplitLines(const TSection& section, std::vector<std::string_view>& lines) {
 }  // namespace
 
 std::size_t LineDistance(std::span<const std::string_view> a, std::span<const std::string_view> b,
-                         std::size_t limit) {
+                         std::size_t limit, TDistanceScratch& scratch) {
   // Lines the two share at the start and at the end take no part: an
   // optimal script never needs to touch them, and variants differ in a few
   // lines in the middle, so what is left is small.
@@ -40,7 +40,8 @@ std::size_t LineDistance(std::span<const std::string_view> a, std::span<const st
   // j - i + limit.
   const std::size_t over = limit + 1;
   const std::size_t width = 2 * limit + 1;
-  thread_local std::vector<std::size_t> previous, current;
+  std::vector<std::size_t>& previous = scratch.previous;
+  std::vector<std::size_t>& current = scratch.current;
   previous.assign(width + 2, over);
   current.assign(width + 2, over);
   auto at = [&](std::vector<std::size_t>& row, std::size_t i, std::size_t j) -> std::size_t& {
@@ -73,26 +74,42 @@ std::size_t LineDistance(std::span<const std::string_view> a, std::span<const st
   return std::min(at(previous, n, m), over);
 }
 
-std::size_t SectionDistance(const TSection* a, const TSection* b, std::size_t limit) {
+std::size_t LineDistance(std::span<const std::string_view> a, std::span<const std::string_view> b,
+                         std::size_t limit) {
+  TDistanceScratch scratch;
+  return LineDistance(a, b, limit, scratch);
+}
+
+std::size_t SectionDistance(const TSection* a, const TSection* b, std::size_t limit, TDistanceScratch& scratch) {
   if (a == nullptr && b == nullptr) return 0;
   if (a == nullptr || b == nullptr) {
     const std::size_t lines = std::max<std::size_t>((a ? a : b)->Count, 1);
     return std::min(lines, limit + 1);
   }
   if (SameStrings(*a, b)) return 0;
-  thread_local std::vector<std::string_view> aLines, bLines;
-  SplitLines(*a, aLines);
-  SplitLines(*b, bLines);
-  return LineDistance(aLines, bLines, limit);
+  SplitLines(*a, scratch.aLines);
+  SplitLines(*b, scratch.bLines);
+  return LineDistance(scratch.aLines, scratch.bLines, limit, scratch);
 }
 
-std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections, std::size_t limit) {
+std::size_t SectionDistance(const TSection* a, const TSection* b, std::size_t limit) {
+  TDistanceScratch scratch;
+  return SectionDistance(a, b, limit, scratch);
+}
+
+std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections, std::size_t limit,
+                          TDistanceScratch& scratch) {
   std::size_t total = 0;
   for (int slot = 0; slot < kSlotCount && total <= limit; ++slot) {
     if (!sections.Contains(slot)) continue;
-    total += SectionDistance(a.SlotSection(slot), b.SlotSection(slot), limit - total);
+    total += SectionDistance(a.SlotSection(slot), b.SlotSection(slot), limit - total, scratch);
   }
   return std::min(total, limit + 1);
+}
+
+std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections, std::size_t limit) {
+  TDistanceScratch scratch;
+  return PatchDistance(a, b, sections, limit, scratch);
 }
 
 }  // namespace pchdupes

@@ -113,7 +113,7 @@ public:
       const auto a = static_cast<std::uint32_t>(candidates_[k] >> 32);
       const auto b = static_cast<std::uint32_t>(candidates_[k]);
       if (k % kPollEvery == 0) Poll(a, b);
-      const std::size_t lines = PatchDistance(Patch(a), Patch(b), sections_, limit_);
+      const std::size_t lines = PatchDistance(Patch(a), Patch(b), sections_, limit_, distance_);
       // Distance 0 would be a duplicate: not a variant, and never two
       // classes of groups that were found on the same sections.
       if (lines >= 1 && lines <= limit_)
@@ -244,7 +244,7 @@ private:
         std::size_t lines = 0;
         if (c != first) {
           Poll(first, c);
-          lines = PatchDistance(Patch(first), Patch(c), sections_, bound);
+          lines = PatchDistance(Patch(first), Patch(c), sections_, bound, distance_);
           if (lines > kMaxShownDistance) lines = kMaxShownDistance + 1;
         }
         shown.push_back(SimilarGroupMember{classes_[c], static_cast<std::uint32_t>(lines)});
@@ -263,6 +263,8 @@ private:
   // Pairs of classes, the first in the high half.
   std::vector<std::uint64_t> candidates_;
   std::size_t sincePoll_ = 0;
+  // For every distance the stage measures, all on the thread that runs it.
+  TDistanceScratch distance_;
 };
 
 }  // namespace

@@ -9,9 +9,9 @@ namespace pchdupes {
 namespace {
 
 // The fingerprint the loader made, while it is still the patch's own.
-TFingerprint FingerprintOf(const TPatchEntry& entry) {
+TFingerprint FingerprintOf(const TPatchEntry& entry, TFingerprintState& state) {
   if (entry.HasFingerprint && entry.FingerprintFilter == entry.Patch->Filter) return entry.Fingerprint;
-  return FingerprintOf(*entry.Patch);
+  return FingerprintOf(*entry.Patch, state);
 }
 
 constexpr std::size_t kPollEvery = 1024;
@@ -26,8 +26,9 @@ DuplicateGroups FindDuplicateGroups(const TPatchList& patches,
     std::uint32_t position;
   };
   std::vector<Keyed> keyed(count);
+  TFingerprintState state;
   for (std::size_t i = 0; i < count; ++i) {
-    keyed[i] = Keyed{FingerprintOf(patches[i]), static_cast<std::uint32_t>(i)};
+    keyed[i] = Keyed{FingerprintOf(patches[i], state), static_cast<std::uint32_t>(i)};
     if (poll && i % kPollEvery == 0) poll(i, i);
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {

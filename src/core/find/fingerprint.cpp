@@ -6,29 +6,14 @@
 
 namespace pchdupes {
 
-namespace {
+TFingerprintState::TFingerprintState() : state_(XXH3_createState()) {
+  if (state_ == nullptr) throw std::bad_alloc();
+}
 
-// One hashing state per thread, made once: creating one per patch would cost
-// an allocation each.
-class HashState {
-public:
-  HashState() : state_(XXH3_createState()) {
-    if (state_ == nullptr) throw std::bad_alloc();
-  }
-  HashState(const HashState&) = delete;
-  HashState& operator=(const HashState&) = delete;
-  ~HashState() { XXH3_freeState(state_); }
-  XXH3_state_t* get() const { return state_; }
+TFingerprintState::~TFingerprintState() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
 
-private:
-  XXH3_state_t* state_;
-};
-
-}  // namespace
-
-TFingerprint FingerprintOf(const TPatch& patch) {
-  thread_local const HashState hasher;
-  XXH3_state_t* const state = hasher.get();
+TFingerprint FingerprintOf(const TPatch& patch, TFingerprintState& hashing) {
+  XXH3_state_t* const state = static_cast<XXH3_state_t*>(hashing.state_);
   XXH3_128bits_reset(state);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!patch.Filter.Contains(slot)) continue;

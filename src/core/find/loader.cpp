@@ -53,9 +53,14 @@ void TPatchLoader::Add(std::vector<FoundFile>& files) {
 }
 
 void TPatchLoader::Work(Results& results) {
-  // Each file is read into `scratch` and only its compared sections are
+  // Each file is read into `reading` and only its compared sections are
   // kept, in `blocks`: a search holds the whole collection at once.
-  platform::TextBlocks scratch;
+  // What the work on each patch needs is made here, handed to every call and
+  // freed by this function as it returns, before the thread ends (not kept
+  // in thread_locals: see TFingerprintState).
+  TReadScratch reading;
+  TFingerprintState hashing;
+  TSortKeyScratch keying;
   platform::TextBlocks blocks;
   std::vector<FoundFile> taken;
   try {
@@ -72,12 +77,12 @@ void TPatchLoader::Work(Results& results) {
       for (FoundFile& file : taken) {
         try {
           // The patch takes the path; it stays in `file` for a file that fails.
-          TPatchEntry entry(TPatch::CreateKeeping(std::move(file.path), file.kind, filter_, scratch, blocks));
-          entry.Fingerprint = FingerprintOf(*entry.Patch);
+          TPatchEntry entry(TPatch::CreateKeeping(std::move(file.path), file.kind, filter_, reading, blocks));
+          entry.Fingerprint = FingerprintOf(*entry.Patch, hashing);
           entry.FingerprintFilter = filter_;
           entry.HasFingerprint = true;
           // Made here, on every core, the keys spare the sort most of its work.
-          results.patchKeys.Add(order_, entry.Path());
+          results.patchKeys.Add(order_, entry.Path(), keying);
           results.patches.push_back(std::move(entry));
           read_.fetch_add(1, std::memory_order_relaxed);
           platform::MarkHeapGrowthForHugePages();

@@ -34,16 +34,19 @@ PathOrder::PathOrder(const std::string& locale)
 
 PathOrder::~PathOrder() = default;
 
-std::string PathOrder::SortKey(std::string_view path) const {
+std::string PathOrder::SortKey(std::string_view path, TSortKeyScratch& scratch) const {
   std::string key;
-  AppendSortKey(path, key);
+  AppendSortKey(path, key, scratch);
   return key;
 }
 
-void PathOrder::AppendSortKey(std::string_view path, std::string& keys) const { collator_->AppendSortKey(path, keys); }
+void PathOrder::AppendSortKey(std::string_view path, std::string& keys, TSortKeyScratch& scratch) const {
+  collator_->AppendSortKey(path, keys, scratch);
+}
 
 int PathOrder::Compare(std::string_view a, std::string_view b) const {
-  const int byKey = SortKey(a).compare(SortKey(b));
+  TSortKeyScratch scratch;
+  const int byKey = SortKey(a, scratch).compare(SortKey(b, scratch));
   if (byKey != 0) return byKey;
   return a.compare(b);
 }
@@ -55,9 +58,14 @@ void TSortKeys::Reserve(std::size_t paths, std::size_t pathBytes) {
   ends_.reserve(paths);
 }
 
-void TSortKeys::Add(const PathOrder& order, std::string_view path) {
-  order.AppendSortKey(path, bytes_);
+void TSortKeys::Add(const PathOrder& order, std::string_view path, TSortKeyScratch& scratch) {
+  order.AppendSortKey(path, bytes_, scratch);
   ends_.push_back(bytes_.size());
+}
+
+void TSortKeys::Add(const PathOrder& order, std::string_view path) {
+  TSortKeyScratch scratch;
+  Add(order, path, scratch);
 }
 
 void TSortKeys::Append(const TSortKeys& more) {
@@ -71,7 +79,8 @@ std::vector<std::size_t> PathOrder::SortedUnique(const std::vector<std::string_v
   std::size_t pathBytes = 0;
   for (std::string_view path : paths) pathBytes += path.size();
   keys.Reserve(paths.size(), pathBytes);
-  for (std::string_view path : paths) keys.Add(*this, path);
+  TSortKeyScratch scratch;
+  for (std::string_view path : paths) keys.Add(*this, path, scratch);
   return SortedUnique(keys, [&paths](std::size_t i) { return paths[i]; });
 }
 

@@ -23,6 +23,18 @@ namespace pchdupes {
 // as replacement characters and still tie-break by bytes.
 class PathOrder;
 
+// What the collator turns a path into before it takes the path's key, kept
+// from one key to the next: a thread that makes many keys makes one of these
+// and hands it to every call, so that a key costs no allocation for it. It
+// belongs to that thread alone.
+struct TSortKeyScratch {
+#ifdef _WIN32
+  std::wstring utf16;  // as the system's calls take text
+#else
+  std::u16string utf16;
+#endif
+};
+
 // The sort keys of many paths, end to end in one buffer: a list of a million
 // paths holds its keys at the moment it holds every patch too.
 class TSortKeys {
@@ -33,6 +45,8 @@ public:
     return std::string_view(bytes_).substr(begin, ends_[i] - begin);
   }
   void Reserve(std::size_t paths, std::size_t pathBytes);
+  void Add(const PathOrder& order, std::string_view path, TSortKeyScratch& scratch);
+  // The same with a scratch of its own, for a few paths.
   void Add(const PathOrder& order, std::string_view path);
   // Adds the keys of `more` after these.
   void Append(const TSortKeys& more);
@@ -66,14 +80,15 @@ public:
   std::vector<std::size_t> SortedUnique(const TSortKeys& keys,
                                         const std::function<std::string_view(std::size_t)>& pathAt) const;
 
-  // Appends the path's sort key to `keys`. Safe on several threads at once.
-  void AppendSortKey(std::string_view path, std::string& keys) const;
+  // Appends the path's sort key to `keys`. Safe on several threads at once,
+  // each with a scratch of its own.
+  void AppendSortKey(std::string_view path, std::string& keys, TSortKeyScratch& scratch) const;
 
   // The system's collator behind the order (collation.h).
   struct Collator;
 
 private:
-  std::string SortKey(std::string_view path) const;
+  std::string SortKey(std::string_view path, TSortKeyScratch& scratch) const;
 
   std::string locale_;
   std::unique_ptr<Collator> collator_;

@@ -18,8 +18,9 @@ struct PathOrder::Collator {
   virtual ~Collator() = default;
 
   // Appends the sort key of a path taken as UTF-8 to `keys`. Bytes that are
-  // not UTF-8 sort as replacement characters.
-  virtual void AppendSortKey(std::string_view path, std::string& keys) const = 0;
+  // not UTF-8 sort as replacement characters. The path's text as UTF-16 is
+  // made in `scratch`, the calling thread's own.
+  virtual void AppendSortKey(std::string_view path, std::string& keys, TSortKeyScratch& scratch) const = 0;
 };
 
 // The locale whose collation applies when the environment names none: the

@@ -31,13 +31,13 @@ public:
     if (handle_ != nullptr) ucol_close(handle_);
   }
 
-  void AppendSortKey(std::string_view path, std::string& keys) const override {
+  void AppendSortKey(std::string_view path, std::string& keys, TSortKeyScratch& scratch) const override {
     if (handle_ == nullptr) {
       keys.append(path);
       return;
     }
-    thread_local std::u16string text;
-    text = ToUtf16(path);
+    std::u16string& text = scratch.utf16;
+    ToUtf16(path, text);
     const auto* chars = reinterpret_cast<const UChar*>(text.data());
     const auto length = static_cast<int32_t>(text.size());
     const std::size_t start = keys.size();
@@ -56,14 +56,15 @@ public:
   }
 
 private:
-  static std::u16string ToUtf16(std::string_view text) {
-    std::u16string out(text.size(), u'\0');
+  // Into `out`, whose room stays for the next path. A path has no more
+  // UTF-16 units than bytes, a replacement character included.
+  static void ToUtf16(std::string_view text, std::u16string& out) {
+    out.resize(text.size());
     int32_t length = 0;
     UErrorCode status = U_ZERO_ERROR;
     u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()), &length, text.data(),
                          static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
     out.resize(U_SUCCESS(status) ? static_cast<std::size_t>(length) : 0);
-    return out;
   }
 
   UCollator* handle_ = nullptr;

@@ -21,9 +21,9 @@ public:
     if (!localeName_.empty() && !::IsValidLocaleName(localeName_.c_str())) localeName_.clear();
   }
 
-  void AppendSortKey(std::string_view path, std::string& keys) const override {
+  void AppendSortKey(std::string_view path, std::string& keys, TSortKeyScratch& scratch) const override {
     if (path.empty()) return;
-    thread_local std::wstring text;
+    std::wstring& text = scratch.utf16;
     const int size = static_cast<int>(path.size());
     // Bytes that are not UTF-8 become U+FFFD.
     text.resize(static_cast<std::size_t>(::MultiByteToWideChar(CP_UTF8, 0, path.data(), size, nullptr, 0)));

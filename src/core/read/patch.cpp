@@ -164,36 +164,45 @@ std::unique_ptr<TPatch> TPatch::Create(std::string&& FileName, platform::EntryKi
   const TContentDigest digest = DigestOf(std::string_view(contents.data.get(), contents.size));
   std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
   patch->Digest = digest;
-  patch->StoreSections(patch->Parse(contents.size), blocks);
+  TReadScratch scratch;
+  patch->Parse(contents.size, scratch);
+  patch->StoreSections(scratch.found, blocks);
   patch->FileName = std::move(FileName);
   return patch;
 }
 
 std::unique_ptr<TPatch> TPatch::CreateKeeping(std::string&& FileName, platform::EntryKind kind, TSectionSet kept,
-                                              platform::TextBlocks& scratch, platform::TextBlocks& blocks) {
+                                              TReadScratch& scratch, platform::TextBlocks& blocks) {
   // The previous file's text was let go when its sections were copied.
-  scratch.Reuse();
-  platform::FileContents contents = platform::ReadWholeFile(FileName, kind, &scratch);
+  scratch.text.Reuse();
+  platform::FileContents contents = platform::ReadWholeFile(FileName, kind, &scratch.text);
   // Parsing takes the text apart in place.
   const TContentDigest digest = DigestOf(std::string_view(contents.data.get(), contents.size));
   std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
   patch->Digest = digest;
-  patch->StoreKeptSections(patch->Parse(contents.size), kept, blocks);
+  patch->Parse(contents.size, scratch);
+  patch->StoreKeptSections(scratch, kept, blocks);
   patch->Filter = kept;
   patch->FileName = std::move(FileName);
   return patch;
 }
 
-std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view text) {
+std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view text, TReadScratch& scratch) {
   if (text.size() > platform::kMaxReadSize) throw std::length_error("Patch text too large: " + FileName);
   std::shared_ptr<char[]> storage(new char[text.size() + 1]);
   std::shared_ptr<char> buffer(storage, storage.get());
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   std::unique_ptr<TPatch> patch(new TPatch(std::move(buffer)));
   patch->Digest = DigestOf(text);
-  patch->StoreSections(patch->Parse(text.size()), nullptr);
+  patch->Parse(text.size(), scratch);
+  patch->StoreSections(scratch.found, nullptr);
   patch->FileName = std::move(FileName);
   return patch;
+}
+
+std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view text) {
+  TReadScratch scratch;
+  return FromText(std::move(FileName), text, scratch);
 }
 
 void TPatch::InitSections() {
@@ -219,7 +228,7 @@ void TPatch::SetSectionIndex(std::string_view Name, std::int32_t ListIndex) {
   }
 }
 
-std::vector<TSection>& TPatch::Parse(std::size_t size) {
+void TPatch::Parse(std::size_t size, TReadScratch& scratch) {
   char* const text = buffer_.get();
   size = NormaliseText(text, size);
   const char* const end = text + size;
@@ -241,9 +250,9 @@ std::vector<TSection>& TPatch::Parse(std::size_t size) {
     return static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
   };
 
-  // Sections are gathered in a list kept per thread and copied once, so a
-  // patch costs one allocation for them however many it has.
-  thread_local std::vector<TSection> found;
+  // Sections are gathered in the scratch's list and copied once, so a patch
+  // costs one allocation for them however many it has.
+  std::vector<TSection>& found = scratch.found;
   found.clear();
   bool inSection = false;
   auto closeSection = [&](const char* bodyEnd) {
@@ -293,7 +302,6 @@ std::vector<TSection>& TPatch::Parse(std::size_t size) {
     line = nextBracketLine(firstEnd + 1);
   }
   if (inSection) closeSection(end);
-  return found;
 }
 
 static_assert(std::is_trivially_copyable_v<TSection> && std::is_trivially_destructible_v<TSection>);
@@ -313,11 +321,12 @@ void TPatch::StoreSections(const std::vector<TSection>& found, platform::TextBlo
   std::memcpy(static_cast<void*>(sections_.get()), found.data(), bytes);
 }
 
-void TPatch::StoreKeptSections(const std::vector<TSection>& found, TSectionSet kept, platform::TextBlocks& blocks) {
+void TPatch::StoreKeptSections(TReadScratch& scratch, TSectionSet kept, platform::TextBlocks& blocks) {
+  const std::vector<TSection>& found = scratch.found;
   // Which sections a kept slot names, and where each goes in the new list
   // (file order, as in the full list).
   constexpr std::int32_t kDropped = -1;
-  thread_local std::vector<std::int32_t> newIndex;
+  std::vector<std::int32_t>& newIndex = scratch.newIndex;
   newIndex.assign(found.size(), kDropped);
   for (int slot = 0; slot < kSlotCount; ++slot) {
     std::int32_t& index = Sections[slot].Index;

@@ -128,6 +128,26 @@ TContentDigest DigestOf(std::string_view bytes);
 // The digest in 32 hexadecimal digits, as journals record it.
 std::string DigestText(const TContentDigest& digest);
 
+// What reading a patch works in, kept from one file to the next: a thread
+// that reads many files makes one of these and hands it to every read, so
+// that its lists, grown to the largest file's, are not made again for each.
+// It belongs to that thread alone. The reads without one make their own.
+class TReadScratch {
+public:
+  TReadScratch() = default;
+  TReadScratch(const TReadScratch&) = delete;
+  TReadScratch& operator=(const TReadScratch&) = delete;
+
+private:
+  friend class TPatch;
+  // The file in hand, for a read that keeps only some of its sections.
+  platform::TextBlocks text;
+  // Its sections, in file order, before they are copied into the patch.
+  std::vector<TSection> found;
+  // Where each of them goes in the patch's list, when only some are kept.
+  std::vector<std::int32_t> newIndex;
+};
+
 class TPatch {
 public:
   // Reads the named file. Throws EInOutError when it cannot be opened or read
@@ -147,10 +167,11 @@ public:
   // The patch's Filter is `kept`; Count() and operator[] give the kept
   // sections only, and every other slot is empty.
   static std::unique_ptr<TPatch> CreateKeeping(std::string&& FileName, platform::EntryKind kind, TSectionSet kept,
-                                               platform::TextBlocks& scratch, platform::TextBlocks& blocks);
+                                               TReadScratch& scratch, platform::TextBlocks& blocks);
 
   // Reads a patch from text already in memory, by the same rules. The text
   // may not be larger than platform::kMaxReadSize (std::length_error).
+  static std::unique_ptr<TPatch> FromText(std::string FileName, std::string_view text, TReadScratch& scratch);
   static std::unique_ptr<TPatch> FromText(std::string FileName, std::string_view text);
 
   TPatch(const TPatch&) = delete;
@@ -189,14 +210,14 @@ public:
 private:
   explicit TPatch(std::shared_ptr<char> buffer);
   // Takes the text apart in place and sets the slot table; the sections
-  // found are left in a list kept per thread, which one of the two below
-  // then stores.
-  std::vector<TSection>& Parse(std::size_t size);
+  // found are left in the scratch's list, which one of the two below then
+  // stores.
+  void Parse(std::size_t size, TReadScratch& scratch);
   void StoreSections(const std::vector<TSection>& found, platform::TextBlocks* blocks);
   // Stores only the sections in the slots of `kept`, each with its opening
   // line, and the table in one piece from `blocks`, which the patch then
   // holds instead of its buffer.
-  void StoreKeptSections(const std::vector<TSection>& found, TSectionSet kept, platform::TextBlocks& blocks);
+  void StoreKeptSections(TReadScratch& scratch, TSectionSet kept, platform::TextBlocks& blocks);
 
   std::uint32_t sectionCount_ = 0;
   std::shared_ptr<char> buffer_;
