@@ -448,8 +448,10 @@ bool Resolver::FinishCutShortMove(const Pending& pending, const Place& from, con
   // the copy is whole in place (another file with the same bytes), and only
   // the original's removal is left.
   const platform::FileStatus there = platform::StatusAt(to, toName);
+  // Only across file systems: within one, a move is a rename and leaves no
+  // copy, so a file of the same bytes there is someone else's.
   if (entry.Kind() != platform::EntryKind::File || there.kind != platform::EntryKind::File ||
-      there.size != pending.status.size || there.SameFile(pending.status))
+      there.size != pending.status.size || there.device == pending.status.device)
     return false;
   const platform::FileContents contents = platform::ReadHeldFile(entry, pending.move.from);
   std::optional<platform::HeldEntry> copy;
