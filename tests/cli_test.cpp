@@ -1,6 +1,7 @@
 // The pchdupes command end to end: options, output, exit statuses, Ctrl-C.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -53,6 +54,23 @@ TEST_F(CommandLine, SearchesWritesReportsAndSummarises) {
   EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), 12u);
 }
 
+// -o names a folder that is not there yet, with one above it missing too:
+// both are made and the reports land in the deeper one. A ROOT that does not
+// exist makes nothing.
+TEST_F(CommandLine, AMissingReportFolderIsMadeWithTheFoldersAboveIt) {
+  const auto report = [this](std::string_view name) { return reports / ("New/Deeper/" + std::string(name)); };
+  const Outcome run = RunPchdupes({"-q", "-o", reports / "New/Deeper", tree.str()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("Reports: " + report(kDumpFileName)), std::string::npos) << run.out;
+  EXPECT_EQ(testing::ReadLines(report(kDumpFileName)).size(), 3u);
+  EXPECT_EQ(testing::ReadLines(report(kErrorsFileName)), std::vector<std::string>{tree / "bad.pch"});
+  EXPECT_EQ(testing::ReadLines(report(kOutFileName)).size(), 12u);
+
+  const Outcome missingRoot = RunPchdupes({"-q", "-o", reports / "Never/Made", tree / "missing"});
+  EXPECT_EQ(missingRoot.exitCode, 1) << missingRoot.err;
+  EXPECT_FALSE(std::filesystem::exists(reports / "Never")) << missingRoot.err;
+}
+
 TEST_F(CommandLine, OptionsChangeTheSearch) {
   struct Case {
     std::vector<std::string> options;
@@ -90,10 +108,11 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
         Case{{"--json", reports.str(), tree.str()}, 2, "--json " + reports.str() + ": a folder"},
         Case{{tree / "a.pch"}, 1, "a.pch: not a directory"},
         Case{{tree / "missing"}, 1, "missing: does not exist"}, Case{{""}, 1, "(empty): does not exist"},
-        Case{{"-o", reports / "none/here", tree.str()}, 1,
-             "Cannot write " + (reports / "none/here/dump.txt") + ": " + testing::MissingFolderReason()},
+        // A file where the folder, or one above it, would be made.
         Case{{"-o", tree / "a.pch", tree.str()}, 1,
-             "Cannot write " + (tree / "a.pch/dump.txt") + ": " + testing::FileInTheWayReason()}}) {
+             "Cannot make the folder " + (tree / "a.pch") + ": " + platform::ErrorText(ENOTDIR)},
+        Case{{"-o", tree / "a.pch/Reports/New", tree.str()}, 1,
+             "Cannot make the folder " + (tree / "a.pch") + ": " + platform::ErrorText(ENOTDIR)}}) {
     const Outcome run = RunPchdupes(c.args);
     EXPECT_EQ(run.exitCode, c.status) << ::testing::PrintToString(c.args) << run.err;
     EXPECT_NE(run.err.find(c.errorPart), std::string::npos) << run.err;
@@ -102,16 +121,15 @@ TEST_F(CommandLine, UsageErrorsAndFailures) {
     EXPECT_FALSE(std::filesystem::exists(reports / "dump.txt")) << ::testing::PrintToString(c.args);
   }
   // Names in messages cannot write control characters to a terminal.
-  const Outcome escaped = RunPchdupes({"-o", reports / "gone\x1b[2J\n", tree.str()});
-  EXPECT_EQ(escaped.exitCode, 1);
 #ifdef _WIN32
   const std::string reason = testing::InvalidNameReason();  // names on Windows hold no control characters
 #else
-  const std::string reason = testing::MissingFolderReason();
+  reports.Write("gone\x1b[2J\n", "a file where the folder would be\n");
+  const std::string reason = platform::ErrorText(ENOTDIR);
 #endif
-  EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n" + std::string(1, platform::kSeparator) + "dump.txt: " + reason),
-            std::string::npos)
-      << escaped.err;
+  const Outcome escaped = RunPchdupes({"-o", reports / "gone\x1b[2J\n", tree.str()});
+  EXPECT_EQ(escaped.exitCode, 1);
+  EXPECT_NE(escaped.err.find("gone\\x1B[2J\\n: " + reason), std::string::npos) << escaped.err;
   EXPECT_NE(RunPchdupes({"-s", "x", tree.str()}).err.find("mono-name-dump, common, poly, mono, all, none"), std::string::npos);
 }
 

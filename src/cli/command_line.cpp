@@ -140,7 +140,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
   // before an unknown option or an option that took the ROOT as its value.
   CLI::Option* root = app.add_option("ROOT", options.root, "The folder to search (required)");
   app.add_option("-o,--output-dir", options.outputFolder,
-                 "Folder for dump.txt, errors.txt, out.txt (default: the current folder)")
+                 "Folder for dump.txt, errors.txt, out.txt, made if missing (default: the current folder)")
       ->option_text("DIR");
   app.add_flag("--no-recursive", noRecursive, "Search ROOT only (default: ROOT and its subdirectories)");
   app.add_flag("-f,--fast", options.fast, "Fast mode: each patch lists only its next duplicate");
@@ -238,6 +238,10 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
   search.SetReportFolder(options.outputFolder);
   bool similarStage = false;  // which report a stop cut short
   try {
+    // Made as the window makes its data folder, so that a fresh folder per
+    // run needs no mkdir first; only once ROOT is known good, so that a
+    // mistyped ROOT leaves nothing behind.
+    platform::MakeDirectories(options.outputFolder);
     search.Clear();
     search.FindPatches(options.root, options.recursive);
     const TSearchResult& result = search.CompareAll(options.fast);

@@ -66,7 +66,7 @@ std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::
   ask.AddControls(
       {{0, L"STATIC", L"Move the marked patches into this &folder, each at its path below the root:",
         child | SS_LEFT, 12, 12, 416, 16},
-       {IDC_FOLDER_PROMPT_EDIT, L"EDIT", Wide(initial).c_str(), child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 12,
+       {IDC_FOLDER_PROMPT_EDIT, L"EDIT", Wide(initial).c_str(), child | WS_TABSTOP | ES_AUTOHSCROLL, 12,
         32, 330, 21},
        {IDC_FOLDER_PROMPT_BROWSE, L"BUTTON", L"&Browse ...", child | WS_TABSTOP | BS_PUSHBUTTON, 352, 30, 76, 25},
        {IDOK, L"BUTTON", L"OK", child | WS_TABSTOP | BS_DEFPUSHBUTTON, 272, 68, 75, 25},

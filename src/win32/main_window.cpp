@@ -58,17 +58,20 @@ std::vector<Control> Controls() {
   constexpr DWORD button = child | WS_TABSTOP | BS_PUSHBUTTON;
   constexpr DWORD box = child | WS_TABSTOP | BS_AUTOCHECKBOX;
   constexpr DWORD label = child | SS_LEFT | SS_NOPREFIX;
-  // Creation order is the tab order.
+  // Creation order is the tab order: that of the window as first laid out,
+  // with each control added since put where it stands in its row (Similar
+  // within before Fast, Results before About), so that Tab never jumps back
+  // along a row.
   std::vector<Control> controls = {
       {IDC_LABEL_ROOT, L"STATIC", L"Patch root directory", child | SS_LEFT, {24, 16, 92, 13}, false},
       {IDC_EDIT_START_PATH, L"EDIT", L"", child | WS_TABSTOP | ES_AUTOHSCROLL,
        {24, 32, 593, 21}, false},
       {IDC_BROWSE, L"BUTTON", L"Browse ...", button, {24, 56, 75, 25}, false},
       {IDC_RECURSIVE, L"BUTTON", L"Process subdirs", box, {512, 56, 105, 17}, false},
-      {IDC_FAST, L"BUTTON", L"Fast", box, {512, 80, 105, 17}, false},
       {IDC_SIMILAR, L"BUTTON", L"Similar within", box, {328, 80, 100, 17}, false},
       {IDC_SIMILAR_LINES, WC_COMBOBOXW, L"", child | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST,
        {428, 78, 76, 21}, false},
+      {IDC_FAST, L"BUTTON", L"Fast", box, {512, 80, 105, 17}, false},
       {IDC_GROUP_FILTER, L"BUTTON", L"Sections to be compared", child | BS_GROUPBOX,
        {37, 100, 553, 173}, false},
   };
@@ -96,9 +99,9 @@ std::vector<Control> Controls() {
       {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD, {24, 336, 593, 14}, false},
       {IDC_DO_IT, L"BUTTON", L"Do It !", (button & ~DWORD{BS_PUSHBUTTON}) | BS_DEFPUSHBUTTON,
        {24, 352, 75, 25}, false},
+      {IDC_RESULTS, L"BUTTON", L"Results ...", button | WS_DISABLED, {382, 352, 75, 25}, false},
       {IDC_ABOUT, L"BUTTON", L"&About ...", button, {462, 352, 75, 25}, false},
       {IDC_EXIT, L"BUTTON", L"E&xit", button, {542, 352, 75, 25}, false},
-      {IDC_RESULTS, L"BUTTON", L"Results ...", button | WS_DISABLED, {382, 352, 75, 25}, false},
   });
   return controls;
 }
@@ -155,7 +158,8 @@ void MainWindow::Show(int show) {
 void MainWindow::CreateControls() {
   for (const Control& control : Controls()) {
     const std::wstring caption = control.text != nullptr ? control.text : SectionCaption(control.id);
-    ::CreateWindowExW(0, control.windowClass, caption.c_str(), control.style, 0, 0, 0, 0, window_,
+    ::CreateWindowExW(ExtendedStyleOf(control.windowClass, control.style), control.windowClass, caption.c_str(),
+                      control.style, 0, 0, 0, 0, window_,
                       reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance_, nullptr);
   }
   // FormCreate: the root is the program's folder, the status lines empty,

@@ -219,7 +219,7 @@ void ResultsWindow::CreateControls() {
       {IDC_RESULTS_TABS, WC_TABCONTROLW, L"", child | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 0, 0},
       {IDC_RESULTS_MODE, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_FILTER_LABEL, L"STATIC", L"&Filter:", child | SS_LEFT, 0, 0, 0, 0},
-      {IDC_RESULTS_FILTER, L"EDIT", L"", child | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 0, 0, 0},
+      {IDC_RESULTS_FILTER, L"EDIT", L"", child | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0},
       {IDC_RESULTS_SHOWN, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_LIST, WC_LISTVIEWW, L"",
        child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA, 0, 0, 0, 0},

@@ -71,11 +71,17 @@ int TextWidth(HWND control, HFONT font) {
   return size.cx;
 }
 
+DWORD ExtendedStyleOf(const wchar_t* windowClass, DWORD style) {
+  const bool edit = ::lstrcmpiW(windowClass, L"EDIT") == 0;
+  return edit && (style & ES_MULTILINE) == 0 ? WS_EX_CLIENTEDGE : 0;
+}
+
 void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSpec>& controls, UINT dpi, HFONT font) {
   for (const ControlSpec& control : controls) {
-    HWND item = ::CreateWindowExW(0, control.windowClass, control.text, control.style, Scale(control.left, dpi),
-                                  Scale(control.top, dpi), Scale(control.width, dpi), Scale(control.height, dpi),
-                                  window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
+    HWND item = ::CreateWindowExW(ExtendedStyleOf(control.windowClass, control.style), control.windowClass,
+                                  control.text, control.style, Scale(control.left, dpi), Scale(control.top, dpi),
+                                  Scale(control.width, dpi), Scale(control.height, dpi), window,
+                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(control.id)), instance, nullptr);
     ::SendMessageW(item, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
 }

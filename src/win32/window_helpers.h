@@ -41,6 +41,11 @@ struct ControlSpec {
   DWORD style;
   int left, top, width, height;
 };
+// The extended style a control is made with: a one-line edit gets the sunken
+// edge of the system's edits (a dialog template would give it that edge), as
+// a flat field cannot be told from the face around it.
+DWORD ExtendedStyleOf(const wchar_t* windowClass, DWORD style);
+
 // Makes the controls in order (the tab order), placed for `dpi` in `font`.
 void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSpec>& controls, UINT dpi, HFONT font);
 

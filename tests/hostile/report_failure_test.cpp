@@ -73,10 +73,19 @@ protected:
   TempDir scratch;
 };
 
-TEST_F(ReportFailure, MissingFolderOrAFileInTheWay) {
-  ExpectFailure(scratch / "missing", kDumpFileName, testing::MissingFolderReason());
-  ExpectFailure(scratch.Write("file", "x"), kDumpFileName, testing::FileInTheWayReason());
-  EXPECT_EQ(ReadFile(scratch / "file"), "x");
+// A missing report folder is made (see the command line's tests); a file
+// where it should be fails the run before any report is written, and the
+// file is left as it is.
+TEST_F(ReportFailure, AFileWhereTheReportFolderGoes) {
+  const std::string file = scratch.Write("file", "x");
+  const testing::ChildResult result = RunPchdupes({tree.str(), "-o", file, "-q"});
+  ASSERT_FALSE(result.timedOut) << Describe(result);
+  EXPECT_EQ(result.exitCode, 1) << Describe(result);
+  EXPECT_NE(result.err.find("Cannot make the folder " + file), std::string::npos) << Describe(result);
+  // The C library's word on both systems: the program finds the file itself.
+  EXPECT_NE(result.err.find("Not a directory"), std::string::npos) << Describe(result);
+  EXPECT_EQ(result.out.find("Done"), std::string::npos) << Describe(result);
+  EXPECT_EQ(ReadFile(file), "x");
 }
 
 TEST_F(ReportFailure, AFolderWhereAReportGoesKeepsTheEarlierReports) {

@@ -137,6 +137,31 @@ void ExpectNothingClipped(HWND window) {
 const std::string kTwin = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
 const std::string kOtherPolyModules = PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
 
+// Every one-line edit of a window has the sunken edge of the system's edits,
+// and the window has at least one: a flat field is lost in the face around it.
+void ExpectOneLineEditsSunken(HWND window) {
+  int edits = 0;
+  for (HWND item = ::GetWindow(window, GW_CHILD); item != nullptr; item = ::GetWindow(item, GW_HWNDNEXT)) {
+    wchar_t windowClass[32] = {};
+    ::GetClassNameW(item, windowClass, 32);
+    if (::lstrcmpiW(windowClass, L"Edit") != 0 || (::GetWindowLongW(item, GWL_STYLE) & ES_MULTILINE) != 0) continue;
+    ++edits;
+    EXPECT_NE(::GetWindowLongW(item, GWL_EXSTYLE) & WS_EX_CLIENTEDGE, 0) << ::GetDlgCtrlID(item);
+  }
+  EXPECT_GE(edits, 1);
+}
+
+// The ids Tab visits from `start` round to it again, as a dialog's Tab goes.
+std::vector<int> TabOrder(HWND window, HWND start) {
+  std::vector<int> order;
+  HWND at = start;
+  do {
+    order.push_back(::GetDlgCtrlID(at));
+    at = ::GetNextDlgTabItem(window, at, FALSE);
+  } while (at != nullptr && at != start && order.size() < 100);
+  return order;
+}
+
 // A copy of the program, started in a folder of its own.
 class WindowProgram {
 public:
@@ -253,10 +278,11 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
   EXPECT_EQ(program.ItemText(IDC_EXIT), "E&xit");
   EXPECT_FALSE(program.Enabled(IDC_RESULTS));
 
-  // Tab goes as the window is laid out: the root, Browse, the options, down
-  // each column of sections with its All and None, then the buttons below
-  // (Results, disabled before a run, is passed over).
-  std::vector<int> expectedOrder = {IDC_EDIT_START_PATH, IDC_BROWSE, IDC_RECURSIVE, IDC_FAST, IDC_SIMILAR};
+  // Tab goes as the window is laid out: the root, Browse, the options left
+  // to right in their rows, down each column of sections with its All and
+  // None, then the buttons below (the lines of "Similar within" and Results,
+  // disabled here, are passed over).
+  std::vector<int> expectedOrder = {IDC_EDIT_START_PATH, IDC_BROWSE, IDC_RECURSIVE, IDC_SIMILAR, IDC_FAST};
   for (int column : {app::kCommonColumn, app::kPolyColumn, app::kMonoColumn}) {
     for (const app::SectionBox& box : app::kSectionBoxes)
       if (box.column == column) expectedOrder.push_back(IDC_SECTION_BASE + box.slot);
@@ -264,14 +290,13 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
     expectedOrder.push_back(IDC_NONE_BASE + column);
   }
   expectedOrder.insert(expectedOrder.end(), {IDC_DO_IT, IDC_ABOUT, IDC_EXIT});
-  std::vector<int> order;
-  HWND stop = program.Item(IDC_EDIT_START_PATH);
-  HWND at = stop;
-  do {
-    order.push_back(::GetDlgCtrlID(at));
-    at = ::GetNextDlgTabItem(program.Window(), at, FALSE);
-  } while (at != nullptr && at != stop && order.size() < 100);
-  EXPECT_EQ(order, expectedOrder);
+  EXPECT_EQ(TabOrder(program.Window(), program.Item(IDC_EDIT_START_PATH)), expectedOrder);
+  // Once enabled, the lines come between their box and Fast.
+  program.Click(IDC_SIMILAR);
+  expectedOrder.insert(expectedOrder.begin() + 4, IDC_SIMILAR_LINES);
+  EXPECT_EQ(TabOrder(program.Window(), program.Item(IDC_EDIT_START_PATH)), expectedOrder);
+  program.Click(IDC_SIMILAR);
+  ExpectOneLineEditsSunken(program.Window());
 
   // Every control is at its pixel place at 96 DPI, scaled to the display's
   // DPI: the edit at 24, 32, 593 x 21; the Poly column's None inside the
@@ -541,6 +566,49 @@ TEST(WindowTest, ExitDuringThePassWritesTheAbortedLine) {
   EXPECT_EQ(out.back(), kAbortedLine);
 }
 
+// A resource of an executable, as bytes; empty where it has none.
+std::string ResourceBytes(HMODULE module, LPCWSTR name, LPCWSTR type) {
+  HRSRC found = ::FindResourceW(module, name, type);
+  if (found == nullptr) return {};
+  const auto* data = static_cast<const char*>(::LockResource(::LoadResource(module, found)));
+  return data != nullptr ? std::string(data, ::SizeofResource(module, found)) : std::string();
+}
+
+// pchdupes.exe shows in Explorer with the window's icon and tells the same
+// version, company and product as the window, under its own names.
+TEST(WindowTest, TheCommandLineHasTheWindowsIconAndVersion) {
+  const win32::VersionInfoValues window = win32::ReadVersionInfo(Wide(PCHDUPES_GUI_EXECUTABLE));
+  const win32::VersionInfoValues line = win32::ReadVersionInfo(Wide(PCHDUPES_EXECUTABLE));
+  for (int k = 0; k < win32::kVersionInfoCount; ++k) {
+    const std::string key = Narrow(win32::kVersionInfoKeys[static_cast<std::size_t>(k)]);
+    const std::string value = Narrow(line[static_cast<std::size_t>(k)]);
+    if (key == "InternalName") {
+      EXPECT_EQ(value, "pchdupes");
+    } else if (key == "OriginalFileName") {
+      EXPECT_EQ(value, "pchdupes.exe");
+    } else {
+      EXPECT_EQ(value, Narrow(window[static_cast<std::size_t>(k)])) << key;
+      EXPECT_NE(value, "Unknown") << key;
+    }
+  }
+  EXPECT_EQ(Narrow(line[2]), PCHDUPES_PROJECT_VERSION);
+
+  constexpr DWORD kAsData = LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE;
+  HMODULE lineModule = ::LoadLibraryExW(Wide(PCHDUPES_EXECUTABLE).c_str(), nullptr, kAsData);
+  HMODULE windowModule = ::LoadLibraryExW(Wide(PCHDUPES_GUI_EXECUTABLE).c_str(), nullptr, kAsData);
+  ASSERT_NE(lineModule, nullptr);
+  ASSERT_NE(windowModule, nullptr);
+  // The same icon: its directory and its first image, byte for byte.
+  const std::string group = ResourceBytes(lineModule, MAKEINTRESOURCEW(IDI_PCHDUPES), RT_GROUP_ICON);
+  EXPECT_FALSE(group.empty());
+  EXPECT_EQ(group, ResourceBytes(windowModule, MAKEINTRESOURCEW(IDI_PCHDUPES), RT_GROUP_ICON));
+  const std::string image = ResourceBytes(lineModule, MAKEINTRESOURCEW(1), RT_ICON);
+  EXPECT_FALSE(image.empty());
+  EXPECT_EQ(image, ResourceBytes(windowModule, MAKEINTRESOURCEW(1), RT_ICON));
+  ::FreeLibrary(lineModule);
+  ::FreeLibrary(windowModule);
+}
+
 TEST(WindowTest, AboutBoxShowsTheVersionResourceAndClosesOnEscape) {
   WindowProgram program;
   const win32::VersionInfoValues expected = win32::ReadVersionInfo(Wide(program.Executable()));
@@ -713,10 +781,17 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   program.SetRoot(tree.str());
   ASSERT_TRUE(program.RunToTheEnd());
   ASSERT_TRUE(program.Enabled(IDC_RESULTS));
+  // Results, enabled by a run that found duplicates, comes where it stands:
+  // between Do It and About, not after Exit.
+  const std::vector<int> buttons = TabOrder(program.Window(), program.Item(IDC_DO_IT));
+  ASSERT_GE(buttons.size(), 4u);
+  EXPECT_EQ(std::vector<int>(buttons.begin(), buttons.begin() + 4),
+            (std::vector<int>{IDC_DO_IT, IDC_RESULTS, IDC_ABOUT, IDC_EXIT}));
   HWND results = OpenResults(program);
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(Text(results), "Duplicate patches");
   ExpectNothingClipped(results);
+  ExpectOneLineEditsSunken(results);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
 
@@ -783,6 +858,7 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   HWND ask = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
   ExpectNothingClipped(ask);
+  ExpectOneLineEditsSunken(ask);
   const std::wstring into = Wide(target.str());
   ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
   ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
