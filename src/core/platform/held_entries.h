@@ -101,6 +101,8 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
 
 // What the held entry is now.
 FileStatus StatusOf(const HeldEntry& entry);
+// What the held folder is now (its device tells its file system).
+FileStatus StatusOf(const HeldFolder& folder);
 
 // The held file's bytes, from its start. Throws EInOutError (`path` names it).
 FileContents ReadHeldFile(const HeldEntry& entry, const std::string& path);

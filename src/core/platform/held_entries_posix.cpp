@@ -292,6 +292,8 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
 
 FileStatus StatusOf(const HeldEntry& entry) { return StatusOfFd(entry.Get().fd); }
 
+FileStatus StatusOf(const HeldFolder& folder) { return StatusOfFd(folder.Get().fd); }
+
 FileContents ReadHeldFile(const HeldEntry& entry, const std::string& path) {
   const int fd = entry.Get().fd;
   const FileStatus status = StatusOfFd(fd);

@@ -446,6 +446,8 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
 
 FileStatus StatusOf(const HeldEntry& entry) { return StatusOfHeld(entry.Get().handle); }
 
+FileStatus StatusOf(const HeldFolder& folder) { return StatusOfHeld(folder.Get().get()); }
+
 FileContents ReadHeldFile(const HeldEntry& entry, const std::string& path) {
   const HANDLE file = entry.Get().handle;
   const FileStatus status = StatusOfHeld(file);

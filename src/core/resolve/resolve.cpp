@@ -168,6 +168,7 @@ private:
 
   platform::HeldFolder root_;
   std::shared_ptr<const TTargetHold> hold_;
+  std::uint64_t targetDevice_ = 0;  // the file system of the target's nearest folder
   std::map<Identity, Need> needed_;
   std::vector<Pending> pending_;
   std::uint64_t nextNumber_ = 1;
@@ -414,8 +415,9 @@ void Resolver::MoveToFolder(const Pending& pending, const Place& from, const pla
   if (!to.IsOpen()) return;
 
   const std::string toName(name);
-  // A copy under its part name that an earlier resolve, cut short, left.
-  if (platform::StatusAt(to, pending.move.part).exists) {
+  // A copy under its part name that an earlier resolve, cut short, left:
+  // only a move to another file system makes one.
+  if (pending.status.device != targetDevice_ && platform::StatusAt(to, pending.move.part).exists) {
     const platform::FileContents contents = platform::ReadHeldFile(entry, pending.move.from);
     std::optional<platform::HeldEntry> copy;
     if (!IsCutShortCopyOf(to, pending.move.part, std::string_view(contents.data.get(), contents.size), copy) ||
@@ -591,7 +593,12 @@ void Resolver::Run(const TResolvePlan& plan) {
         std::count_if(group.members.begin(), group.members.end(), [](const TPlanMember& m) { return !m.keep; }));
   try {
     root_ = platform::OpenFolder(context_.root);
-    if (!target_.trash) hold_ = target_.hold ? target_.hold : HoldTargetFolder(target_.folder);
+    if (!target_.trash) {
+      hold_ = target_.hold ? target_.hold : HoldTargetFolder(target_.folder);
+      // A folder mounted inside the target is on another file system,
+      // which this misses: a part left there is then in the way, and named.
+      targetDevice_ = platform::StatusOf(hold_->existing).device;
+    }
   } catch (const EInOutError& e) {
     result_.failure = std::string(e.what()) + "; nothing was moved";
     result_.notTried = progress_.total;
