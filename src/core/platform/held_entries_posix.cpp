@@ -1,7 +1,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -83,7 +88,41 @@ int OpenSubfolder(int parent, const std::string& name, const std::string& path) 
   ThrowIo("Cannot open the folder", path, error);
 }
 
+// The whole of `relative` below the folder `base` in one call, where the
+// kernel has openat2: no link anywhere on the way, nothing outside `base`.
+// -1 when it is missing, passes through something else, or the kernel has
+// no such call: the walk name by name then says which, or makes it.
+int OpenAllBelow(int base, std::string_view relative) {
+#ifdef SYS_openat2
+  static std::atomic<bool> unsupported{false};
+  if (unsupported.load(std::memory_order_relaxed) || relative.find('\0') != std::string_view::npos) return -1;
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+  const std::string path(relative);
+  const long fd = ::syscall(SYS_openat2, base, path.c_str(), &how, sizeof how);
+  if (fd >= 0) return static_cast<int>(fd);
+  // Not there (ENOSYS), or refused by a sandbox (EPERM).
+  if (errno == ENOSYS || errno == EPERM) unsupported.store(true, std::memory_order_relaxed);
+#else
+  (void)base;
+  (void)relative;
+#endif
+  return -1;
+}
+
+bool IsWalkable(std::string_view relative) {
+  for (std::string_view rest = relative; !rest.empty();)
+    if (const std::string_view name = NextName(rest); !name.empty() && !IsPlainName(name)) return false;
+  return !relative.empty();
+}
+
 HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vector<std::string>* made) {
+  // One call for the whole way, when it can be had; the walk below gives
+  // the same result otherwise, one folder at a time.
+  if (IsWalkable(relative)) {
+    if (const int fd = OpenAllBelow(base.Get().fd, relative); fd >= 0) return Hold(fd, Joined(base.Path(), relative));
+  }
   // Each folder is opened from the one before; the base itself is only
   // borrowed, and held anew when nothing lies below it.
   HeldFolder held;
