@@ -14,10 +14,13 @@
 
 #include "platform/file_contents.h"
 #include "platform/held_entries.h"
+#include "platform/posix_files.h"
 
 namespace pchdupes::platform {
 
 using detail::ThrowIo;
+using posix::StatusFrom;
+using posix::WriteAll;
 
 struct HeldFolder::State {
   int fd = -1;
@@ -154,20 +157,6 @@ HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vec
   return held;
 }
 
-FileStatus StatusFrom(const struct stat& st) {
-  FileStatus status;
-  status.exists = true;
-  status.kind = S_ISDIR(st.st_mode)   ? EntryKind::Directory
-                : S_ISREG(st.st_mode) ? EntryKind::File
-                : S_ISLNK(st.st_mode) ? EntryKind::Link
-                                      : EntryKind::Other;
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  status.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  status.device = static_cast<std::uint64_t>(st.st_dev);
-  status.inode = static_cast<std::uint64_t>(st.st_ino);
-  return status;
-}
 
 FileStatus StatusOfFd(int fd) {
   struct stat st;
@@ -215,17 +204,6 @@ int RenameNoReplace(int fromFolder, const std::string& fromName, int toFolder, c
   return ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 1 : -1;
 }
 
-void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Cannot write", path, errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
 
 // Copies the held entry to the new name `part` of `folder`, on the disk.
 // The copy never carries setuid, setgid or sticky bits: a file of another

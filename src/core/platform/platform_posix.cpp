@@ -23,10 +23,45 @@
 #include "find/errors.h"
 #include "platform/file_contents.h"
 #include "platform/platform.h"
+#include "platform/posix_files.h"
 
 namespace pchdupes::platform {
 
 using detail::ThrowIo;
+using posix::KindOf;
+using posix::StatusFrom;
+using posix::WriteAll;
+
+EntryKind posix::KindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return EntryKind::Directory;
+  if (S_ISREG(mode)) return EntryKind::File;
+  if (S_ISLNK(mode)) return EntryKind::Link;
+  return EntryKind::Other;
+}
+
+FileStatus posix::StatusFrom(const struct stat& st) {
+  FileStatus status;
+  status.exists = true;
+  status.kind = KindOf(st.st_mode);
+  status.size = static_cast<std::uint64_t>(st.st_size);
+  status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  status.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  status.device = static_cast<std::uint64_t>(st.st_dev);
+  status.inode = static_cast<std::uint64_t>(st.st_ino);
+  return status;
+}
+
+void posix::WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ThrowIo("Cannot write", path, errno);
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+}
 
 namespace {
 
@@ -43,13 +78,6 @@ public:
 private:
   int fd_;
 };
-
-EntryKind KindOf(mode_t mode) {
-  if (S_ISDIR(mode)) return EntryKind::Directory;
-  if (S_ISREG(mode)) return EntryKind::File;
-  if (S_ISLNK(mode)) return EntryKind::Link;
-  return EntryKind::Other;
-}
 
 }  // namespace
 
@@ -306,22 +334,6 @@ std::string AbsoluteFrom(std::string_view base, std::string_view path) {
 
 bool SameEntryName(std::string_view a, std::string_view b) { return a == b; }
 
-namespace {
-
-FileStatus StatusFrom(const struct stat& st) {
-  FileStatus status;
-  status.exists = true;
-  status.kind = KindOf(st.st_mode);
-  status.size = static_cast<std::uint64_t>(st.st_size);
-  status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  status.changedNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  status.device = static_cast<std::uint64_t>(st.st_dev);
-  status.inode = static_cast<std::uint64_t>(st.st_ino);
-  return status;
-}
-
-}  // namespace
-
 FileStatus LinkStatus(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0 ? StatusFrom(st) : FileStatus{};
@@ -356,22 +368,6 @@ void MakeDirectories(const std::string& path) {
   if (path.rfind('/') != std::string::npos && cut != std::string::npos) MakeDirectories(path.substr(0, cut + 1));
   if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) ThrowIo("Cannot make the folder", path, errno);
 }
-
-namespace {
-
-void WriteAll(int fd, const char* data, std::size_t size, const std::string& path) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ThrowIo("Cannot write", path, errno);
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-}
-
-}  // namespace
 
 DurableLog DurableLog::CreateNew(const std::string& path) {
   // Private: a journal says what may be moved back where, so no one else
