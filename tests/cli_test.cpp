@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <regex>
 
+#include <nlohmann/json.hpp>
+
 #include "child_process.h"
 #include "command_line.h"
 #include "platform/platform.h"
@@ -184,6 +186,38 @@ TEST_F(CommandLine, RootsWithLettersBeyondAscii) {
   EXPECT_EQ(testing::ReadLines(reports / kDumpFileName),
             (std::vector<std::string>{tree / "Käse/Übung 日本/a.pch", tree / "Käse/Übung 日本/b 🎹.pch"}));
   EXPECT_EQ(testing::ReadLines(reports / kOutFileName).size(), 6u);
+}
+
+// The root is named without its "." parts and doubled separators in the
+// reports, the JSON and the messages, relative or absolute as it was given;
+// ".." stays, and a root given plainly is named as it was.
+TEST_F(CommandLine, TheRootIsNamedWithoutDotPartsOrDoubledSeparators) {
+  // Relative roots are read from the tree; the working folder comes back
+  // however the test ends.
+  struct InTree {
+    std::filesystem::path was = std::filesystem::current_path();
+    explicit InTree(const std::filesystem::path& tree) { std::filesystem::current_path(tree); }
+    ~InTree() { std::filesystem::current_path(was); }
+  } inTree(tree.path());
+  const std::string sep(1, platform::kSeparator);
+  struct Case {
+    std::string root, folder, json;  // the folder of the patches in dump.txt, the root in the JSON
+  };
+  for (const Case& c : {Case{"Sub", "Sub", "Sub"}, Case{"./Sub//./", "Sub", "Sub/"}, Case{".//Sub/.", "Sub", "Sub"},
+                        Case{"Sub/../Sub", "Sub/../Sub", "Sub/../Sub"},
+                        Case{"./Sub/..//Sub", "Sub/../Sub", "Sub/../Sub"},
+                        Case{tree.str() + sep + "." + sep + "Sub" + sep + sep, tree / "Sub", tree / "Sub" + sep},
+                        Case{tree / "Sub", tree / "Sub", tree / "Sub"}}) {
+    const Outcome run = RunPchdupes({"-q", "-o", reports.str(), "--json", reports / "r.json", c.root});
+    EXPECT_EQ(run.exitCode, 0) << c.root << ": " << run.err;
+    EXPECT_EQ(testing::ReadLines(reports / kDumpFileName),
+              (std::vector<std::string>{c.folder + sep + "b.pch", c.folder + sep + "c.pch"}))
+        << c.root;
+    EXPECT_EQ(nlohmann::json::parse(ReadFile(reports / "r.json"))["root"], c.json) << c.root;
+  }
+  const Outcome missing = RunPchdupes({"-q", "-o", reports.str(), ".//gone/./x"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "pchdupes: gone/x: does not exist\n");
 }
 
 TEST(CommandLineOptions, ArgumentsBeginningWithASlashAreNoOptions) {

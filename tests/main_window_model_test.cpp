@@ -22,6 +22,8 @@ using pchdupes::testing::TempDir;
 
 namespace {
 
+constexpr char kSep = pchdupes::platform::kSeparator;
+
 // The window's thread: what the worker posts waits here until the test
 // runs it.
 class PostQueue {
@@ -217,6 +219,8 @@ TEST_F(MainWindowModelTest, FailuresAreShownWithTheirReasonAndTheStatusSaysFaile
   const std::string missing = tree / "gone";
   for (const Case& c : {Case{"", "No patch root directory given: type a folder or pick one with Browse."},
                         Case{missing, "The patch root directory \"" + missing +
+                                          "\" does not exist or is not a folder."},
+                        Case{tree.str() + kSep + "." + kSep + kSep + "gone", "The patch root directory \"" + missing +
                                           "\" does not exist or is not a folder."}}) {
     view.failures.clear();
     model->SetStartPath(c.root);
@@ -227,6 +231,19 @@ TEST_F(MainWindowModelTest, FailuresAreShownWithTheirReasonAndTheStatusSaysFaile
     EXPECT_FALSE(model->HasResults());
     EXPECT_FALSE(std::filesystem::exists(reports.path() / "dump.txt"));
   }
+}
+
+// The box keeps what was typed; the reports name the root without its "."
+// parts and doubled separators.
+TEST_F(MainWindowModelTest, ARootWithDotPartsIsNamedWithoutThem) {
+  const std::string b = tree.Write("bank/b.pch", kTwin);
+  const std::string c = tree.Write("bank/c.pch", kTwin);
+  const std::string typed = tree.str() + kSep + "." + kSep + kSep + "bank" + kSep + ".";
+  model->SetStartPath(typed);
+  RunToTheEnd();
+  EXPECT_TRUE(view.failures.empty());
+  EXPECT_EQ(ReadLines(reports / "dump.txt"), (std::vector<std::string>{b, c}));
+  EXPECT_EQ(model->StartPath(), typed);
 }
 
 TEST_F(MainWindowModelTest, UnwritableProgramFolderSendsTheReportsToTheDataFolder) {

@@ -69,8 +69,10 @@ TEST(ResultsModel, KeepsOnePatchOfEveryGroupWhateverIsMarked) {
   for (std::size_t g = 0; g < m.GroupCount(); ++g) EXPECT_FALSE(m.IsMarked(m.KeeperOf(g)));
   EXPECT_EQ(m.KeeperOf(0), 0u);  // a tie on length: list order decides
   EXPECT_NE(said.find("Marked 3 patches to be moved"), std::string::npos) << said;
-  m.ClearMarks();
+  // Clearing says so, so that the status no longer tells of the marks.
+  EXPECT_EQ(m.ClearMarks(), "No patch is marked to be moved.");
   EXPECT_EQ(m.MarkedCount(), 0u);
+  EXPECT_EQ(m.MarkedBytes(), 0u);
 }
 
 TEST(ResultsModel, RefusesToMarkProtectedAndChangedPatches) {

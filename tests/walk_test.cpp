@@ -67,6 +67,34 @@ TEST(Walk, TrailingSeparatorJoiningAndTheParent) {
 #endif
 }
 
+// Only "." parts and doubled separators go: ".." stays (after a link it is
+// not the folder the text names before it), and so do the root and a
+// trailing separator.
+TEST(Walk, WithoutDotPartsTakesOutOnlyDotsAndDoubledSeparators) {
+  struct Case {
+    std::string path, tidy;
+  };
+  for (const Case& c : {Case{"/lib/./Incoming/a", "/lib/Incoming/a"}, Case{"./x//y/./", "x/y/"},
+                        Case{"x/y/.", "x/y"}, Case{"x//y", "x/y"}, Case{"x/../y", "x/../y"},
+                        Case{"/a/link/../b/./c", "/a/link/../b/c"}, Case{"/", "/"}, Case{"/./", "/"},
+                        Case{".", "."}, Case{"./", "."}, Case{"./.", "."},
+                        Case{"", ""}, Case{"a", "a"}, Case{"a/", "a/"}, Case{".hidden/.x", ".hidden/.x"},
+                        Case{"a/.../b", "a/.../b"}}) {
+    EXPECT_EQ(WithoutDotParts(c.path), c.tidy) << c.path;
+  }
+#ifdef _WIN32
+  for (const Case& c : {Case{"C:\\.\\coll", "C:\\coll"}, Case{"C:\\", "C:\\"}, Case{"C:\\.\\", "C:\\"},
+                        Case{"C:/./a//b", "C:/a/b"}, Case{"C:\\a\\\\b\\..", "C:\\a\\b\\.."},
+                        Case{"C:.\\a", "C:a"}, Case{"\\\\server\\share\\.\\a", "\\\\server\\share\\a"},
+                        Case{"\\\\?\\C:\\.\\a", "\\\\?\\C:\\.\\a"}}) {
+    EXPECT_EQ(WithoutDotParts(c.path), c.tidy) << c.path;
+  }
+#else
+  // On Windows "//x" begins a share's name.
+  EXPECT_EQ(WithoutDotParts("//x"), "/x");
+#endif
+}
+
 std::vector<std::string> Paths(const TPatchList& list) {
   std::vector<std::string> paths;
   for (const TPatchEntry& entry : list) paths.push_back(entry.Path());

@@ -127,7 +127,10 @@ bool MainWindowModel::Start() {
   view_.ShowRunning(true);
   view_.ShowPair({}, {});
   try {
-    thread_ = std::thread([this, root = startPath_, recursive = recursive_] { Work(root, recursive); });
+    // The box keeps what was typed; the reports and messages name the root
+    // without "." parts, by its text alone as the command line does.
+    thread_ = std::thread(
+        [this, root = WithoutDotParts(startPath_), recursive = recursive_] { Work(root, recursive); });
   } catch (...) {
     running_ = false;
     view_.ShowRunning(false);

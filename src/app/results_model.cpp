@@ -164,7 +164,7 @@ void ResultsModel::ApplyPlan(const TResolvePlan& plan) {
   markedCount_ = static_cast<std::size_t>(std::count(marked_.begin(), marked_.end(), true));
 }
 
-void ResultsModel::ClearMarks() {
+std::string ResultsModel::ClearMarks() {
   TResolvePlan none;
   for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
     TPlanGroup group;
@@ -173,6 +173,7 @@ void ResultsModel::ClearMarks() {
     none.groups.push_back(std::move(group));
   }
   ApplyPlan(none);
+  return "No patch is marked to be moved.";
 }
 
 std::string ResultsModel::MarkByRules(const std::vector<KeepRule>& rules,

@@ -100,7 +100,9 @@ public:
   std::string RefusalText(Refusal refusal, std::size_t member) const;
   // Marks as a plan says (its groups those of the result, in order).
   void ApplyPlan(const TResolvePlan& plan);
-  void ClearMarks();
+  // Unmarks every member. Returns the status line that says so, in place of
+  // the one that told what was marked.
+  std::string ClearMarks();
   // Marks by keep rules and protected folders: every member but the kept
   // ones of each group. Returns the status line that says what was marked.
   std::string MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,

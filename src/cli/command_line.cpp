@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "find/errors.h"
+#include "find/walk.h"
 #include "json_report.h"
 #include "platform/platform.h"
 #include "read/section_words.h"
@@ -178,6 +179,9 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     }
     return usageError("ROOT is required");
   }
+  // Taken once here, so that every report, plan and message names the root
+  // alike; by its text alone, since ".." after a link is not its parent.
+  options.root = WithoutDotParts(options.root);
   options.recursive = !noRecursive;
   options.sections = DefaultSections();
   if (sectionList->count() > 0) {

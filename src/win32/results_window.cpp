@@ -83,6 +83,13 @@ std::string FolderOf(const std::string& path) {
   return at == std::string::npos ? std::string(".") : path.substr(0, at);
 }
 
+// The folder offered for a move: the root's parent as a full path. Cutting
+// the root's text at its last separator would leave "C:" for "C:\coll",
+// which names the current folder of drive C, not its root.
+std::string MoveFolderToOffer(const std::string& root) {
+  return ParentFolder(platform::AbsoluteFrom(platform::CurrentDirectory(), root));
+}
+
 // The local time of a modification, as the Linux window writes it.
 std::wstring TimeText(std::int64_t nsSince1970) {
   const std::uint64_t ticks = static_cast<std::uint64_t>(nsSince1970 / 100) + 116444736000000000ULL;
@@ -753,7 +760,7 @@ void ResultsWindow::Command(int id, int code) {
   switch (id) {
     case IDC_RESULTS_MARK_BY_RULE: MarkByRule(); break;
     case IDC_RESULTS_CLEAR_MARKS:
-      model_->ClearMarks();
+      Say(model_->ClearMarks());
       UpdateAllRows();
       break;
     case IDC_RESULTS_MOVE_TO_TRASH: Move(true); break;
@@ -891,7 +898,7 @@ void ResultsWindow::Move(bool trash) {
   std::string folder;
   if (!trash) {
     const std::optional<std::string> chosen =
-        AskFolder(instance_, window_, L"Move the marked patches into", FolderOf(model_->Groups().root));
+        AskFolder(instance_, window_, L"Move the marked patches into", MoveFolderToOffer(model_->Groups().root));
     if (!chosen) return;
     folder = AbsoluteNormalPath(*chosen, platform::CurrentDirectory());
   }

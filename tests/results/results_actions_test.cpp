@@ -197,6 +197,7 @@ void ResultsActionsTest::marksKeepOnePerGroupAndNameItsKeeper() {
 
   Click("ButtonClearMarks");
   QCOMPARE(Model()->MarkedCount(), 0);
+  QCOMPARE(Status(), QString("No patch is marked to be moved."));
   QCOMPARE(Keep(Bank("Bank A/Pad.pch")), QString("keep"));
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -859,6 +860,8 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
   ExpectNothingClipped(ask);
   ExpectOneLineEditsSunken(ask);
+  // Offered first: the folder that holds the root.
+  EXPECT_EQ(Text(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT)), Narrow(tree.path().parent_path().wstring()));
   const std::wstring into = Wide(target.str());
   ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
   ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
@@ -890,6 +893,44 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ASSERT_EQ(list.Rows(), 7);
   EXPECT_TRUE(list.Checked(list.Find("    b.pch")));
   EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
+}
+
+// A root right below a drive's root: the move is offered that root ("C:\"),
+// never the bare drive ("C:"), which names the drive's current folder.
+TEST(WindowTest, ResultsWindowOffersTheDrivesRootForARootBelowIt) {
+  TempDir temp;
+  const std::filesystem::path root =
+      temp.path().root_path() / ("pchdupes-window-test-" + std::to_string(::GetCurrentProcessId()));
+  std::error_code failed;
+  if (!std::filesystem::create_directory(root, failed)) GTEST_SKIP() << "cannot make " << root.string();
+  struct Removed {
+    std::filesystem::path path;
+    ~Removed() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } removed{root};
+  for (const char* name : {"a.pch", "b.pch"}) {
+    std::ofstream file(root / name, std::ios::binary);
+    file << kTwin;
+  }
+  WindowProgram program;
+  program.SetRoot(Narrow(root.wstring()));
+  ASSERT_TRUE(program.RunToTheEnd());
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  ASSERT_EQ(list.Rows(), 3);
+  list.Check(list.Find("    b.pch"), true);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+  EXPECT_EQ(Text(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT)), Narrow(root.root_path().wstring()));
+  ::PostMessageW(::GetDlgItem(ask, IDCANCEL), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS) == nullptr; }));
+  for (const char* name : {"a.pch", "b.pch"}) EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
 }
 
 // The Similar tab: the variants of one patch, each with its distance to
@@ -1086,6 +1127,17 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Marked "); }))
       << Text(item(IDC_RESULTS_STATUS));
   EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Marked 2 patches to be moved"))
+      << Text(item(IDC_RESULTS_STATUS));
+  // Clear marks: the status no longer tells of marks; the rules, as chosen,
+  // mark them again.
+  ::PostMessageW(item(IDC_RESULTS_CLEAR_MARKS), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)) == "No patch is marked to be moved."; }))
+      << Text(item(IDC_RESULTS_STATUS));
+  for (int row = 0; row < list.Rows(); ++row) EXPECT_FALSE(list.Checked(row)) << row;
+  ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return (rules = VisibleWindowOf(program.Id(), PCHDUPES_MARK_RULES_CLASS)) != nullptr; }));
+  ::PostMessageW(::GetDlgItem(rules, IDOK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Marked 2 patches to be moved"); }))
       << Text(item(IDC_RESULTS_STATUS));
   const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
   EXPECT_TRUE(list.Checked(a));

@@ -75,10 +75,11 @@ void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
   emit MarksChanged();
 }
 
-void DuplicateTreeModel::ClearMarks() {
-  model_.ClearMarks();
+QString DuplicateTreeModel::ClearMarks() {
+  const QString said = QString::fromStdString(model_.ClearMarks());
   for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
   emit MarksChanged();
+  return said;
 }
 
 QString DuplicateTreeModel::MarkByRules(const std::vector<KeepRule>& rules,

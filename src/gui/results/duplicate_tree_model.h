@@ -47,7 +47,7 @@ public:
   bool IsMarked(qsizetype member) const { return model_.IsMarked(static_cast<std::size_t>(member)); }
   // Marks as a plan says (its groups those of the result, in order).
   void ApplyPlan(const TResolvePlan& plan);
-  void ClearMarks();
+  QString ClearMarks();
   // Marks by keep rules and protected folders; returns what was marked.
   QString MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,
                       bool includeAllComparedMissing);

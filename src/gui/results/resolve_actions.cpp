@@ -57,10 +57,7 @@ ResolveActions::ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBo
   stop_->hide();
 
   connect(markByRule_, &QPushButton::clicked, this, &ResolveActions::MarkByRule);
-  connect(clearMarks_, &QPushButton::clicked, this, [this] {
-    groups_->ClearMarks();
-    emit Said(tr("No patch is marked to be moved."));
-  });
+  connect(clearMarks_, &QPushButton::clicked, this, [this] { emit Said(groups_->ClearMarks()); });
   connect(moveToTrash_, &QPushButton::clicked, this, [this] { Move(true); });
   connect(moveToFolder_, &QPushButton::clicked, this, [this] { Move(false); });
   connect(undo_, &QPushButton::clicked, this, &ResolveActions::Undo);
