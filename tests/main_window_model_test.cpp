@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "main_window_model.h"
+#include "window_fit.h"
 #include "platform/platform.h"
 #include "report/report.h"
 #include "test_tree.h"
@@ -311,6 +312,71 @@ TEST_F(MainWindowModelTest, ModelGoneBeforeItsPostsRunIgnoresThem) {
   queue.RunUntil([] { return true; });
   EXPECT_EQ(view.ended, 0);
   EXPECT_TRUE(std::filesystem::exists(reports.path() / "out.txt"));
+}
+
+// Only a single folder is taken: for a file or several items no root is
+// plainly meant, and a path that is not there is no root at all.
+TEST_F(MainWindowModelTest, ADropSetsTheRootOnlyForASingleFolder) {
+  const std::string folder = tree / "patches";
+  std::filesystem::create_directories(folder);
+  const std::string file = tree.Write("patches/a.pch", kTwin);
+  const std::string other = tree / "other";
+  std::filesystem::create_directories(other);
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    std::optional<std::string> root;
+  };
+  const Case cases[] = {
+      {"a folder", {folder}, folder},
+      {"a folder ending in a separator", {folder + kSep}, folder + kSep},
+      {"a file", {file}, std::nullopt},
+      {"two folders", {folder, other}, std::nullopt},
+      {"a folder and a file", {folder, file}, std::nullopt},
+      {"nothing", {}, std::nullopt},
+      {"a folder not there", {tree / "gone"}, std::nullopt},
+      {"an empty path", {""}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(model->DroppedRoot(c.paths), c.root) << c.what;
+  // Deciding is all it does: the window sets the field, which sets the root.
+  EXPECT_EQ(model->StartPath(), tree.str());
+}
+
+TEST_F(MainWindowModelTest, ADropWhileARunGoesIsRefused) {
+  tree.Write("a.pch", kTwin);
+  ASSERT_TRUE(model->Start());
+  EXPECT_EQ(model->DroppedRoot({tree.str()}), std::nullopt);
+  queue.RunUntil([&] { return view.ended == 1; });
+  EXPECT_EQ(model->DroppedRoot({tree.str()}), tree.str());
+}
+
+// A window is placed inside the monitor's work area, here that of a full HD
+// screen with a task bar (1920 x 1040 from 0, 0).
+TEST(FitIntoAreaTest, TheWindowEndsInsideTheWorkArea) {
+  const ScreenRect area{0, 0, 1920, 1040};
+  struct Case {
+    const char* what;
+    ScreenRect window;
+    int minWidth, minHeight;
+    ScreenRect fitted;
+  };
+  const Case cases[] = {
+      {"fits: its place is kept", {34, 234, 1288, 700}, 1288, 700, {34, 234, 1288, 700}},
+      {"fits exactly", {0, 0, 1920, 1040}, 1920, 1040, {0, 0, 1920, 1040}},
+      {"the main window at 200%: bottom past, moved up", {34, 234, 1288, 826}, 1288, 826, {34, 214, 1288, 826}},
+      {"right past: moved left", {1000, 100, 1288, 826}, 1288, 826, {632, 100, 1288, 826}},
+      {"left and top before the area: moved in", {-50, -20, 600, 400}, 600, 400, {0, 0, 600, 400}},
+      {"larger and can shrink: to the area", {100, 100, 2400, 1200}, 800, 600, {0, 0, 1920, 1040}},
+      {"shrinks only as far as it needs", {100, 100, 2400, 1200}, 2000, 1100, {0, 0, 2000, 1100}},
+      {"larger than the area: its top-left", {300, 200, 2200, 1300}, 2200, 1300, {0, 0, 2200, 1300}},
+  };
+  for (const Case& c : cases) {
+    const ScreenRect got = FitIntoArea(c.window, c.minWidth, c.minHeight, area);
+    EXPECT_EQ(got, c.fitted) << c.what << ": " << got.left << ", " << got.top << ", " << got.width << " x "
+                             << got.height;
+  }
+  // A second monitor's work area, not at 0, 0.
+  EXPECT_EQ(FitIntoArea({1900, 900, 800, 600}, 800, 600, {1920, 0, 1280, 984}), (ScreenRect{1920, 384, 800, 600}));
 }
 
 TEST(BrowseTest, TheChosenFilesFolderBecomesTheRoot) {

@@ -93,6 +93,11 @@ std::string MainWindowModel::BrowseChose(std::string_view chosenFile) {
   return browseFolder_;
 }
 
+std::optional<std::string> MainWindowModel::DroppedRoot(const std::vector<std::string>& paths) const {
+  if (running_ || paths.size() != 1 || !platform::IsDirectory(paths.front())) return std::nullopt;
+  return paths.front();
+}
+
 void MainWindowModel::SetSimilarLines(std::size_t lines) {
   similarLines_.store(std::clamp<std::size_t>(lines, 1, kMaxSimilarLines));
 }

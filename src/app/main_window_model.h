@@ -11,9 +11,11 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "find/search.h"
 #include "find/search_observer.h"
@@ -89,6 +91,12 @@ public:
   // What the dialog returned: the new root, which the window puts into the
   // root field.
   std::string BrowseChose(std::string_view chosenFile);
+  // What a drop of `paths` onto the window makes the root, which the window
+  // puts into the root field as if typed: a single folder, as given.
+  // Nothing for a file, for several items (which of them would be meant?)
+  // or while a run goes, so that a stray drop never changes the root under
+  // the user's feet.
+  std::optional<std::string> DroppedRoot(const std::vector<std::string>& paths) const;
 
   // The options: read when a run starts (recursive) and when its comparison
   // pass starts (fast), so they can change during a run.

@@ -4,11 +4,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QMetaObject>
+#include <QMimeData>
+#include <QUrl>
 
 #include "confirmation.h"
 #include "failure_handler.h"
@@ -50,6 +54,7 @@ TFormMain::TFormMain(QWidget* parent)
   move(17, 117);
   FitIntoScreen(this);
   ui->BitBtnDoIt->setDefault(true);
+  setAcceptDrops(true);
 
   OpenDialog = new QFileDialog(this);
   OpenDialog->setObjectName(QStringLiteral("OpenDialog"));
@@ -180,6 +185,30 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
   QPushButton* button = focused ? focused : ui->BitBtnDoIt;
   if (button->isEnabled()) button->click();
   event->accept();
+}
+
+std::optional<std::string> TFormMain::DroppedRoot(const QMimeData* dropped) const {
+  std::vector<std::string> paths;
+  if (dropped != nullptr && dropped->hasUrls()) {
+    for (const QUrl& url : dropped->urls()) {
+      // Anything not on a local disk counts as an item, so that it is refused
+      // with the rest rather than silently left out.
+      paths.push_back(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()).toStdString() : std::string());
+    }
+  }
+  return FModel.DroppedRoot(paths);
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedRoot(event->mimeData())) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+  const auto root = DroppedRoot(event->mimeData());
+  if (!root) return;
+  // Into the field, whose change tells the model, as typing it would.
+  ui->EditStartPath->setText(FromUtf8(*root));
+  event->acceptProposedAction();
 }
 
 void TFormMain::CheckBoxFilterClick(QCheckBox* sender) {

@@ -7,6 +7,8 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "find/search.h"
 #include "main_window_model.h"
@@ -14,6 +16,9 @@
 
 class QCheckBox;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
+class QMimeData;
 class QKeyEvent;
 class QFileDialog;
 class QPushButton;
@@ -68,6 +73,10 @@ protected:
   void closeEvent(QCloseEvent* event) override;
   // Enter presses the focused button, or else "Do It !", as in a dialog.
   void keyPressEvent(QKeyEvent* event) override;
+  // A folder dropped onto the window sets the root; the pointer shows
+  // beforehand whether this drop would be taken.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
 private:
   void FormCreate();
@@ -95,6 +104,8 @@ private:
   void RunEnded() override;
 
   void ShowResults();
+  // The root a drop of `dropped` gives, as the model decides it.
+  std::optional<std::string> DroppedRoot(const QMimeData* dropped) const;
   // Whether the results window has a move that Undo would put back.
   bool ResultsCanUndo() const;
 

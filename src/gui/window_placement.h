@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <algorithm>
+#include "window_fit.h"
 
 namespace pchdupes {
 
@@ -36,15 +36,16 @@ inline void FitIntoScreen(QWidget* window, bool refitOnShow = true) {
   QSize frame = window->frameGeometry().size() - window->geometry().size();
   // Before it is shown the frame is not known: leave room for a usual one.
   if (frame.isEmpty()) frame = frame.expandedTo(QSize(8, 40));
-  const QSize room = (area.size() - frame).expandedTo(window->minimumSize());
-  window->resize(window->size().boundedTo(room));
-  const QSize outer = window->size() + frame;
   const QPoint at = window->frameGeometry().topLeft();
-  const int x = std::max(area.left(), std::min(at.x(), area.right() + 1 - outer.width()));
-  const int y = std::max(area.top(), std::min(at.y(), area.bottom() + 1 - outer.height()));
+  const QSize outer = window->size() + frame;
+  const QSize smallest = window->minimumSize() + frame;
+  const app::ScreenRect fitted =
+      app::FitIntoArea({at.x(), at.y(), outer.width(), outer.height()}, smallest.width(), smallest.height(),
+                       {area.left(), area.top(), area.width(), area.height()});
+  window->resize(fitted.width - frame.width(), fitted.height - frame.height());
   // Moved only when it must be, so that the window system still places a
   // window that fits.
-  if (x != at.x() || y != at.y()) window->move(x, y);
+  if (fitted.left != at.x() || fitted.top != at.y()) window->move(fitted.left, fitted.top);
   constexpr const char* kRefits = "pchdupesRefitsOnShow";
   if (refitOnShow && !window->property(kRefits).toBool()) {
     window->setProperty(kRefits, true);

@@ -14,6 +14,7 @@
 #include "report/report.h"
 #include "search_result.h"
 #include "section_choice.h"
+#include "window_fit.h"
 #include "window_helpers.h"
 #include "window_procedure.h"
 
@@ -146,7 +147,45 @@ bool MainWindow::Create() {
   if (window_ == nullptr) return false;
   CreateControls();
   Layout(DpiOf(window_));
+  FitIntoWorkArea();
+  // A folder dropped from Explorer sets the root (see Drop).
+  ::DragAcceptFiles(window_, TRUE);
   return true;
+}
+
+void MainWindow::FitIntoWorkArea() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  RECT outer;
+  ::GetWindowRect(window_, &outer);
+  RECT client;
+  ::GetClientRect(window_, &client);
+  // Its smallest size is the one whose client area holds the controls; the
+  // window cannot be resized, so that is usually the size it has.
+  const int needWidth = Scale(kLaidOutClient.cx, dpi_), needHeight = Scale(kLaidOutClient.cy, dpi_);
+  const int minWidth = outer.right - outer.left - std::max(0, static_cast<int>(client.right) - needWidth);
+  const int minHeight = outer.bottom - outer.top - std::max(0, static_cast<int>(client.bottom) - needHeight);
+  const RECT& work = monitor.rcWork;
+  const app::ScreenRect now{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+  const app::ScreenRect fitted = app::FitIntoArea(now, minWidth, minHeight,
+                                                  {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  if (fitted == now) return;
+  ::SetWindowPos(window_, nullptr, fitted.left, fitted.top, fitted.width, fitted.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void MainWindow::Drop(HDROP drop) {
+  std::vector<std::string> paths;
+  const UINT count = ::DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT index = 0; index < count; ++index) {
+    std::wstring path(::DragQueryFileW(drop, index, nullptr, 0) + 1, L'\0');
+    path.resize(::DragQueryFileW(drop, index, path.data(), static_cast<UINT>(path.size())));
+    paths.push_back(Utf8(path));
+  }
+  ::DragFinish(drop);
+  // Into the field, whose change tells the model, as typing it would.
+  if (const auto root = model_.DroppedRoot(paths)) ::SetWindowTextW(Item(IDC_EDIT_START_PATH), Wide(*root).c_str());
 }
 
 void MainWindow::Show(int show) {
@@ -240,6 +279,9 @@ LRESULT MainWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_COMMAND:
       Command(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+      return 0;
+    case WM_DROPFILES:
+      Drop(reinterpret_cast<HDROP>(wParam));
       return 0;
     case DM_GETDEFID:
       return MAKELRESULT(IDC_DO_IT, DC_HASDEFID);

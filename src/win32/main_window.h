@@ -6,6 +6,7 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <functional>
 #include <string>
@@ -42,6 +43,10 @@ private:
   void CreateControls();
   // Places every control and sets the font for the window's current DPI.
   void Layout(UINT dpi);
+  // At start: into the monitor's work area when the place given runs past it.
+  void FitIntoWorkArea();
+  // A drop from Explorer, which this frees.
+  void Drop(HDROP drop);
   void Command(int id, int code, HWND control);
   void Browse();
   void PressEnter();

@@ -20,6 +20,8 @@
 #include <QtTest>
 
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QScreen>
 
 #include <filesystem>
@@ -88,6 +90,18 @@ private:
     QTRY_COMPARE_WITH_TIMEOUT(Control<QLabel>("Label2")->text(), QString::fromLatin1(kComparingStatus.data()),
                               kRunTimeoutMs);
   }
+  // Drags `urls` onto the window and drops them there, as a file manager
+  // does: whether the window took the drag as it entered, then the drop.
+  bool DragAndDrop(const QList<QUrl>& urls) {
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = form->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form.get(), &drop);
+    return enter.isAccepted();
+  }
   void ClickDoItAndWait() {
     QSignalSpy finished(form.get(), &TFormMain::RunFinished);
     QTest::mouseClick(Control<QPushButton>("BitBtnDoIt"), Qt::LeftButton);
@@ -147,6 +161,8 @@ private slots:
   void closingOtherwiseLetsTheRunFinish();
   void browseSetsTheRootToTheChosenFolder();
   void browseCancelledLeavesTheRoot();
+  void droppedFolderSetsTheRootAndOtherDropsAreRefused();
+  void dropDuringARunIsIgnored();
 };
 
 void FormMainTest::controlsAreInPlace_data() {
@@ -913,6 +929,39 @@ void FormMainTest::browseCancelledLeavesTheRoot() {
   });
   QTest::mouseClick(Control<QPushButton>("BitBtnBrowse"), Qt::LeftButton);
   QCOMPARE(Control<QLineEdit>("EditStartPath")->text(), before);
+}
+
+void FormMainTest::droppedFolderSetsTheRootAndOtherDropsAreRefused() {
+  QTemporaryDir tree;
+  const QString bank = tree.filePath(QStringLiteral("bank"));
+  QDir().mkpath(bank);
+  const QString patch = WriteFile(tree, QStringLiteral("bank/a.pch"), PatchText(QStringLiteral("1 3 0 0 ")));
+  QVERIFY(form->acceptDrops());
+  auto* field = Control<QLineEdit>("EditStartPath");
+  const QString before = field->text();
+
+  // A file, several items and a folder not on this machine leave the root.
+  QVERIFY(!DragAndDrop({QUrl::fromLocalFile(patch)}));
+  QVERIFY(!DragAndDrop({QUrl::fromLocalFile(bank), QUrl::fromLocalFile(tree.path())}));
+  QVERIFY(!DragAndDrop({QUrl(QStringLiteral("https://example.org/bank/"))}));
+  QCOMPARE(field->text(), before);
+
+  QVERIFY(DragAndDrop({QUrl::fromLocalFile(bank)}));
+  QCOMPARE(field->text(), QDir::toNativeSeparators(bank));
+  QCOMPARE(form->StartPath(), QDir::toNativeSeparators(bank));
+}
+
+void FormMainTest::dropDuringARunIsIgnored() {
+  QTemporaryDir tree, other;
+  Gate gate;
+  QSignalSpy finished(form.get(), &TFormMain::RunFinished);
+  StartRunHeldInThePass(tree, 3, gate);
+  QVERIFY(!DragAndDrop({QUrl::fromLocalFile(other.path())}));
+  QCOMPARE(Control<QLineEdit>("EditStartPath")->text(), tree.path());
+  gate.Open();
+  QVERIFY(finished.wait(kRunTimeoutMs));
+  QVERIFY(DragAndDrop({QUrl::fromLocalFile(other.path())}));
+  QCOMPARE(form->StartPath(), other.path());
 }
 
 QTEST_MAIN(FormMainTest)

@@ -327,6 +327,15 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
     EXPECT_EQ(outer.right - outer.left, 644);
     EXPECT_EQ(outer.bottom - outer.top, 413);
   }
+  // The display grows with the DPI, so the window fits and its place is
+  // kept; all of it lies inside the work area.
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  ASSERT_TRUE(::GetMonitorInfoW(::MonitorFromWindow(program.Window(), MONITOR_DEFAULTTONEAREST), &monitor));
+  EXPECT_GE(outer.left, monitor.rcWork.left);
+  EXPECT_GE(outer.top, monitor.rcWork.top);
+  EXPECT_LE(outer.right, monitor.rcWork.right);
+  EXPECT_LE(outer.bottom, monitor.rcWork.bottom);
   // Nothing clipped: Exit lies inside the client area.
   ::GetClientRect(program.Window(), &client);
   RECT exit;
