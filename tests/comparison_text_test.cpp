@@ -32,6 +32,13 @@ TEST(ComparisonText, ShowsEverySectionAndTheLinesThatDiffer) {
   EXPECT_NE(same.find("Duplicates: every compared section is the same."), std::string::npos) << same;
   EXPECT_EQ(same.find("@@"), std::string::npos) << same;
 
+  // A section without a slot that differs gets a line after the sixteen.
+  const std::string knobs = dir.Write("knobs.pch", PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n") +
+                                                       "[KnobMapDump]\n1 2 0 3 \n[/KnobMapDump]\n");
+  const std::string unslotted = app::ComparisonText(a, knobs, polyModules);
+  EXPECT_NE(unslotted.find(" in neither\nknob map dump: differs (never compared)\n"), std::string::npos) << unslotted;
+  EXPECT_EQ(same.find("never compared"), std::string::npos) << same;
+
   // A file that cannot be read is named, and nothing is compared.
   const std::string gone = app::ComparisonText(a, dir / "gone.pch", polyModules);
   EXPECT_NE(gone.find("gone.pch", gone.find("\n", gone.find("B: ")) ), std::string::npos) << gone;

@@ -91,6 +91,33 @@ TEST_F(DiffCommand, VerdictFollowsTheSections) {
       << oneDiffers.out;
 }
 
+// Sections without a slot stay uncompared, but those that differ are listed
+// under the slots, so that "Duplicates" with every section ticked is not
+// taken for byte-identical patches.
+TEST_F(DiffCommand, ListsTheSectionsWithoutASlotThatDiffer) {
+  const std::string sound = PatchText("1 3 0 0 \n", "", "1 3 4 64\n");
+  const std::string knobs = "[KnobMapDump]\n1 2 0 3 \n[/KnobMapDump]\n";
+  const std::string odd = "[Odd\tName]\nx\n[/Odd\tName]\n";
+  const std::string first = dir.Write("k1.pch", sound + knobs + odd);
+  const std::string second = dir.Write("k2.pch", sound + "[KnobMapDump]\n1 2 0 4 \n[/KnobMapDump]\n");
+  const ChildResult run = RunPchdupes({"diff", "-s", "all", first, second});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_EQ(run.err, "");
+  // A name the files use is called by its word; any other keeps its
+  // brackets, escaped as the lines are.
+  EXPECT_NE(run.out.find("\n* mono-name-dump       =\n"
+                         "  knob map dump: differs (never compared)\n"
+                         "  [ODD\\tNAME]: differs (never compared)\n"
+                         "\n"
+                         "Duplicates: the 16 compared sections (*) are the same.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("@@"), std::string::npos) << run.out;
+
+  const ChildResult same = RunPchdupes({"diff", "-s", "all", first, first});
+  EXPECT_EQ(same.out.find("never compared"), std::string::npos) << same.out;
+}
+
 #ifndef _WIN32
 // Where the locale's characters are not UTF-8, the marks are ASCII (the
 // console of Windows is always made UTF-8).

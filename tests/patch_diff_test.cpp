@@ -1,7 +1,8 @@
 // The comparison of two patches: the state of every slot over a table of
 // small pairs (checked against SameAs and against the exit status of
 // pchdupes diff), the line differences and their hunks, the size limits, the
-// order slots are shown in, and files that cannot be compared.
+// order slots are shown in, the sections without a slot that differ, and
+// files that cannot be compared.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -144,6 +145,58 @@ TEST_P(Pairs, CommandExitStatus) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Pairs, ::testing::ValuesIn(PairCases()),
                          [](const ::testing::TestParamInfo<PairCase>& c) { return std::string(c.param.name); });
+
+// Sections without a slot are never compared, but the comparison names the
+// ones that differ, so that a view can say why patches that are not alike
+// still count as duplicates.
+TEST(UnslottedSections, TheDifferingOnesAreNamedInFileOrder) {
+  auto knobs = [](const std::string& line) { return "[KnobMapDump]\n" + line + "[/KnobMapDump]\n"; };
+  const std::string info = "[Info]\nSaved by an editor\n[/Info]\n";
+  const std::string thirdModules = "[ModuleDump]\n2 \n9 9 9 9 \n[/ModuleDump]\n";
+  struct Case {
+    const char* name;
+    std::string a, b;
+    std::vector<std::string> differing;
+  };
+  const std::vector<Case> cases = {
+      {"differs_only_in_knob_map_dump", kSound + knobs("1 2 0 3 \n"), kSound + knobs("1 2 0 4 \n"), {"KNOBMAPDUMP"}},
+      {"same_knob_map_dump", kSound + knobs("1 2 0 3 \n"), WithCrLf(kSound + knobs("1 2 0 3 \n")), {}},
+      {"present_in_one_only", kSound + knobs("1 2 0 3 \n"), kSound, {"KNOBMAPDUMP"}},
+      {"present_in_one_only_without_lines", kSound, kSound + knobs(""), {"KNOBMAPDUMP"}},
+      // A's order first, then the names B alone has; a name is told once
+      // however many of its sections differ.
+      {"two_different_unslotted", info + kSound + knobs("1 \n") + thirdModules,
+       kSound + Replace(thirdModules, "9 9", "1 1") + knobs("2 \n") + Replace(info, "an", "another") + thirdModules,
+       {"INFO", "KNOBMAPDUMP", "MODULEDUMP"}},
+      {"a_name_only_b_has_comes_last", kSound + knobs("1 \n"), "[Mystery]\n\n[/Mystery]\n" + kSound + knobs("2 \n"),
+       {"KNOBMAPDUMP", "MYSTERY"}},
+      {"same_repeated_sections", kSound + knobs("1 \n") + knobs("2 \n"), kSound + knobs("1 \n") + knobs("2 \n"), {}},
+      {"repeated_sections_in_another_order", kSound + knobs("1 \n") + knobs("2 \n"),
+       kSound + knobs("2 \n") + knobs("1 \n"), {"KNOBMAPDUMP"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto a = Patch(c.a);
+    const auto b = Patch(c.b);
+    const PatchComparison comparison = ComparePatches(*a, *b, TSectionSet(0xFFFF));
+    EXPECT_EQ(comparison.unslottedDiffering, c.differing);
+    // Every slot ticked, and still duplicates: the difference is only told.
+    EXPECT_TRUE(comparison.duplicates);
+    EXPECT_EQ(States(comparison).find('#'), std::string::npos) << States(comparison);
+  }
+}
+
+TEST(UnslottedSections, TextCallsKnownNamesAsTheSectionWordsDo) {
+  struct Case {
+    std::string name, text;
+  };
+  for (const Case& c : {Case{"KNOBMAPDUMP", "knob map dump: differs (never compared)"},
+                        Case{"INFO", "info: differs (never compared)"},
+                        Case{"MODULEDUMP", "[MODULEDUMP]: differs (never compared)"},
+                        Case{" MODULEDUMP", "[ MODULEDUMP]: differs (never compared)"},
+                        Case{"", "[]: differs (never compared)"}})
+    EXPECT_EQ(UnslottedDifferenceText(c.name), c.text);
+}
 
 struct Expected {
   Kind kind;

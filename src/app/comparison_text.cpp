@@ -44,6 +44,8 @@ std::string ComparisonText(const std::string& a, const std::string& b, TSectionS
     text += Padded(std::string(SlotWord(slot)), 24) + Padded(compared.compared ? "yes" : "", 10) +
             StateText(compared) + "\n";
   }
+  for (const std::string& name : comparison.unslottedDiffering)
+    text += VisibleText(UnslottedDifferenceText(name)) + "\n";
   for (int slot : order) {
     const SlotComparison& compared = comparison.bySlot[static_cast<std::size_t>(slot)];
     if (compared.same) continue;

@@ -130,6 +130,9 @@ void WriteComparison(std::ostream& out, const PatchComparison& comparison, const
       if (!state.same) ++differing;
     }
   }
+  // Indented as the slots that are not compared, which these never are.
+  for (const std::string& name : comparison.unslottedDiffering)
+    out << "  " << ReportForm(UnslottedDifferenceText(name)) << "\n";
   out << "\n";
   out << paint(kBold, Verdict(comparison.duplicates, compared, differing, SimilarityText(similarity))) << "\n";
   for (int slot : order)

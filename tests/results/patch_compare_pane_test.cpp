@@ -1,8 +1,8 @@
 // The compare pane on the offscreen platform: the states of the sixteen
 // sections for a pair (one path not valid UTF-8), the lines of a differing
 // section side by side and unified, the notes and name buttons, a section
-// past the limits, files that cannot be compared, and requests that overtake
-// one another.
+// past the limits, files that cannot be compared, the sections without a slot
+// that differ, and requests that overtake one another.
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -36,6 +36,7 @@ private slots:
   void aLongPathKeepsItsFileName();
   void sectionPastTheLimitsIsToldBySize();
   void filesThatCannotBeComparedSaySo();
+  void sectionsWithoutASlotThatDifferAreListed();
   void aNewerRequestOrClearDropsTheRunningOne();
 
 private:
@@ -212,6 +213,27 @@ void PatchComparePaneTest::filesThatCannotBeComparedSaySo() {
   QCOMPARE(ViewRows(false), QStringList());
   QVERIFY(!Find<QPushButton>("ButtonNotes")->isEnabled());
   QCOMPARE(pane_->CurrentSlot(), -1);
+}
+
+void PatchComparePaneTest::sectionsWithoutASlotThatDifferAreListed() {
+  const std::string sound = PatchText("1 3 0 0 \n", "", "1 3 4 64\n");
+  dir_->Write("k1.pch", sound + "[KnobMapDump]\n1 2 0 3 \n[/KnobMapDump]\n[Odd\tName]\n[/Odd\tName]\n");
+  dir_->Write("k2.pch", sound + "[KnobMapDump]\n1 2 0 4 \n[/KnobMapDump]\n");
+  auto* unslotted = Find<QLabel>("LabelUnslotted");
+  CompareAndWait(Path("k1.pch"), Path("k2.pch"), pchdupes::TSectionSet(0xFFFF));
+  QCOMPARE(Find<QLabel>("LabelVerdict")->text(), QString("Duplicates: the 16 compared sections are the same."));
+  QCOMPARE(Rows().size(), pchdupes::kSlotCount);
+  QCOMPARE(unslotted->text(),
+           QString("knob map dump: differs (never compared)\n[ODD\\tNAME]: differs (never compared)"));
+  QVERIFY(unslotted->isVisible());
+
+  // Nothing to say: the line is gone, also after a comparison that said it.
+  CompareAndWait(Path("k1.pch"), Path("k1.pch"), pchdupes::TSectionSet(0xFFFF));
+  QCOMPARE(unslotted->text(), QString());
+  QVERIFY(!unslotted->isVisible());
+  CompareAndWait(Path("k1.pch"), Path("k2.pch"), pchdupes::TSectionSet(0xFFFF));
+  pane_->Clear();
+  QVERIFY(!unslotted->isVisible());
 }
 
 void PatchComparePaneTest::aNewerRequestOrClearDropsTheRunningOne() {

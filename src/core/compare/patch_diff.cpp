@@ -97,6 +97,40 @@ void DiffSections(const TSection* a, const TSection* b, SlotComparison& slot) {
   }
 }
 
+// The sections of a patch that no slot points at, in file order.
+std::vector<const TSection*> UnslottedSections(const TPatch& patch) {
+  std::vector<bool> slotted(patch.Count(), false);
+  for (const TSectionRec& rec : patch.Sections)
+    if (rec.Index >= 0 && static_cast<std::size_t>(rec.Index) < slotted.size()) slotted[rec.Index] = true;
+  std::vector<const TSection*> sections;
+  for (std::size_t k = 0; k < patch.Count(); ++k)
+    if (!slotted[k]) sections.push_back(&patch[k]);
+  return sections;
+}
+
+// Sections of one name are paired by their order among the unslotted ones
+// of that name: the name differs when the counts differ or a pair does.
+std::vector<std::string> UnslottedDiffering(const TPatch& a, const TPatch& b) {
+  const std::vector<const TSection*> mine = UnslottedSections(a), theirs = UnslottedSections(b);
+  auto ofName = [](const std::vector<const TSection*>& sections, std::string_view name) {
+    std::vector<std::string_view> texts;
+    for (const TSection* section : sections)
+      if (section->Name() == name) texts.push_back(section->Text());
+    return texts;
+  };
+  std::vector<std::string> differing;
+  std::vector<std::string_view> seen;
+  for (const std::vector<const TSection*>* side : {&mine, &theirs}) {
+    for (const TSection* section : *side) {
+      const std::string_view name = section->Name();
+      if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+      seen.push_back(name);
+      if (ofName(mine, name) != ofName(theirs, name)) differing.emplace_back(name);
+    }
+  }
+  return differing;
+}
+
 std::string Lines(std::uint32_t n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
 
 std::string WithSeparators(std::size_t n) {
@@ -136,7 +170,20 @@ PatchComparison ComparePatches(const TPatch& a, const TPatch& b, TSectionSet sec
     if (out.compared && !out.same) result.duplicates = false;
     if (!out.same) DiffSections(mine, theirs, out);
   }
+  result.unslottedDiffering = UnslottedDiffering(a, b);
   return result;
+}
+
+std::string UnslottedDifferenceText(std::string_view name) {
+  // The sections without a slot that the instrument's editors write.
+  static constexpr std::pair<std::string_view, std::string_view> kKnown[] = {
+      {"KNOBMAPDUMP", "knob map dump"},
+      {"INFO", "info"},
+  };
+  std::string shown = "[" + std::string(name) + "]";
+  for (const auto& [upper, word] : kKnown)
+    if (upper == name) shown = std::string(word);
+  return shown + ": differs (never compared)";
 }
 
 std::array<int, kSlotCount> DisplayOrder(TSectionSet sections) {

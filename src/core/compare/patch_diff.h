@@ -86,11 +86,22 @@ struct PatchComparison {
   // Whether every chosen slot is the same: what a.SameAs(&b) answers with the
   // chosen sections as a's Filter.
   bool duplicates = true;
+  // The names (upper case, as read) of the sections without a slot that the
+  // two patches do not hold alike, each once, in A's file order and then
+  // B's. They never decide `duplicates`, and without them two patches that
+  // differ only there would look the same in every view.
+  std::vector<std::string> unslottedDiffering;
 };
 
 // Compares A with B on every slot, marking the chosen `sections`. The line
 // texts are views into the patches, so the result must not outlive them.
 PatchComparison ComparePatches(const TPatch& a, const TPatch& b, TSectionSet sections);
+
+// What a view shows for a section without a slot that differs, one line:
+// "knob map dump: differs (never compared)". A name of the instrument's files
+// is named in words; any other keeps its brackets.
+// The name is the file's bytes: a view escapes them as it escapes lines.
+std::string UnslottedDifferenceText(std::string_view name);
 
 // The slots in the order to show them: the chosen ones first, then the notes
 // and the name dumps (where a user looks first), then the others; each part

@@ -148,6 +148,11 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
   connect(table_, &QTableWidget::currentCellChanged, this, [this](int row) { ShowRow(row); });
+  unslotted_ = new QLabel(this);
+  unslotted_->setObjectName("LabelUnslotted");
+  unslotted_->setTextFormat(Qt::PlainText);
+  unslotted_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  unslotted_->hide();
 
   // The notes and the name dumps are where a user looks first.
   notes_ = new QPushButton(tr("&Notes"), this);
@@ -204,7 +209,12 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   // height, however little of it the window can give.
   auto* splitter = new QSplitter(Qt::Horizontal, this);
   splitter->setObjectName("SplitterSectionLines");
-  splitter->addWidget(table_);
+  auto* sections = new QWidget(this);
+  auto* sectionsLayout = new QVBoxLayout(sections);
+  sectionsLayout->setContentsMargins(0, 0, 0, 0);
+  sectionsLayout->addWidget(table_, 1);
+  sectionsLayout->addWidget(unslotted_);
+  splitter->addWidget(sections);
   splitter->addWidget(lower);
   splitter->setChildrenCollapsible(false);
   splitter->setStretchFactor(1, 1);
@@ -252,6 +262,8 @@ void PatchComparePane::Clear() {
   ShowPaths();
   verdict_->clear();
   table_->setRowCount(0);
+  unslotted_->clear();
+  unslotted_->hide();
   sectionLabel_->clear();
   model_->SetLines({});
   for (QPushButton* button : {notes_, polyNames_, monoNames_}) button->setEnabled(false);
@@ -302,6 +314,11 @@ void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
                             .arg(differing)
                             .arg(ComparedSections(compared), differing == 1 ? tr("differs") : tr("differ")));
     FillTable();
+    QStringList unslotted;
+    for (const std::string& name : comparison.unslottedDiffering)
+      unslotted.append(MessageText(UnslottedDifferenceText(name)));
+    unslotted_->setText(unslotted.join('\n'));
+    unslotted_->setVisible(!unslotted.isEmpty());
     for (QPushButton* button : {notes_, polyNames_, monoNames_}) button->setEnabled(true);
   }
   emit Compared();

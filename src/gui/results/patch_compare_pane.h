@@ -63,6 +63,8 @@ private:
   QLabel* labelB_;
   QLabel* verdict_;
   QTableWidget* table_;
+  // Below the table: the sections without a slot that differ, one a line.
+  QLabel* unslotted_;
   QPushButton* notes_;
   QPushButton* polyNames_;
   QPushButton* monoNames_;
