@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <map>
-#include <set>
 #include <thread>
 #include <utility>
 
