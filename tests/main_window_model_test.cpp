@@ -2,6 +2,7 @@
 // what it is told and a queue that stands for the window's thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -61,6 +62,7 @@ private:
 struct RecordingView : MainWindowView {
   std::vector<std::string> statuses;
   std::string first, second;
+  std::vector<std::string> firstLines;
   bool running = false;
   int ended = 0;
   int progressShown = 0;
@@ -72,6 +74,7 @@ struct RecordingView : MainWindowView {
   void ShowPair(const std::string& a, const std::string& b) override {
     first = a;
     second = b;
+    firstLines.push_back(a);
   }
   void ShowProgress(const SearchProgress&) override { ++progressShown; }
   void ShowRunning(bool now) override { running = now; }
@@ -150,7 +153,11 @@ TEST_F(MainWindowModelTest, RunWritesTheReportsAndTheStatusKeepsTheDuplicateCoun
   const std::string& done = view.statuses.back();
   EXPECT_EQ(done.rfind("Done, processed 3 patches in ", 0), 0u) << done;
   EXPECT_TRUE(done.ends_with(" ms: 2 patches have a duplicate, in 1 group.")) << done;
-  EXPECT_EQ(view.first, "");
+  // While finding, the pair line counts what was found; at the end it says
+  // where the reports went.
+  EXPECT_TRUE(std::any_of(view.firstLines.begin(), view.firstLines.end(),
+                          [](const std::string& line) { return line.ends_with(" found so far."); }));
+  EXPECT_EQ(view.first, "The reports are in " + reports.str());
   EXPECT_GT(view.progressShown, 0);
   EXPECT_TRUE(model->HasResults());
   EXPECT_EQ(model->UsedReportFolder(), reports.str());
@@ -163,6 +170,31 @@ TEST_F(MainWindowModelTest, RunWritesTheReportsAndTheStatusKeepsTheDuplicateCoun
   EXPECT_TRUE(view.statuses.back().ends_with(" ms: no patch has a duplicate.")) << view.statuses.back();
   EXPECT_FALSE(model->HasResults());
   EXPECT_EQ(ReadLines(reports / "dump.txt"), std::vector<std::string>{c});
+
+  // Files that fail to load are counted in the summary, after the groups.
+  tree.Write("broken.pch", "[Header]\nInfo=x\n");
+  RunToTheEnd();
+  EXPECT_TRUE(view.statuses.back().ends_with(" ms: no patch has a duplicate. 1 file failed to load.")) << view.statuses.back();
+  EXPECT_TRUE(model->HasResults());
+}
+
+TEST(FoundSoFarText, CountsPatchesAndFailures) {
+  const struct {
+    const char* name;
+    std::size_t patches, errors;
+    const char* text;
+  } cases[] = {
+      {"none yet", 0, 0, "0 patches found so far."},
+      {"one", 1, 0, "1 patch found so far."},
+      {"some failed", 120, 1, "120 patches found so far, 1 file failed to load."},
+      {"many failed", 2, 3, "2 patches found so far, 3 files failed to load."},
+  };
+  for (const auto& c : cases) {
+    SearchProgress progress;
+    progress.patches = c.patches;
+    progress.errors = c.errors;
+    EXPECT_EQ(FoundSoFarText(progress), c.text) << c.name;
+  }
 }
 
 TEST_F(MainWindowModelTest, SimilarWithinIsOffAtFirstAndWhenOnFindsTheVariants) {

@@ -58,10 +58,24 @@ std::string RunSummary(const TSearch& search) {
   }
   // Looked for only when asked: a run without it says what it always said.
   if (result.Similar.limit > 0) summary += " " + Plural(result.Similar.groups.size(), "similar group", "similar groups") + ".";
+  if (!search.ErrorList().Empty()) {
+    summary += " " + Plural(search.ErrorList().Count(), "file", "files") + " failed to load.";
+  }
   if (!search.UnreadableFolders().Empty()) {
     summary += " " + UnreadableFoldersText(search.UnreadableFolders().Count()) + ".";
   }
   return summary;
+}
+
+std::string FoundSoFarText(const SearchProgress& progress) {
+  std::string text = Plural(progress.patches, "patch", "patches") + " found so far";
+  if (progress.errors > 0) text += ", " + Plural(progress.errors, "file", "files") + " failed to load";
+  return text + ".";
+}
+
+std::string ReportPlaceText(const std::string& used, const std::string& programFolder) {
+  if (used == programFolder) return "The reports are in " + used;
+  return "The program's folder cannot be written: the reports are in " + used;
 }
 
 std::string SimilarLinesText(std::size_t lines) { return Plural(lines, "line", "lines"); }
@@ -183,10 +197,7 @@ void MainWindowModel::Ended(std::exception_ptr failure) {
     view_.ShowFailure(message);
   } else if (!failure) {
     view_.ShowStatus(RunSummary(search_));
-    view_.ShowPair(usedFolder_ == reportFolder_
-                       ? std::string()
-                       : "The program's folder cannot be written: the reports are in " + usedFolder_,
-                   {});
+    view_.ShowPair(ReportPlaceText(usedFolder_, reportFolder_), {});
   }
   // A stop leaves the lines as they were: the run says nothing more.
   view_.RunEnded();
@@ -221,7 +232,12 @@ void MainWindowModel::Forwarder::Progress(const SearchProgress& progress) {
   if (progress.phase == lastPhase_ && !finished && now - lastProgress_ < kProgressInterval) return;
   lastPhase_ = progress.phase;
   lastProgress_ = now;
-  model_.Post([progress](MainWindowModel& model) { model.view_.ShowProgress(progress); });
+  model_.Post([progress](MainWindowModel& model) {
+    model.view_.ShowProgress(progress);
+    // Finding is most of a long run, and the pair line has nothing to say
+    // until the comparing starts.
+    if (progress.phase == SearchPhase::Finding) model.view_.ShowPair(FoundSoFarText(progress), {});
+  });
 }
 
 }  // namespace pchdupes::app

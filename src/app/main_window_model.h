@@ -66,9 +66,16 @@ inline constexpr std::string_view kUserDataFolderName = "pchdupes-gui";
 
 // "Done, processed N patches in T ms: 3 patches have a duplicate, in 1
 // group." then, when similar patches were looked for, " 2 similar
-// groups.", and, when some folders could not be read, " N folders could not
-// be read." after it.
+// groups.", when some files failed to load, " N files failed to load.", and
+// when some folders could not be read, " N folders could not be read."
 std::string RunSummary(const TSearch& search);
+
+// While patches are found: "120 patches found so far." and, when some
+// failed, ", 2 files failed to load" before the full stop.
+std::string FoundSoFarText(const SearchProgress& progress);
+
+// The line under the summary that says where a run wrote its reports.
+std::string ReportPlaceText(const std::string& used, const std::string& programFolder);
 
 // The folder part of a path the open-file dialog returned, ending in a
 // separator: what Browse makes the root.

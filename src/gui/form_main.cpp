@@ -281,7 +281,8 @@ void TFormMain::ShowProgress(const SearchProgress& progress) {
   QProgressBar* bar = ui->ProgressBarRun;
   if (progress.phase == SearchPhase::Finding) {
     bar->setRange(0, 0);
-    bar->setFormat(tr("%1 patches, %2 errors found").arg(progress.patches).arg(progress.errors));
+    // The count found so far is on the pair line.
+    bar->setFormat(QString());
   } else {
     // The bar counts in ints, so it shows the share in tenths of a percent.
     const int total = 1000;

@@ -413,7 +413,7 @@ void FormMainTest::runWritesTheThreeReports() {
 
   QVERIFY(Control<QLabel>("Label2")->text().startsWith(
       QStringLiteral("Done, processed %1 patches in ").arg(dump.size())));
-  QVERIFY(Control<QLabel>("Label3")->text().isEmpty());
+  QCOMPARE(Control<QLabel>("Label3")->text(), QStringLiteral("The reports are in ") + reports->path() + QLatin1Char('/'));
   QVERIFY(Control<QLabel>("Label4")->text().isEmpty());
   QVERIFY(Control("ProgressBarRun")->isHidden());
   QVERIFY(Control("BitBtnResults")->isEnabled());
@@ -683,7 +683,7 @@ void FormMainTest::unwritableReportFolderFallsBackToTheDataFolder() {
   form->SetReportFolder(reports->path() + QLatin1Char('/'));
   ClickDoItAndWait();
   QCOMPARE(ReportLines(Report(kDumpFileName)).size(), 2);
-  QVERIFY(Control<QLabel>("Label3")->text().isEmpty());
+  QCOMPARE(Control<QLabel>("Label3")->text(), QStringLiteral("The reports are in ") + reports->path() + QLatin1Char('/'));
 }
 
 void FormMainTest::reportInTheWayIsReportedWithItsReason() {
