@@ -16,6 +16,10 @@
 # --runs R     timed runs per command at 20,000 patches (default 5; fewer at
 #              larger sizes)
 # --no-doc     print the table only
+# --wine DIR   also time, at the base size, pchdupes.exe against walkread.exe
+#              (the Windows floor: FindFirstFileExW, CreateFileW, ReadFile on
+#              one thread) under Wine, both from the mingw-w64 build in DIR
+#              (built there when missing)
 #
 # Besides the commands compared, pchdupes runs once more with glibc's heap on
 # transparent huge pages (GLIBC_TUNABLES, row pchdupes-thp): not a
@@ -34,6 +38,7 @@ build="$repo/build-bench"
 runs=5
 huge=0
 write_doc=1
+wine_build=""
 sizes=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -41,7 +46,8 @@ while [[ $# -gt 0 ]]; do
     --build) build="$(cd "$2" && pwd)"; shift ;;
     --runs) runs="$2"; shift ;;
     --no-doc) write_doc=0 ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    --wine) mkdir -p "$2"; wine_build="$(cd "$2" && pwd)"; shift ;;
+    -h|--help) sed -n '2,24p' "$0"; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; exit 2 ;;
     *) sizes+=("$1") ;;
   esac
@@ -74,8 +80,18 @@ if [[ ! -x $pchdupes || ! -x $pchgen || ! -x $walkread || ! -x $pairwise ]]; the
   cmake --build "$build" -j2 --target pchdupes pchgen walkread pairwise >&2
 fi
 
+if [[ -n $wine_build ]]; then
+  command -v wine >/dev/null || { echo "compare.sh: wine is missing (apt-get install wine)" >&2; exit 1; }
+  if [[ ! -f $wine_build/bench/walkread.exe || ! -f $wine_build/src/cli/pchdupes.exe ]]; then
+    echo "== building for Windows in $wine_build" >&2
+    cmake -S "$repo" --preset windows -B "$wine_build" -DPCHDUPES_BUILD_BENCH=ON -DPCHDUPES_BUILD_TESTS=OFF \
+      -DPCHDUPES_BUILD_GUI=OFF >&2
+    cmake --build "$wine_build" -j2 --target pchdupes walkread >&2
+  fi
+fi
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/pchdupes-bench.XXXXXX")"
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work"; [[ -n $wine_build ]] && WINEPREFIX="$work/wine" wineserver -k 2>/dev/null; true' EXIT
 
 say() { echo "== $*" >&2; }
 # Peak resident memory of one run, in KiB.
@@ -206,7 +222,25 @@ for n in "${sizes[@]}"; do
     fi
   fi
 
-  for name in floor pchdupes pchdupes-similar jdupes fdupes pairwise pairwise-similar pchdupes-thp; do
+  if [[ -n $wine_build ]] && (( n == base )); then
+    say "under Wine, $runs runs each"
+    # One prefix for both, made first, so that neither pays for making it.
+    export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
+    wineboot -i >/dev/null 2>&1 || true
+    wroot="Z:$(tr / '\\' <<< "$root")"
+    wout="Z:$(tr / '\\' <<< "$out")"
+    hyperfine --warmup 1 --runs "$runs" --style basic --export-csv "$work/hyperfine-wine-$n.csv" \
+      -n floor-wine "wine $wine_build/bench/walkread.exe '$wroot'" \
+      -n pchdupes-wine "wine $wine_build/src/cli/pchdupes.exe -q -o '$wout' '$wroot'" >&2
+    while IFS=, read -r name m s _ u y _; do
+      mean[$n,$name]=$m
+      sd[$n,$name]=$s
+      cpu[$n,$name]=$(awk -v u="$u" -v y="$y" 'BEGIN { print u + y }')
+    done < <(tail -n +2 "$work/hyperfine-wine-$n.csv")
+    unset WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+  fi
+
+  for name in floor pchdupes pchdupes-similar jdupes fdupes pairwise pairwise-similar pchdupes-thp floor-wine pchdupes-wine; do
     [[ -n ${mean[$n,$name]:-} ]] || continue
     wall=$(awk -v m="${mean[$n,$name]}" -v s="${sd[$n,$name]}" \
       'BEGIN { if (s == "") printf "%.3f", m; else printf "%.3f ± %.3f", m, s }')
@@ -215,9 +249,13 @@ for n in "${sizes[@]}"; do
     [[ $name == pairwise && -z ${sd[$n,$name]} ]] && label="pairwise (one run)"
     [[ $name == pchdupes-similar ]] && label="pchdupes --similar 2"
     [[ $name == pairwise-similar ]] && label="pairwise --similar 2 (one run)"
-    row "$n" "$label" "$wall" "$(ratio "${mean[$n,$name]}" "${mean[$n,floor]}")" \
+    [[ $name == floor-wine ]] && label="floor.exe under Wine"
+    [[ $name == pchdupes-wine ]] && label="pchdupes.exe under Wine (× the Windows floor)"
+    against=${mean[$n,floor]}
+    [[ $name == pchdupes-wine ]] && against=${mean[$n,floor-wine]}
+    row "$n" "$label" "$wall" "$(ratio "${mean[$n,$name]}" "$against")" \
       "$(awk -v c="${cpu[$n,$name]:-0}" 'BEGIN { printf "%.3f", c }')" \
-      "$(mib "${peak[$n,$name]:-0}")" "$(mib $(( bytes / 1024 )))"
+      "$([[ -n ${peak[$n,$name]:-} ]] && mib "${peak[$n,$name]}" || echo -)" "$(mib $(( bytes / 1024 )))"
   done
 done
 
@@ -236,6 +274,12 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
       "$(ratio "$pairwise_compare_s" "$(awk -v m="$stage_ms" 'BEGIN { print (m > 0 ? m : 1) / 1000 }')") ×" \
       "$(verdict "$(awk -v m="$stage_ms" -v w="$pairwise_compare_s" 'BEGIN { print (w >= 100 * m / 1000) }')")"
     notes+="- The comparison stage is pchdupes' own figure (\"Done, processed N patches in T ms\": grouping and writing out.txt) against the pairwise pass without its reading. The floor alone is $(ratio "${mean[$base,pairwise]}" "$f") × faster than the whole pairwise run$(awk -v w="${mean[$base,pairwise]}" -v f="$f" 'BEGIN { if (w < 100 * f) printf ", so no program that reads every file can be 100 × faster than that run here" }')."$'\n'
+  fi
+  if [[ -n ${mean[$base,pchdupes-wine]:-} ]]; then
+    pw=${mean[$base,pchdupes-wine]}
+    fw=${mean[$base,floor-wine]}
+    check "pchdupes.exe ≤ 1.5 × the Windows floor under Wine ($base)" "$(printf '%.3f s vs %.3f s' "$pw" "$fw")" \
+      "$(ratio "$pw" "$fw") ×" "$(verdict "$(awk -v p="$pw" -v f="$fw" 'BEGIN { print (p <= 1.5 * f) }')")"
   fi
   for n in "${sizes[@]}"; do
     [[ -n ${mean[$n,pchdupes]:-} ]] || continue
@@ -351,6 +395,10 @@ per thousand rejected.
 - **pairwise --similar 2**: \`pairwise --similar 2 ROOT\`, which reads the
   tree, groups the duplicates, and measures every pair of classes with the
   distance in lines; stopped after 60 s and extrapolated.
+- **floor.exe under Wine**, **pchdupes.exe under Wine** (with \`--wine\`):
+  \`walkread.exe ROOT\` (FindFirstFileExW, CreateFileW, ReadFile, one
+  thread) and \`pchdupes.exe -q -o OUT ROOT\` from the mingw-w64 build, each
+  a whole Wine process; pchdupes.exe's ratio is to the Windows floor.
 - *pchdupes, THP heap*: the same pchdupes with
   \`GLIBC_TUNABLES=glibc.malloc.hugetlb=1:glibc.malloc.top_pad=67108864\`,
   so that glibc backs its heap with transparent huge pages; a diagnostic,

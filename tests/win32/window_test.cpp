@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <stdexcept>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -421,8 +422,9 @@ TEST_P(WindowRunTest, ReportsEqualThoseOfTheCommandLine) {
   }
   EXPECT_FALSE(ReadLines(program.Report(kSimilarFileName)).empty());
   EXPECT_EQ(ReadFile(program.Report(kSimilarFileName)), ReadFile(cli / kSimilarFileName));
-  EXPECT_TRUE(program.ItemText(IDC_LABEL_STATUS).ends_with(" similar group.") ||
-              program.ItemText(IDC_LABEL_STATUS).ends_with(" similar groups."))
+  // The similar groups, then the files that failed to load.
+  EXPECT_TRUE(std::regex_search(program.ItemText(IDC_LABEL_STATUS),
+                                std::regex(" similar groups?\\.( [0-9]+ files? failed to load\\.)?$")))
       << program.ItemText(IDC_LABEL_STATUS);
 
   // The box off again: the next run's reports stand alone, without the

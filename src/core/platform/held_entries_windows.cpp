@@ -147,6 +147,16 @@ bool IsPlainName(std::string_view name) {
          name.find_first_of(std::string_view("\0\\/:", 4)) == std::string_view::npos;
 }
 
+// An entry's attributes, from the entry alone: GetFileInformationByHandle
+// would ask the volume for its serial number too, a round trip to its
+// driver on every call.
+bool AttributesOf(HANDLE handle, DWORD& attributes) {
+  FILE_BASIC_INFO basic;
+  if (!::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic)) return false;
+  attributes = basic.FileAttributes;
+  return true;
+}
+
 bool IsNameSurrogate(HANDLE handle, DWORD attributes) {
   FILE_ATTRIBUTE_TAG_INFO tag;
   return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
@@ -159,10 +169,10 @@ bool IsNameSurrogate(HANDLE handle, DWORD attributes) {
 // or no folder. Other reparse points (a cloud folder's, say) are the folder
 // itself, as the search lists them.
 void CheckFolder(HANDLE handle, const std::string& path) {
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(handle, &info)) ThrowSystem("Cannot open the folder", path, ::GetLastError());
-  if (IsNameSurrogate(handle, info.dwFileAttributes)) throw ELinkInPath(path + " is a link, which is not followed");
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw ELinkInPath(path + " is not a folder");
+  DWORD attributes = 0;
+  if (!AttributesOf(handle, attributes)) ThrowSystem("Cannot open the folder", path, ::GetLastError());
+  if (IsNameSurrogate(handle, attributes)) throw ELinkInPath(path + " is a link, which is not followed");
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw ELinkInPath(path + " is not a folder");
 }
 
 HANDLE OpenSubfolder(HANDLE parent, const std::string& name, const std::string& path) {
@@ -378,9 +388,9 @@ HeldFolder OpenFolder(const std::string& path) {
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (opened == INVALID_HANDLE_VALUE) ThrowSystem("Cannot open the folder", path, ::GetLastError());
   auto held = std::make_shared<Handle>(opened);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(opened, &info)) ThrowSystem("Cannot open the folder", path, ::GetLastError());
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ThrowIo("Cannot open the folder", path, ENOTDIR);
+  DWORD attributes = 0;
+  if (!AttributesOf(opened, attributes)) ThrowSystem("Cannot open the folder", path, ::GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) ThrowIo("Cannot open the folder", path, ENOTDIR);
   auto state = std::make_unique<HeldFolder::State>();
   state->chain.push_back(std::move(held));
   return HeldFolder(std::move(state), path);
@@ -423,9 +433,9 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
   if (!NT_SUCCESS(status)) ThrowSystem("Cannot open", path, ErrorOf(status));
   auto state = std::make_unique<HeldEntry::State>();
   state->handle = opened;
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(opened, &info)) ThrowSystem("Cannot open", path, ::GetLastError());
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !IsNameSurrogate(opened, info.dwFileAttributes)) {
+  DWORD attributes = 0;
+  if (!AttributesOf(opened, attributes)) ThrowSystem("Cannot open", path, ::GetLastError());
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !IsNameSurrogate(opened, attributes)) {
     // A file whose bytes another driver keeps (a cloud file, say) is read
     // through that driver, as the search read it: opened again, and it
     // must be the same file.
@@ -569,9 +579,9 @@ bool RemoveEmptyFolder(const HeldFolder& folder, std::string_view name) {
                          FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, opened)))
     return false;
   const Handle child(opened);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(child.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+  DWORD attributes = 0;
+  if (!AttributesOf(child.get(), attributes) || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
     return false;
   // The system refuses a folder that is not empty.
   DWORD error = 0;

@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <random>
 #include <utility>
 #include <vector>
@@ -190,11 +192,16 @@ FileContents ReadWholeFile(const std::string& path, EntryKind knownKind, TextBlo
   if (!file.valid()) ThrowSystem("Cannot read", path, ::GetLastError());
   // A name such as "con.pch" can still open a device; it is never read.
   if (::GetFileType(file.get()) != FILE_TYPE_DISK) ThrowIo("Cannot read", path, EINVAL);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(file.get(), &info)) ThrowSystem("Cannot read", path, ::GetLastError());
-  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) ThrowIo("Cannot read", path, EISDIR);
+  // Only the size and whether it is a folder: GetFileInformationByHandle
+  // would also ask for the volume's serial number, which is a round trip to
+  // the volume's driver for every file (under Wine several, through the
+  // mount manager: most of a search's time).
+  FILE_STANDARD_INFO info;
+  if (!::GetFileInformationByHandleEx(file.get(), FileStandardInfo, &info, sizeof info))
+    ThrowSystem("Cannot read", path, ::GetLastError());
+  if (info.Directory) ThrowIo("Cannot read", path, EISDIR);
 
-  const std::uint64_t fileSize = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  const std::uint64_t fileSize = static_cast<std::uint64_t>(info.EndOfFile.QuadPart);
   if (fileSize > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
 
   return detail::ReadToEnd(path, static_cast<std::size_t>(fileSize), blocks, [&](char* buffer, std::size_t wanted) {
@@ -410,17 +417,86 @@ FileStatus StatusOf(const std::string& path, bool followLinks) {
 
 }  // namespace
 
+namespace {
+
+// The serial number GetFileInformationByHandle gives a volume, by the
+// volume's 64-bit number that FileIdInfo gives without asking the volume.
+// Asking the volume goes to its driver each time (under Wine, several round
+// trips through the mount manager: most of the time of a move), and the
+// serial numbers are what journals hold as devices, so each volume is asked
+// once.
+class VolumeSerials {
+public:
+  std::optional<DWORD> Find(ULONGLONG volume) {
+    const std::lock_guard lock(mutex_);
+    for (const auto& [known, serial] : serials_)
+      if (known == volume) return serial;
+    return std::nullopt;
+  }
+  void Add(ULONGLONG volume, DWORD serial) {
+    const std::lock_guard lock(mutex_);
+    serials_.emplace_back(volume, serial);
+  }
+
+private:
+  std::mutex mutex_;
+  std::vector<std::pair<ULONGLONG, DWORD>> serials_;
+};
+
+VolumeSerials& KnownVolumes() {
+  static VolumeSerials volumes;
+  return volumes;
+}
+
+// What GetFileInformationByHandle gives, from what the file system keeps in
+// the entry itself, where it can: the attributes, the size, the last write
+// and the index, with the volume's serial number from KnownVolumes.
+bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC_INFO& basic) {
+  FILE_ID_INFO id;
+  FILE_STANDARD_INFO standard;
+  std::uint64_t high = 0, low = 0;
+  const bool haveId = ::GetFileInformationByHandleEx(entry, FileIdInfo, &id, sizeof id) != 0;
+  if (haveId) {
+    std::memcpy(&low, id.FileId.Identifier, sizeof low);
+    std::memcpy(&high, id.FileId.Identifier + sizeof low, sizeof high);
+  }
+  const std::optional<DWORD> serial = haveId ? KnownVolumes().Find(id.VolumeSerialNumber) : std::nullopt;
+  // A 128-bit index (ReFS) is not the one the volume gives in 64 bits.
+  if (haveId && high == 0 && serial && ::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) &&
+      ::GetFileInformationByHandleEx(entry, FileStandardInfo, &standard, sizeof standard)) {
+    info = BY_HANDLE_FILE_INFORMATION{};
+    info.dwFileAttributes = basic.FileAttributes;
+    info.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+    info.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+    info.dwVolumeSerialNumber = *serial;
+    info.nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) >> 32);
+    info.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+    info.nFileIndexHigh = static_cast<DWORD>(low >> 32);
+    info.nFileIndexLow = static_cast<DWORD>(low);
+    info.nNumberOfLinks = standard.NumberOfLinks;
+    return true;
+  }
+  if (!::GetFileInformationByHandle(entry, &info)) return false;
+  if (haveId && high == 0 && !serial) KnownVolumes().Add(id.VolumeSerialNumber, info.dwVolumeSerialNumber);
+  if (!::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic)) {
+    basic = FILE_BASIC_INFO{};
+    basic.ChangeTime.QuadPart = static_cast<LONGLONG>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                                      info.ftLastWriteTime.dwLowDateTime);
+  }
+  return true;
+}
+
+}  // namespace
+
 FileStatus windows::StatusOfHandle(HANDLE entry, bool followLinks) {
   FileStatus status;
   BY_HANDLE_FILE_INFORMATION info;
-  if (!::GetFileInformationByHandle(entry, &info)) return status;
+  FILE_BASIC_INFO basic;
+  if (!EntryInformation(entry, info, basic)) return status;
   status.exists = true;
   status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   status.modifiedNs = NsSince1970(info.ftLastWriteTime);
-  FILE_BASIC_INFO basic;
-  status.changedNs = ::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic)
-                         ? NsSince1970(basic.ChangeTime.QuadPart)
-                         : status.modifiedNs;
+  status.changedNs = NsSince1970(basic.ChangeTime.QuadPart);
   status.device = info.dwVolumeSerialNumber;
   status.inode = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
   FILE_ATTRIBUTE_TAG_INFO tag;
