@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include <algorithm>
+
 #include "confirmation.h"
 #include "failure_handler.h"
 #include "find/globals.h"
@@ -268,8 +270,13 @@ bool TFormMain::ResultsCanUndo() const {
 }
 
 void TFormMain::ShowStatus(const std::string& line) {
-  ui->Label2->setText(FromUtf8(line));
-  FitWidthToText(ui->Label2);
+  const QString text = FromUtf8(line);
+  ui->Label2->setText(text);
+  ui->Label2->setToolTip(text);
+  // As wide as its text, but no wider than the lines below it: past their
+  // end the label shows an ellipsis, and the tooltip the whole line.
+  const int room = ui->Label3->geometry().right() + 1 - ui->Label2->x();
+  ui->Label2->resize(std::min(ui->Label2->sizeHint().width(), room), ui->Label2->height());
 }
 
 void TFormMain::ShowPair(const std::string& first, const std::string& second) {

@@ -3,76 +3,70 @@
 #include <shlobj.h>
 
 #include "control_ids.h"
-#include "modal_window.h"
 #include "window_helpers.h"
-#include "window_procedure.h"
 
 namespace pchdupes::win32 {
 
 namespace {
 
 struct Asking {
+  const std::wstring* caption;
+  const std::string* initial;
   std::optional<std::string> folder;
-  bool done = false;
 };
 
-void Browse(HWND window) {
+void Browse(HWND dialog) {
   BROWSEINFOW browse{};
-  browse.hwndOwner = window;
+  browse.hwndOwner = dialog;
   browse.lpszTitle = L"The folder the marked patches go into";
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
   PIDLIST_ABSOLUTE picked = ::SHBrowseForFolderW(&browse);
   if (picked == nullptr) return;
   wchar_t path[MAX_PATH] = {};
-  if (::SHGetPathFromIDListW(picked, path)) ::SetDlgItemTextW(window, IDC_FOLDER_PROMPT_EDIT, path);
+  if (::SHGetPathFromIDListW(picked, path)) ::SetDlgItemTextW(dialog, IDC_FOLDER_PROMPT_EDIT, path);
   ::CoTaskMemFree(picked);
 }
 
-LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* asking = WindowObject<Asking>(window, message, lParam);
-  if (asking == nullptr) return ::DefWindowProcW(window, message, wParam, lParam);
-  if (message != WM_COMMAND) return ModalWindowMessage(window, message, wParam, lParam, asking->done);
+INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* asking = reinterpret_cast<Asking*>(lParam);
+    ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    ::SetWindowTextW(dialog, asking->caption->c_str());
+    ::SetDlgItemTextW(dialog, IDC_FOLDER_PROMPT_EDIT, Wide(*asking->initial).c_str());
+    CenterOver(dialog, ::GetWindow(dialog, GW_OWNER));
+    ::SetFocus(::GetDlgItem(dialog, IDC_FOLDER_PROMPT_EDIT));
+    return FALSE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  auto* asking = reinterpret_cast<Asking*>(::GetWindowLongPtrW(dialog, DWLP_USER));
   switch (LOWORD(wParam)) {
     case IDOK: {
-      const std::string folder = Utf8(WindowText(::GetDlgItem(window, IDC_FOLDER_PROMPT_EDIT)));
-      if (folder.empty()) return 0;
+      // An empty field asks on: OK with no folder means nothing.
+      const std::string folder = Utf8(WindowText(::GetDlgItem(dialog, IDC_FOLDER_PROMPT_EDIT)));
+      if (folder.empty()) return TRUE;
       asking->folder = folder;
-      asking->done = true;
-      return 0;
+      ::EndDialog(dialog, IDOK);
+      return TRUE;
     }
     case IDCANCEL:
-      asking->done = true;
-      return 0;
+      ::EndDialog(dialog, IDCANCEL);
+      return TRUE;
     case IDC_FOLDER_PROMPT_BROWSE:
-      Browse(window);
-      return 0;
+      Browse(dialog);
+      return TRUE;
     default:
-      return 0;
+      return FALSE;
   }
 }
 
 }  // namespace
 
-bool RegisterAskFolder(HINSTANCE instance) {
-  return RegisterWindowClass(instance, PCHDUPES_FOLDER_PROMPT_CLASS, Procedure);
-}
-
 std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::wstring& caption,
                                      const std::string& initial) {
-  Asking asking;
-  ModalWindow ask(instance, owner, PCHDUPES_FOLDER_PROMPT_CLASS, caption.c_str(), {440, 104}, &asking);
-  if (!ask) return std::nullopt;
-  constexpr DWORD child = WS_CHILD | WS_VISIBLE;
-  ask.AddControls(
-      {{0, L"STATIC", L"Move the marked patches into this &folder, each at its path below the root:",
-        child | SS_LEFT, 12, 12, 416, 16},
-       {IDC_FOLDER_PROMPT_EDIT, L"EDIT", Wide(initial).c_str(), child | WS_TABSTOP | ES_AUTOHSCROLL, 12,
-        32, 330, 21},
-       {IDC_FOLDER_PROMPT_BROWSE, L"BUTTON", L"&Browse ...", child | WS_TABSTOP | BS_PUSHBUTTON, 352, 30, 76, 25},
-       {IDOK, L"BUTTON", L"OK", child | WS_TABSTOP | BS_DEFPUSHBUTTON, 272, 68, 75, 25},
-       {IDCANCEL, L"BUTTON", L"Cancel", child | WS_TABSTOP | BS_PUSHBUTTON, 352, 68, 75, 25}});
-  ::SetFocus(::GetDlgItem(ask.Window(), IDC_FOLDER_PROMPT_EDIT));
-  ask.Run(asking.done);
+  Asking asking{&caption, &initial, std::nullopt};
+  if (::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_FOLDER_PROMPT), owner, Procedure,
+                        reinterpret_cast<LPARAM>(&asking)) != IDOK)
+    return std::nullopt;
   return asking.folder;
 }
 

@@ -1,6 +1,6 @@
-// "Move to folder ...": a small modal window that asks for the folder the
-// marked patches go into, typed or picked with Browse. A window of its own,
-// not the shell's folder picker, so that what it asks is plain controls.
+// "Move to folder ...": a small dialog that asks for the folder the marked
+// patches go into, typed or picked with Browse. A dialog of its own, not the
+// shell's folder picker, so that what it asks is plain controls.
 #pragma once
 
 #include <windows.h>
@@ -10,9 +10,8 @@
 
 namespace pchdupes::win32 {
 
-bool RegisterAskFolder(HINSTANCE instance);
-
 // The folder chosen (UTF-8, as typed), or nothing when the user cancelled.
+// `instance` holds the dialog's template; the dialog stands over `owner`.
 std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::wstring& caption,
                                      const std::string& initial);
 

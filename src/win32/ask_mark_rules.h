@@ -1,4 +1,4 @@
-// "Mark by rule ...": a small modal window for the keep rules (each one a
+// "Mark by rule ...": a small dialog for the keep rules (each one a
 // tie-break, in the order shown; list order decides last), the protected
 // folders whose patches all stay, and whether groups with none of the
 // compared sections are marked too.
@@ -20,9 +20,8 @@ struct MarkRulesChoice {
   bool includeAllComparedMissing = false;
 };
 
-bool RegisterAskMarkRules(HINSTANCE instance);
-
 // What the user chose, starting from `current`; nothing when cancelled.
+// `instance` holds the dialog's template; the dialog stands over `owner`.
 std::optional<MarkRulesChoice> AskMarkRules(HINSTANCE instance, HWND owner, const MarkRulesChoice& current);
 
 }  // namespace pchdupes::win32

@@ -5,14 +5,15 @@
 // Resources.
 #define IDI_PCHDUPES 1
 #define IDR_LOGO_JPEG 101
+// The dialogs' templates.
+#define IDD_FOLDER_PROMPT 201
+#define IDD_MARK_RULES 202
 
-// The main window's window class; the About box's; the Results window's and
-// the small windows it asks with.
+// The main window's window class; the About box's; the Results window's.
+// The dialogs it asks with are the system's dialog class.
 #define PCHDUPES_MAIN_CLASS L"PchdupesMainWindow"
 #define PCHDUPES_ABOUT_CLASS L"PchdupesAboutBox"
 #define PCHDUPES_RESULTS_CLASS L"PchdupesResultsWindow"
-#define PCHDUPES_FOLDER_PROMPT_CLASS L"PchdupesFolderPrompt"
-#define PCHDUPES_MARK_RULES_CLASS L"PchdupesMarkRules"
 
 // The main window.
 #define IDC_LABEL_ROOT 1000

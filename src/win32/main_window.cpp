@@ -94,7 +94,7 @@ std::vector<Control> Controls() {
         {IDC_NONE_BASE + column, L"BUTTON", L"None", button, {left + 51, 144, 46, 19}, true});
   }
   controls.insert(controls.end(), {
-      {IDC_LABEL_STATUS, L"STATIC", L"", label, {24, 280, 593, 13}, false},
+      {IDC_LABEL_STATUS, L"STATIC", L"", label | SS_ENDELLIPSIS, {24, 280, 593, 13}, false},
       {IDC_LABEL_FIRST, L"STATIC", L"", label | SS_PATHELLIPSIS, {24, 304, 593, 13}, false},
       {IDC_LABEL_SECOND, L"STATIC", L"", label | SS_PATHELLIPSIS, {24, 320, 593, 13}, false},
       {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD, {24, 336, 593, 14}, false},
@@ -217,6 +217,7 @@ void MainWindow::CreateControls() {
                    model_.Sections().Checked(section.slot) ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   ::SendMessageW(Item(IDC_PROGRESS), PBM_SETRANGE32, 0, 1000);
+  AddWholeTextTip(Item(IDC_LABEL_STATUS));
 }
 
 void MainWindow::Layout(UINT dpi) {
@@ -398,7 +399,7 @@ void MainWindow::OpenResults() {
 
 void MainWindow::SetItemText(int id, const std::string& text) { ::SetWindowTextW(Item(id), Wide(text).c_str()); }
 
-void MainWindow::ShowStatus(const std::string& line) { SetItemText(IDC_LABEL_STATUS, line); }
+void MainWindow::ShowStatus(const std::string& line) { SetLabelText(Item(IDC_LABEL_STATUS), Wide(line)); }
 
 void MainWindow::ShowPair(const std::string& first, const std::string& second) {
   SetItemText(IDC_LABEL_FIRST, first);
@@ -446,12 +447,11 @@ void MainWindow::ShowRunning(bool running) {
 }
 
 bool MainWindow::AskToGoAhead(const std::string& question) {
-  return ::MessageBoxW(window_, Wide(question).c_str(), kProgramName,
-                       MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES;
+  return MessageBoxOver(window_, Wide(question), kProgramName, MB_YESNO | MB_DEFBUTTON2 | MB_ICONWARNING) == IDYES;
 }
 
 void MainWindow::ShowFailure(const std::string& message) {
-  ::MessageBoxW(window_, Wide(message).c_str(), kProgramName, MB_OK | MB_ICONERROR);
+  MessageBoxOver(window_, Wide(message), kProgramName, MB_OK | MB_ICONERROR);
 }
 
 // Results stays open while Undo has a move to put back, whatever the run found.

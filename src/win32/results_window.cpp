@@ -167,8 +167,7 @@ ResultsWindow::~ResultsWindow() {
 
 bool ResultsWindow::Register(HINSTANCE instance) {
   return RegisterWindowClass(instance, PCHDUPES_RESULTS_CLASS, Procedure,
-                             ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES))) &&
-         RegisterAskFolder(instance) && RegisterAskMarkRules(instance);
+                             ::LoadIconW(instance, MAKEINTRESOURCEW(IDI_PCHDUPES)));
 }
 
 bool ResultsWindow::TakesMessage(MSG& message) const {
@@ -257,6 +256,7 @@ void ResultsWindow::CreateControls() {
       {IDC_RESULTS_STATUS, L"STATIC", L"", label | SS_ENDELLIPSIS, 0, 0, 0, 0},
   };
   win32::CreateControls(window_, instance_, controls, dpi_, font_);
+  AddWholeTextTip(Item(IDC_RESULTS_STATUS));
   // The tab control lies under the controls it holds.
   ::SetWindowPos(Item(IDC_RESULTS_TABS), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   ::SendMessageW(Item(IDC_RESULTS_COMPARE), WM_SETFONT, reinterpret_cast<WPARAM>(fixedFont_), FALSE);
@@ -916,7 +916,7 @@ void ResultsWindow::Move(bool trash) {
   confirm.cbSize = sizeof confirm;
   confirm.hwndParent = window_;
   confirm.hInstance = instance_;
-  confirm.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION;
+  confirm.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
   confirm.dwCommonButtons = TDCBF_CANCEL_BUTTON;
   const wchar_t* caption = ShowsSimilar() ? L"Move similar patches" : L"Move duplicates";
   confirm.pszWindowTitle = caption;
@@ -929,8 +929,8 @@ void ResultsWindow::Move(bool trash) {
   int pressed = IDCANCEL;
   if (FAILED(::TaskDialogIndirect(&confirm, &pressed, nullptr, nullptr))) {
     // Without the task dialog (an older comctl32): a plain question.
-    pressed = ::MessageBoxW(window_, (question + L"\n\n" + details).c_str(), caption,
-                            MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK
+    pressed = MessageBoxOver(window_, question + L"\n\n" + details, caption,
+                             MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK
                   ? IDYES
                   : IDCANCEL;
   }
@@ -1016,6 +1016,12 @@ void ResultsWindow::Finished() {
   FillList();
   ShowTexts();
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
+  // The button pressed was disabled while the work ran, which took the
+  // focus with it: without a focus, Tab and Escape do nothing. (A window
+  // the user went to meanwhile keeps its own.)
+  HWND focus = ::GetFocus();
+  if (::GetActiveWindow() == window_ && (focus == nullptr || !::IsChild(window_, focus) || !::IsWindowEnabled(focus)))
+    ::SetFocus(Item(IDC_RESULTS_LIST));
   Say(summary.text);
   if (summary.problems.empty()) return;
   std::string listed = summary.problems.size() == 1
@@ -1025,11 +1031,11 @@ void ResultsWindow::Finished() {
     listed += "\n" + summary.problems[i];
   if (summary.problems.size() > kListedProblems)
     listed += "\n... and " + std::to_string(summary.problems.size() - kListedProblems) + " more.";
-  ::MessageBoxW(window_, Wide(summary.text + "\n\n" + listed).c_str(), title.c_str(), MB_OK | MB_ICONWARNING);
+  MessageBoxOver(window_, Wide(summary.text + "\n\n" + listed), title.c_str(), MB_OK | MB_ICONWARNING);
 }
 
 void ResultsWindow::Say(const std::string& message) {
-  if (window_ != nullptr) ::SetWindowTextW(Item(IDC_RESULTS_STATUS), Wide(message).c_str());
+  if (window_ != nullptr) SetLabelText(Item(IDC_RESULTS_STATUS), Wide(message));
 }
 
 std::optional<std::string> ResultsWindow::CurrentPatchOnDisk() {

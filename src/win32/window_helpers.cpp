@@ -1,5 +1,9 @@
 #include "window_helpers.h"
 
+#include <commctrl.h>
+
+#include <algorithm>
+
 namespace pchdupes::win32 {
 
 UINT DpiOf(HWND window) {
@@ -86,24 +90,6 @@ void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSp
   }
 }
 
-void RunModal(HWND window, HWND owner, const bool& done) {
-  if (owner != nullptr) ::EnableWindow(owner, FALSE);
-  ::ShowWindow(window, SW_SHOW);
-  MSG message{};
-  while (!done && ::GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (::IsDialogMessageW(window, &message)) continue;
-    ::TranslateMessage(&message);
-    ::DispatchMessageW(&message);
-  }
-  // The owner comes back before this window goes, so that the focus
-  // returns to it and not to another program.
-  if (owner != nullptr) {
-    ::EnableWindow(owner, TRUE);
-    ::SetActiveWindow(owner);
-  }
-  if (message.message == WM_QUIT) ::PostQuitMessage(static_cast<int>(message.wParam));
-}
-
 bool RegisterWindowClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure, HICON icon) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -121,6 +107,94 @@ SIZE OuterSize(int width, int height, DWORD style, UINT dpi) {
   RECT rect{0, 0, Scale(width, dpi), Scale(height, dpi)};
   ::AdjustWindowRectEx(&rect, style, FALSE, 0);
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void CenterOver(HWND window, HWND owner) {
+  RECT outer{}, over{};
+  if (owner == nullptr || !::GetWindowRect(window, &outer) || !::GetWindowRect(owner, &over)) return;
+  const LONG width = outer.right - outer.left, height = outer.bottom - outer.top;
+  LONG left = over.left + (over.right - over.left - width) / 2;
+  LONG top = over.top + (over.bottom - over.top - height) / 2;
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    const RECT& work = monitor.rcWork;
+    left = std::max(work.left, std::min(left, work.right - width));
+    top = std::max(work.top, std::min(top, work.bottom - height));
+  }
+  ::SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+// The box MessageBoxOver opens on this thread is moved when it first
+// becomes active: by then the system has sized and placed it.
+thread_local HHOOK boxHook = nullptr;
+thread_local HWND boxOwner = nullptr;
+
+LRESULT CALLBACK BoxActivating(int code, WPARAM wParam, LPARAM lParam) {
+  HHOOK hook = boxHook;
+  wchar_t windowClass[16] = {};
+  if (code == HCBT_ACTIVATE && hook != nullptr &&
+      ::GetClassNameW(reinterpret_cast<HWND>(wParam), windowClass, 16) > 0 &&
+      ::lstrcmpW(windowClass, L"#32770") == 0) {
+    ::UnhookWindowsHookEx(hook);
+    boxHook = nullptr;
+    CenterOver(reinterpret_cast<HWND>(wParam), boxOwner);
+  }
+  return ::CallNextHookEx(hook, code, wParam, lParam);
+}
+
+constexpr const wchar_t* kTipProperty = L"PchdupesWholeTextTip";
+
+}  // namespace
+
+int MessageBoxOver(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type) {
+  if (owner != nullptr && boxHook == nullptr) {
+    boxOwner = owner;
+    boxHook = ::SetWindowsHookExW(WH_CBT, BoxActivating, nullptr, ::GetCurrentThreadId());
+  }
+  const int pressed = ::MessageBoxW(owner, text.c_str(), caption, type);
+  if (boxHook != nullptr) {
+    ::UnhookWindowsHookEx(boxHook);
+    boxHook = nullptr;
+  }
+  return pressed;
+}
+
+void AddWholeTextTip(HWND label) {
+  HWND window = ::GetAncestor(label, GA_ROOT);
+  HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
+                               reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window, GWLP_HINSTANCE)), nullptr);
+  if (tip == nullptr) return;
+  // A label lets the mouse through to its parent; the tooltip sees the
+  // mouse over it only once it takes the mouse itself.
+  ::SetWindowLongPtrW(label, GWL_STYLE, ::GetWindowLongPtrW(label, GWL_STYLE) | SS_NOTIFY);
+  std::wstring text = WindowText(label);
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = window;
+  tool.uId = reinterpret_cast<UINT_PTR>(label);
+  tool.lpszText = text.data();
+  ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  // Long texts wrap instead of running off the screen.
+  ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, Scale(600, DpiOf(window)));
+  ::SetPropW(label, kTipProperty, tip);
+}
+
+void SetLabelText(HWND label, const std::wstring& text) {
+  ::SetWindowTextW(label, text.c_str());
+  HWND tip = static_cast<HWND>(::GetPropW(label, kTipProperty));
+  if (tip == nullptr) return;
+  std::wstring tipText = text;
+  TOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = ::GetAncestor(label, GA_ROOT);
+  tool.uId = reinterpret_cast<UINT_PTR>(label);
+  tool.lpszText = tipText.data();
+  ::SendMessageW(tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 }  // namespace pchdupes::win32

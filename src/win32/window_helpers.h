@@ -1,6 +1,6 @@
 // What the Win32 windows share: UTF-8 and UTF-16, pixels at 96 DPI scaled to
-// a monitor's, the dialog font, the texts of controls, and their window
-// classes.
+// a monitor's, the dialog font, the texts of controls, their window classes,
+// and questions placed over the window they belong to.
 #pragma once
 
 #include <windows.h>
@@ -49,9 +49,20 @@ DWORD ExtendedStyleOf(const wchar_t* windowClass, DWORD style);
 // Makes the controls in order (the tab order), placed for `dpi` in `font`.
 void CreateControls(HWND window, HINSTANCE instance, const std::vector<ControlSpec>& controls, UINT dpi, HFONT font);
 
-// Runs a modal window until `done` holds: its owner is disabled meanwhile,
-// and Tab, Enter and Escape work as in a dialog.
-void RunModal(HWND window, HWND owner, const bool& done);
+// Moves `window` so that it stands centred over `owner`, inside the work
+// area of the owner's monitor: a question belongs over the window it asks
+// about, not in a corner of the screen.
+void CenterOver(HWND window, HWND owner);
+
+// MessageBoxW owned by `owner` and centred over it (the system's own box
+// opens in the middle of the screen).
+int MessageBoxOver(HWND owner, const std::wstring& text, const wchar_t* caption, UINT type);
+
+// Gives a label a tooltip with its whole text: the label ends in an
+// ellipsis where the text does not fit, and the tooltip shows the rest.
+void AddWholeTextTip(HWND label);
+// Sets a label's text and, where it has one, its tooltip's.
+void SetLabelText(HWND label, const std::wstring& text);
 
 // Registers a window class: the button face behind its windows, the arrow
 // cursor over them, and `icon`, where given, in their caption and on the

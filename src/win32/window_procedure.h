@@ -36,7 +36,7 @@ LRESULT HandleShowingFailure(HWND window, const wchar_t* caption, Handler&& hand
     return handler();
   } catch (...) {
     const std::string text = app::FailureText(std::current_exception());
-    if (!text.empty()) ::MessageBoxW(window, Wide(text).c_str(), caption, MB_OK | MB_ICONERROR);
+    if (!text.empty()) MessageBoxOver(window, Wide(text), caption, MB_OK | MB_ICONERROR);
     return 0;
   }
 }

@@ -29,6 +29,7 @@
 
 #include "child_process.h"
 #include "confirmation.h"
+#include "eliding_label.h"
 #include "failure_handler.h"
 #include "find/globals.h"
 #include "find/search.h"
@@ -830,11 +831,18 @@ void FormMainTest::foldersThatCannotBeReadAreReported() {
 void FormMainTest::badRootShowsAMessageAndWritesNoReport_data() {
   QTest::addColumn<QString>("root");
   QTest::addColumn<QString>("message");
+  // Whether the status line is longer than the window is wide.
+  QTest::addColumn<bool>("cut");
   QTest::newRow("empty") << QString()
-                         << QStringLiteral("No patch root directory given: type a folder or pick one with Browse.");
+                         << QStringLiteral("No patch root directory given: type a folder or pick one with Browse.")
+                         << false;
   QTest::newRow("missing") << QStringLiteral("/nonexistent/patches")
                            << QStringLiteral(
-                                  "The patch root directory \"/nonexistent/patches\" does not exist or is not a folder.");
+                                  "The patch root directory \"/nonexistent/patches\" does not exist or is not a folder.")
+                           << false;
+  const QString deep = QStringLiteral("/nonexistent") + QStringLiteral("/a folder of patches far below").repeated(8);
+  QTest::newRow("missing deep below")
+      << deep << QStringLiteral("The patch root directory \"%1\" does not exist or is not a folder.").arg(deep) << true;
 }
 
 void FormMainTest::badRootShowsAMessageAndWritesNoReport() {
@@ -842,10 +850,25 @@ void FormMainTest::badRootShowsAMessageAndWritesNoReport() {
   QFETCH(QString, message);
   Control<QLineEdit>("EditStartPath")->setText(root);
   ClickDoItAndWait();
+  QFETCH(bool, cut);
   QCOMPARE(messages, QStringList{message});
   for (std::string_view name : {kDumpFileName, kErrorsFileName, kOutFileName}) QVERIFY(!QFile::exists(Report(name)));
   QVERIFY(Control("BitBtnDoIt")->isEnabled());
   QVERIFY(Control("GroupBoxFilter")->isEnabled());
+
+  // The status line ends where the lines below it end; what does not fit
+  // ends in an ellipsis, and the tooltip holds the whole line.
+  const auto* status = Control<ElidingLabel>("Label2");
+  const QString whole = QStringLiteral("Failed: ") + message;
+  QCOMPARE(status->text(), whole);
+  QCOMPARE(status->toolTip(), whole);
+  QVERIFY(status->geometry().right() <= Control("Label3")->geometry().right());
+  if (cut) {
+    QVERIFY2(status->ShownText().endsWith(QChar(0x2026)), qPrintable(status->ShownText()));
+    QVERIFY(whole.startsWith(status->ShownText().chopped(1)));
+  } else {
+    QCOMPARE(status->ShownText(), whole);
+  }
 }
 
 void FormMainTest::exitDuringThePassStopsWithTheAbortedLine() {

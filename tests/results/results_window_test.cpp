@@ -27,6 +27,7 @@
 
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
+#include "eliding_label.h"
 #include "find/errors.h"
 #include "find/search.h"
 #include "patch_compare_pane.h"
@@ -656,6 +657,14 @@ void ResultsWindowTest::aStatusLineMovesNothing() {
   for (const QString& name : names) after.append(place(qPrintable(name)));
   QCOMPARE(after, before);
   QCOMPARE(window->findChild<QLabel*>("LabelStatus")->toolTip(), Text(*window, "LabelStatus"));
+  // A line longer than the window is wide ends in an ellipsis instead of
+  // being cut off.
+  auto* status = window->findChild<pchdupes::ElidingLabel*>("LabelStatus");
+  QVERIFY(status != nullptr);
+  status->setText(Text(*window, "LabelStatus").repeated(8));
+  QVERIFY(status->fontMetrics().horizontalAdvance(status->text()) > status->contentsRect().width());
+  QVERIFY2(status->ShownText().endsWith(QChar(0x2026)), qPrintable(status->ShownText()));
+  QVERIFY(status->text().startsWith(status->ShownText().chopped(1)));
 }
 
 QTEST_MAIN(ResultsWindowTest)

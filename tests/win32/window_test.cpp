@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -162,6 +163,95 @@ std::vector<int> TabOrder(HWND window, HWND start) {
     at = ::GetNextDlgTabItem(window, at, FALSE);
   } while (at != nullptr && at != start && order.size() < 100);
   return order;
+}
+
+// Memory in another process, for the list view's messages that carry a
+// pointer: the list reads and writes it in its own process.
+class RemoteMemory {
+public:
+  RemoteMemory(DWORD process, std::size_t bytes)
+      : process_(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process)),
+        at_(::VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
+    if (at_ == nullptr) throw std::runtime_error("no memory in the program: error " + std::to_string(::GetLastError()));
+  }
+  ~RemoteMemory() {
+    ::VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
+    ::CloseHandle(process_);
+  }
+  RemoteMemory(const RemoteMemory&) = delete;
+  RemoteMemory& operator=(const RemoteMemory&) = delete;
+  void* At(std::size_t offset) const { return static_cast<char*>(at_) + offset; }
+  void Write(const void* data, std::size_t bytes, std::size_t offset = 0) const {
+    ::WriteProcessMemory(process_, At(offset), data, bytes, nullptr);
+  }
+  void Read(void* data, std::size_t bytes, std::size_t offset = 0) const {
+    ::ReadProcessMemory(process_, At(offset), data, bytes, nullptr);
+  }
+
+private:
+  HANDLE process_;
+  void* at_;
+};
+
+// The text of the tooltip the program shows over `control`; empty where it
+// has none.
+std::string TipText(DWORD process, HWND control) {
+  constexpr std::size_t kText = 2048;  // more than a tooltip copies out
+  const RemoteMemory memory(process, 1024 + kText * sizeof(wchar_t));
+  for (HWND tip : WindowsOf(process, TOOLTIPS_CLASSW)) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.hwnd = ::GetAncestor(control, GA_ROOT);
+    tool.uId = reinterpret_cast<UINT_PTR>(control);
+    tool.lpszText = static_cast<wchar_t*>(memory.At(1024));
+    memory.Write(&tool, sizeof tool);
+    const wchar_t none = L'\0';
+    memory.Write(&none, sizeof none, 1024);
+    ::SendMessageW(tip, TTM_GETTEXTW, kText, reinterpret_cast<LPARAM>(memory.At(0)));
+    std::wstring text(kText, L'\0');
+    memory.Read(text.data(), (kText - 1) * sizeof(wchar_t), 1024);
+    text.resize(std::wcslen(text.c_str()));
+    if (!text.empty()) return Narrow(text);
+  }
+  return {};
+}
+
+// A status line that does not fit ends in an ellipsis, and its tooltip
+// holds the whole line.
+void ExpectEllipsisAndWholeTip(DWORD process, HWND label) {
+  EXPECT_EQ(::GetWindowLongW(label, GWL_STYLE) & SS_ELLIPSISMASK, SS_ENDELLIPSIS);
+  EXPECT_EQ(TipText(process, label), Text(label));
+}
+
+// A question belongs to the window it asks about and opens over it, not
+// in the middle of the screen.
+void ExpectOwnedAndOver(HWND box, HWND owner) {
+  EXPECT_EQ(::GetWindow(box, GW_OWNER), owner);
+  RECT place, over;
+  ::GetWindowRect(box, &place);
+  ::GetWindowRect(owner, &over);
+  EXPECT_LE(std::abs((place.left + place.right) / 2 - (over.left + over.right) / 2), 2)
+      << place.left << " " << over.left << " " << over.right;
+  EXPECT_LE(std::abs((place.top + place.bottom) / 2 - (over.top + over.bottom) / 2), 2)
+      << place.top << " " << over.top << " " << over.bottom;
+}
+
+// A click on a button with the mouse, which, unlike BM_CLICK, gives it the
+// focus first.
+void ClickWithTheMouse(HWND button) {
+  ::PostMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+  ::PostMessageW(button, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+}
+
+// Whether the keyboard focus is on a control of `window`, where Tab and
+// Escape work.
+bool FocusIn(HWND window) {
+  GUITHREADINFO focus{};
+  focus.cbSize = sizeof focus;
+  return WaitFor([&] {
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(window, nullptr), &focus) && focus.hwndFocus != nullptr &&
+           ::IsChild(window, focus.hwndFocus);
+  });
 }
 
 // A copy of the program, started in a folder of its own.
@@ -492,20 +582,30 @@ TEST(WindowTest, NoSectionTickedAsksAndAFailureSaysWhy) {
   program.ClickLater(IDC_DO_IT);
   HWND question = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (question = program.MessageBoxShown()) != nullptr; }));
+  ExpectOwnedAndOver(question, program.Window());
   ::SendMessageW(question, WM_COMMAND, IDNO, 0);
   ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr; }));
   EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kDumpFileName))));
   EXPECT_TRUE(program.Enabled(IDC_DO_IT));
 
-  // A root that is not there: a message, "Failed: ..." and no report.
+  // A root that is not there: a message, "Failed: ..." and no report. Its
+  // name is longer than the status line.
   program.Click(IDC_ALL_BASE + app::kPolyColumn);
-  const std::string missing = tree / "gone";
+  std::string missing = tree / "gone";
+  for (int i = 0; i < 6; ++i) missing += "\\a folder of patches far below";
   program.SetRoot(missing);
   program.ClickLater(IDC_DO_IT);
   HWND failure = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (failure = program.MessageBoxShown()) != nullptr; }));
   const std::string message = "The patch root directory \"" + missing + "\" does not exist or is not a folder.";
   EXPECT_EQ(program.ItemText(IDC_LABEL_STATUS), "Failed: " + message);
+  ExpectOwnedAndOver(failure, program.Window());
+  HFONT font = win32::CreateDialogFont(8, static_cast<UINT>(TestDpi()));
+  RECT line;
+  ::GetClientRect(program.Item(IDC_LABEL_STATUS), &line);
+  EXPECT_GT(win32::TextWidth(program.Item(IDC_LABEL_STATUS), font), line.right);
+  ::DeleteObject(font);
+  ExpectEllipsisAndWholeTip(program.Id(), program.Item(IDC_LABEL_STATUS));
   ::SendMessageW(failure, WM_COMMAND, IDOK, 0);
   ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr && program.Enabled(IDC_DO_IT); }));
   EXPECT_FALSE(std::filesystem::exists(NativePath(program.Report(kDumpFileName))));
@@ -658,34 +758,6 @@ TEST(WindowTest, AboutBoxShowsTheVersionResourceAndClosesOnEscape) {
     ASSERT_TRUE(WaitFor([&] { return !::IsWindowVisible(about) && ::IsWindowEnabled(program.Window()); }));
   }
 }
-
-// Memory in another process, for the list view's messages that carry a
-// pointer: the list reads and writes it in its own process.
-class RemoteMemory {
-public:
-  RemoteMemory(DWORD process, std::size_t bytes)
-      : process_(::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, process)),
-        at_(::VirtualAllocEx(process_, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {
-    if (at_ == nullptr) throw std::runtime_error("no memory in the program: error " + std::to_string(::GetLastError()));
-  }
-  ~RemoteMemory() {
-    ::VirtualFreeEx(process_, at_, 0, MEM_RELEASE);
-    ::CloseHandle(process_);
-  }
-  RemoteMemory(const RemoteMemory&) = delete;
-  RemoteMemory& operator=(const RemoteMemory&) = delete;
-  void* At(std::size_t offset) const { return static_cast<char*>(at_) + offset; }
-  void Write(const void* data, std::size_t bytes, std::size_t offset = 0) const {
-    ::WriteProcessMemory(process_, At(offset), data, bytes, nullptr);
-  }
-  void Read(void* data, std::size_t bytes, std::size_t offset = 0) const {
-    ::ReadProcessMemory(process_, At(offset), data, bytes, nullptr);
-  }
-
-private:
-  HANDLE process_;
-  void* at_;
-};
 
 // The Results window's list, driven from outside as a test robot drives it.
 class ResultsList {
@@ -868,9 +940,10 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
   ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
   HWND ask = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+  ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
   ExpectNothingClipped(ask);
   ExpectOneLineEditsSunken(ask);
+  ExpectOwnedAndOver(ask, results);
   // Offered first: the folder that holds the root.
   EXPECT_EQ(Text(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT)), Narrow(tree.path().parent_path().wstring()));
   const std::wstring into = Wide(target.str());
@@ -878,12 +951,16 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
   HWND confirm = program.WaitForMessageBox("Move duplicates");
   ASSERT_NE(confirm, nullptr);
+  ExpectOwnedAndOver(confirm, results);
   HWND yes = ::GetDlgItem(confirm, IDYES);
   ASSERT_NE(yes, nullptr);
   ::PostMessageW(yes, BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
       << Text(item(IDC_RESULTS_STATUS));
   EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 2 patches")) << Text(item(IDC_RESULTS_STATUS));
+  // The buttons were disabled while the patches moved: the focus comes
+  // back to the window all the same.
+  EXPECT_TRUE(FocusIn(results));
   // Each below the folder at its path below the root; the group of one is gone.
   for (const std::string& name : {twins[1], twins[2]}) {
     EXPECT_FALSE(std::filesystem::exists(NativePath(tree / name))) << name;
@@ -894,10 +971,11 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
 
   // Undo puts them back, byte for byte, and the list as it was.
   ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
-  ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
+  ClickWithTheMouse(item(IDC_RESULTS_UNDO));
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Put back "); }))
       << Text(item(IDC_RESULTS_STATUS));
   EXPECT_EQ(Text(item(IDC_RESULTS_STATUS)), "Put back 2 patches; 0 could not be put back.");
+  EXPECT_TRUE(FocusIn(results));
   for (const std::string& name : twins) EXPECT_EQ(ReadFile(tree / name), kTwin) << name;
   for (const std::string& name : others) EXPECT_EQ(ReadFile(tree / name), kOtherPolyModules) << name;
   EXPECT_FALSE(std::filesystem::exists(NativePath(target / twins[1])));
@@ -937,10 +1015,10 @@ TEST(WindowTest, ResultsWindowOffersTheDrivesRootForARootBelowIt) {
   ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
   ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
   HWND ask = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+  ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
   EXPECT_EQ(Text(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT)), Narrow(root.root_path().wstring()));
   ::PostMessageW(::GetDlgItem(ask, IDCANCEL), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS) == nullptr; }));
+  ASSERT_TRUE(WaitFor([&] { return program.MessageBoxShown() == nullptr; }));
   for (const char* name : {"a.pch", "b.pch"}) EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
 }
 
@@ -1003,8 +1081,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
     ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
     ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
     HWND ask = nullptr;
-    ASSERT_TRUE(
-        WaitFor([&] { return (ask = VisibleWindowOf(program.Id(), PCHDUPES_FOLDER_PROMPT_CLASS)) != nullptr; }));
+    ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
     const std::wstring into = Wide(target.str());
     ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
     ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
@@ -1129,8 +1206,9 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   // the others are marked.
   ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
   HWND rules = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (rules = VisibleWindowOf(program.Id(), PCHDUPES_MARK_RULES_CLASS)) != nullptr; }));
+  ASSERT_NE(rules = program.WaitForMessageBox("Mark by rule"), nullptr);
   ExpectNothingClipped(rules);
+  ExpectOwnedAndOver(rules, results);
   ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_BASE + 3), BM_CLICK, 0, 0);
   const std::wstring protect = Wide(tree / "Copy");
   ::SendMessageW(::GetDlgItem(rules, IDC_MARK_PROTECTED), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(protect.c_str()));
@@ -1146,7 +1224,7 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
       << Text(item(IDC_RESULTS_STATUS));
   for (int row = 0; row < list.Rows(); ++row) EXPECT_FALSE(list.Checked(row)) << row;
   ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return (rules = VisibleWindowOf(program.Id(), PCHDUPES_MARK_RULES_CLASS)) != nullptr; }));
+  ASSERT_NE(rules = program.WaitForMessageBox("Mark by rule"), nullptr);
   ::PostMessageW(::GetDlgItem(rules, IDOK), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Marked 2 patches to be moved"); }))
       << Text(item(IDC_RESULTS_STATUS));
@@ -1159,6 +1237,7 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   EXPECT_FALSE(list.Checked(c));
   EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).ends_with("is in a protected folder and stays."))
       << Text(item(IDC_RESULTS_STATUS));
+  ExpectEllipsisAndWholeTip(program.Id(), item(IDC_RESULTS_STATUS));
 
   // A click on a heading sorts the members within their groups, a second
   // one the other way round; the marks stay with their patches.
@@ -1186,6 +1265,7 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
         << Text(item(IDC_RESULTS_STATUS));
     HWND summary = program.WaitForMessageBox("Moved duplicates");
     ASSERT_NE(summary, nullptr);
+    ExpectOwnedAndOver(summary, results);
     ::PostMessageW(summary, WM_COMMAND, IDOK, 0);
     for (const std::string& name : twins) EXPECT_EQ(ReadFile(tree / name), kTwin) << name;
     EXPECT_EQ(list.Rows(), 4);

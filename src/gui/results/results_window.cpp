@@ -30,6 +30,7 @@
 #include "desktop_paths.h"
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
+#include "eliding_label.h"
 #include "error_list_model.h"
 #include "find/search.h"
 #include "group_tree_view.h"
@@ -181,8 +182,9 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   layout->addLayout(reportRow);
 
   // One line whatever it says, so that nothing above moves when a message
-  // comes or goes; a longer one is whole in its tooltip.
-  labelStatus_ = new QLabel(this);
+  // comes or goes; a longer one ends in an ellipsis and is whole in its
+  // tooltip.
+  labelStatus_ = new pchdupes::ElidingLabel(this);
   labelStatus_->setObjectName("LabelStatus");
   labelStatus_->setWordWrap(false);
   labelStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
