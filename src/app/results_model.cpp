@@ -83,6 +83,7 @@ void ResultsModel::SetResult(ResultGroups groups, TSectionSet sections) {
 
 void ResultsModel::Reset(ResultGroups groups, std::vector<bool> marked, std::vector<bool> inProtectedFolder) {
   groups_ = std::move(groups);
+  ++listVersion_;
   groups_.allComparedMissing.resize(groups_.GroupCount(), false);
   const std::size_t members = groups_.members.size();
   if (groups_.similar) {
@@ -179,7 +180,11 @@ std::string ResultsModel::ClearMarks() {
 std::string ResultsModel::MarkByRules(const std::vector<KeepRule>& rules,
                                       const std::vector<std::string>& protectedFolders,
                                       bool includeAllComparedMissing) {
-  const TResolvePlan plan = MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing);
+  return MarkedByRules(MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing),
+                       includeAllComparedMissing);
+}
+
+std::string ResultsModel::MarkedByRules(const TResolvePlan& plan, bool includeAllComparedMissing) {
   ApplyPlan(plan);
   std::string said = "Marked " + PatchesText(markedCount_) + " to be moved (" + SizeText(MarkedBytes()) +
                      "); one or more in each group stay.";

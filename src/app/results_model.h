@@ -107,6 +107,13 @@ public:
   // ones of each group. Returns the status line that says what was marked.
   std::string MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,
                           bool includeAllComparedMissing);
+  // The same in two steps, so that the slow one (looking at every file) can
+  // run away from the window: the plan MakeResolvePlan made of GroupPaths()
+  // with the rules is applied here, and the status line returned.
+  std::string MarkedByRules(const TResolvePlan& plan, bool includeAllComparedMissing);
+  // Changes whenever the list's groups do (a new result, a move, an undo):
+  // a plan made of an earlier list is not to be applied to this one.
+  std::uint64_t ListVersion() const { return listVersion_; }
 
   // The groups' paths, as the core takes them.
   std::vector<std::vector<std::string>> GroupPaths() const;
@@ -235,6 +242,7 @@ private:
   std::vector<int> shownGroups_;
   std::vector<int> rowOfGroup_;
 
+  std::uint64_t listVersion_ = 0;
   std::string undoJournal_;
   // The list as it was before the last move, while it is the one shown.
   bool haveStateBefore_ = false;
