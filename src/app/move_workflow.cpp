@@ -208,7 +208,7 @@ void MoveWorkflow::Move(bool trash) {
     }
     // Made by the move, and journalled, so that Undo takes it away again.
     if (!platform::IsDirectory(folder) &&
-        !view_.AskToGoAhead(caption, "The folder " + model_.Shown(folder) +
+        !view_.AskToGoAhead("Make the folder", "The folder " + model_.Shown(folder) +
                                          " does not exist yet. Make it, with the folders above it that are "
                                          "missing, and move the marked patches into it?"))
       return;

@@ -126,8 +126,9 @@ ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
     if (window_ == nullptr || !::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted)))
       delete posted;
   };
+  app::MoveWorkflowView& view = *this;
   for (std::size_t m = 0; m < std::size(models_); ++m) {
-    workflows_[m] = std::make_unique<app::MoveWorkflow>(models_[m], *this, post);
+    workflows_[m] = std::make_unique<app::MoveWorkflow>(models_[m], view, post);
     workflows_[m]->SetJournalFolder(JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals"));
   }
   // Variants are chosen among by hand.
