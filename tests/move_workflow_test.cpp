@@ -218,9 +218,8 @@ TEST(MoveWorkflow, AMoveIntoAFolderIsJournalledWithItsHeaderAndAbsolutePaths) {
 }
 
 TEST(MoveWorkflow, APlanFromTheWorkingFolderIsMadeAbsolute) {
-  TempDir dir;
-  const std::string here = platform::CurrentDirectory();
-  const std::string relative = std::filesystem::relative(dir.path(), std::filesystem::path(here)).string();
+  // Named from the working folder; it need not exist to be named in full.
+  const std::string relative = "collection";
   TResolvePlan plan;
   plan.groups.resize(1);
   plan.groups[0].members.resize(1);

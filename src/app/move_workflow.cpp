@@ -149,9 +149,10 @@ void MoveWorkflow::Post(std::function<void(MoveWorkflow&)> action) {
   });
 }
 
-void MoveWorkflow::Start(Work work) {
+void MoveWorkflow::Start(Job job, Work work) {
   Wait();
   running_ = true;
+  job_ = job;
   stop_.store(false);
   view_.ShowRunning(true);
   view_.ShowProgress(0, 0);
@@ -178,7 +179,7 @@ void MoveWorkflow::MarkByRule() {
   const std::optional<MarkRules> chosen = view_.AskMarkRules(rules_);
   if (!chosen || running_) return;
   rules_ = *chosen;
-  Start([this, groups = model_.GroupPaths(), sections = model_.Sections(), rules = rules_,
+  Start(Job::Marking, [this, groups = model_.GroupPaths(), sections = model_.Sections(), rules = rules_,
          version = model_.ListVersion()](SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
     std::optional<TResolvePlan> plan =
         PlanByRules(groups, rules, sections, observer, stop, [this] { Hook("rules"); });
@@ -235,20 +236,22 @@ void MoveWorkflow::Move(bool trash) {
     view_.ShowStatus("Nothing was done: " + FailureText(std::current_exception()));
     return;
   }
-  MoveJob job = MakeMoveJob(model_.Plan(only), TResolveTarget{trash, folder, nullptr}, model_.Groups().root,
-                            model_.Sections(), JournalSectionWords(model_.Sections()), "",
-                            NewJournalPath(journalFolder_, ""));
-  journalPath_ = job.journalPath;
-  model_.MoveStarting(only);
-  Start([this, job = std::move(job)](SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
+  journalPath_ = NewJournalPath(journalFolder_, "");
+  // The plan looks at every file: on the worker, from the marks as they are now.
+  Start(Job::Moving, [this, marks = model_.MarksToPlan(only), target = TResolveTarget{trash, folder, nullptr},
+                      root = model_.Groups().root, journal = journalPath_](
+                         SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
+    const MoveJob job = MakeMoveJob(ResultsModel::PlanOf(marks), target, root, marks.sections,
+                                    JournalSectionWords(marks.sections), "", journal);
     Hook("move");
     return RunMove(job, &observer, stop);
   });
+  model_.MoveStarting(only);
 }
 
 void MoveWorkflow::Undo() {
   if (!CanUndo()) return;
-  Start([this, journal = model_.UndoJournal()](SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
+  Start(Job::Undoing, [this, journal = model_.UndoJournal()](SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
     Hook("undo");
     return pchdupes::Undo(journal, &observer, stop);
   });
@@ -272,6 +275,10 @@ void MoveWorkflow::Ended(Outcome outcome) {
   }
   if (std::holds_alternative<MarkStopped>(outcome)) {
     view_.ShowStatus("Stopped: Mark by rule marked nothing; the marks are as they were.");
+    return;
+  }
+  if (const auto* failure = std::get_if<std::string>(&outcome); failure != nullptr && job_ == Job::Marking) {
+    view_.ShowStatus("Mark by rule failed, and marked nothing: " + *failure);
     return;
   }
   std::string title = model_.Groups().similar ? "Moved similar patches" : "Moved duplicates";

@@ -185,9 +185,12 @@ private:
   using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, Marked, MarkStopped, std::string>;
   using Work = std::function<Outcome(SearchObserver& observer, const std::atomic<bool>& stop)>;
 
+  // What the worker does.
+  enum class Job { Marking, Moving, Undoing };
+
   class Forwarder;
   void Move(bool trash);
-  void Start(Work work);
+  void Start(Job job, Work work);
   void Ended(Outcome outcome);
   void Summarise(std::string title, const ResultsModel::Summary& summary);
   void Post(std::function<void(MoveWorkflow&)> action);
@@ -204,6 +207,7 @@ private:
 
   std::thread thread_;
   bool running_ = false;
+  Job job_ = Job::Moving;
   std::atomic<bool> stop_{false};
   std::string journalPath_;
   WorkerHook hook_;

@@ -206,15 +206,28 @@ std::vector<std::vector<std::string>> ResultsModel::GroupPaths() const {
   return paths;
 }
 
-TResolvePlan ResultsModel::Plan(const std::vector<bool>* only) const {
-  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, sections_);
+ResultsModel::PlanMarks ResultsModel::MarksToPlan(const std::vector<bool>* only) const {
+  PlanMarks marks;
+  marks.groups = GroupPaths();
+  marks.keep.resize(groups_.members.size());
+  for (std::size_t m = 0; m < groups_.members.size(); ++m)
+    marks.keep[m] = !marked_[m] || (only != nullptr && !(*only)[m]);
+  marks.inProtectedFolder = protected_;
+  marks.similar = groups_.similar;
+  if (groups_.similar) marks.digests = groups_.digests;
+  marks.sections = sections_;
+  return marks;
+}
+
+TResolvePlan ResultsModel::PlanOf(const PlanMarks& marks) {
+  TResolvePlan plan = MakeResolvePlan(marks.groups, std::vector<KeepRule>{KeepRule::First}, {}, marks.sections);
   std::size_t member = 0;
   for (TPlanGroup& group : plan.groups) {
-    group.similar = groups_.similar;
+    group.similar = marks.similar;
     for (TPlanMember& planned : group.members) {
-      planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
-      planned.inProtectedFolder = protected_[member];
-      if (groups_.similar) planned.readDigest = groups_.digests[member];
+      planned.keep = marks.keep[member];
+      planned.inProtectedFolder = marks.inProtectedFolder[member];
+      if (marks.similar) planned.readDigest = marks.digests[member];
       ++member;
     }
   }

@@ -119,7 +119,20 @@ public:
   std::vector<std::vector<std::string>> GroupPaths() const;
   // The groups with their marks, as the core acts on them; each file is
   // looked at now. With `only`, a marked member moves only where it is true.
-  TResolvePlan Plan(const std::vector<bool>* only = nullptr) const;
+  TResolvePlan Plan(const std::vector<bool>* only = nullptr) const { return PlanOf(MarksToPlan(only)); }
+  // The same in two steps, so that the files can be looked at away from
+  // the window: the groups and their marks as they are now, copied, and
+  // the plan made of them.
+  struct PlanMarks {
+    std::vector<std::vector<std::string>> groups;
+    std::vector<bool> keep;  // per member, as in members
+    std::vector<bool> inProtectedFolder;
+    std::vector<std::string> digests;  // for similar patches
+    bool similar = false;
+    TSectionSet sections{};
+  };
+  PlanMarks MarksToPlan(const std::vector<bool>* only = nullptr) const;
+  static TResolvePlan PlanOf(const PlanMarks& marks);
 
   // The member (a position in members) that group g keeps.
   std::size_t KeeperOf(std::size_t group) const;
