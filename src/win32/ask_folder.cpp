@@ -14,13 +14,22 @@ namespace {
 struct Asking {
   std::optional<std::string> folder;
   bool done = false;
+  std::wstring browseFrom;
 };
 
-void Browse(HWND window) {
+// The shell's folder picker opens on the folder it is given.
+int CALLBACK BrowseStarted(HWND browse, UINT message, LPARAM, LPARAM from) {
+  if (message == BFFM_INITIALIZED && from != 0) ::SendMessageW(browse, BFFM_SETSELECTIONW, TRUE, from);
+  return 0;
+}
+
+void Browse(HWND window, const std::wstring& from) {
   BROWSEINFOW browse{};
   browse.hwndOwner = window;
   browse.lpszTitle = L"The folder the marked patches go into";
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  browse.lpfn = BrowseStarted;
+  browse.lParam = from.empty() ? 0 : reinterpret_cast<LPARAM>(from.c_str());
   PIDLIST_ABSOLUTE picked = ::SHBrowseForFolderW(&browse);
   if (picked == nullptr) return;
   wchar_t path[MAX_PATH] = {};
@@ -44,7 +53,7 @@ LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       asking->done = true;
       return 0;
     case IDC_FOLDER_PROMPT_BROWSE:
-      Browse(window);
+      Browse(window, asking->browseFrom);
       return 0;
     default:
       return 0;
@@ -58,8 +67,9 @@ bool RegisterAskFolder(HINSTANCE instance) {
 }
 
 std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::wstring& caption,
-                                     const std::string& initial) {
+                                     const std::string& initial, const std::string& browseFrom) {
   Asking asking;
+  asking.browseFrom = Wide(browseFrom);
   ModalWindow ask(instance, owner, PCHDUPES_FOLDER_PROMPT_CLASS, caption.c_str(), {440, 104}, &asking);
   if (!ask) return std::nullopt;
   constexpr DWORD child = WS_CHILD | WS_VISIBLE;

@@ -889,8 +889,8 @@ std::optional<app::MarkRules> ResultsWindow::AskMarkRules(const app::MarkRules& 
   return win32::AskMarkRules(instance_, window_, current);
 }
 
-std::optional<std::string> ResultsWindow::AskFolder(const std::string&, const std::string& offer) {
-  return win32::AskFolder(instance_, window_, L"Move the marked patches into", offer);
+std::optional<std::string> ResultsWindow::AskFolder(const std::string& startIn, const std::string& offer) {
+  return win32::AskFolder(instance_, window_, L"Move the marked patches into", offer, startIn);
 }
 
 bool ResultsWindow::AskToGoAhead(const std::string& caption, const std::string& question) {
