@@ -326,7 +326,8 @@ TEST(MoveWorkflow, MarkByRuleLooksAtTheFilesOnTheWorkerAndStopMarksNothing) {
   s.workflow.SetWorkerHook(nullptr);
   s.workflow.MarkByRule();
   s.RunToTheEnd();
-  EXPECT_EQ(s.view.status.rfind("Marked 2 patches to be moved", 0), 0u) << s.view.status;
+  EXPECT_EQ(s.view.status, "Marked 2 patches to be moved (" + SizeText(SoundNumber(0).size() + SoundNumber(1).size()) +
+                               "); one or more in each group stay.");
   EXPECT_EQ(s.view.marksChanged, 1);
   EXPECT_TRUE(s.model.IsMarked(3));
 }

@@ -20,9 +20,11 @@ std::string Absolute(const std::string& path) {
   return path.empty() || platform::IsAbsolutePath(path) ? path : platform::AbsolutePath(path);
 }
 
-// The plan of the rules for `groups`, a batch at a time. Each patch lies in
-// one group only, so that the batches' plans together are the plan of the
-// whole; a protected folder is empty when no batch has a patch in it.
+// The plan of the rules for `groups`, a batch at a time, so that a stop is
+// seen soon. A patch lies in one group only, and what a kept patch holds on
+// to (its own file under another name, what a link leads to) has its bytes
+// and so lies in its group: the batches' plans together are the plan of the
+// whole. A protected folder is empty when no batch has a patch in it.
 std::optional<TResolvePlan> PlanByRules(const std::vector<std::vector<std::string>>& groups, const MarkRules& rules,
                                         TSectionSet sections, SearchObserver& observer,
                                         const std::atomic<bool>& stop, const std::function<void()>& hook) {

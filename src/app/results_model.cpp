@@ -186,6 +186,16 @@ std::string ResultsModel::MarkByRules(const std::vector<KeepRule>& rules,
 
 std::string ResultsModel::MarkedByRules(const TResolvePlan& plan, bool includeAllComparedMissing) {
   ApplyPlan(plan);
+  // What the plan saw of each regular file gives the sizes below without
+  // looking at every file again here.
+  std::size_t member = 0;
+  for (std::size_t g = 0; g < groups_.GroupCount() && g < plan.groups.size(); ++g)
+    for (std::size_t i = 0; i < groups_.GroupSize(g); ++i, ++member) {
+      if (i >= plan.groups[g].members.size() || info_[member].looked) continue;
+      const platform::FileStatus& seen = plan.groups[g].members[i].status;
+      if (seen.exists && seen.kind == platform::EntryKind::File)
+        info_[member] = FileInfo{true, true, seen.size, seen.modifiedNs};
+    }
   std::string said = "Marked " + PatchesText(markedCount_) + " to be moved (" + SizeText(MarkedBytes()) +
                      "); one or more in each group stay.";
   const auto leftAlone = static_cast<std::size_t>(std::count_if(
