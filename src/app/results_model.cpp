@@ -83,6 +83,7 @@ void ResultsModel::SetResult(ResultGroups groups, TSectionSet sections) {
 
 void ResultsModel::Reset(ResultGroups groups, std::vector<bool> marked, std::vector<bool> inProtectedFolder) {
   groups_ = std::move(groups);
+  ++listVersion_;
   groups_.allComparedMissing.resize(groups_.GroupCount(), false);
   const std::size_t members = groups_.members.size();
   if (groups_.similar) {
@@ -179,8 +180,22 @@ std::string ResultsModel::ClearMarks() {
 std::string ResultsModel::MarkByRules(const std::vector<KeepRule>& rules,
                                       const std::vector<std::string>& protectedFolders,
                                       bool includeAllComparedMissing) {
-  const TResolvePlan plan = MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing);
+  return MarkedByRules(MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing),
+                       includeAllComparedMissing);
+}
+
+std::string ResultsModel::MarkedByRules(const TResolvePlan& plan, bool includeAllComparedMissing) {
   ApplyPlan(plan);
+  // What the plan saw of each regular file gives the sizes below without
+  // looking at every file again here.
+  std::size_t member = 0;
+  for (std::size_t g = 0; g < groups_.GroupCount() && g < plan.groups.size(); ++g)
+    for (std::size_t i = 0; i < groups_.GroupSize(g); ++i, ++member) {
+      if (i >= plan.groups[g].members.size() || info_[member].looked) continue;
+      const platform::FileStatus& seen = plan.groups[g].members[i].status;
+      if (seen.exists && seen.kind == platform::EntryKind::File)
+        info_[member] = FileInfo{true, true, seen.size, seen.modifiedNs};
+    }
   std::string said = "Marked " + PatchesText(markedCount_) + " to be moved (" + SizeText(MarkedBytes()) +
                      "); one or more in each group stay.";
   const auto leftAlone = static_cast<std::size_t>(std::count_if(
@@ -201,15 +216,28 @@ std::vector<std::vector<std::string>> ResultsModel::GroupPaths() const {
   return paths;
 }
 
-TResolvePlan ResultsModel::Plan(const std::vector<bool>* only) const {
-  TResolvePlan plan = MakeResolvePlan(GroupPaths(), std::vector<KeepRule>{KeepRule::First}, {}, sections_);
+ResultsModel::PlanMarks ResultsModel::MarksToPlan(const std::vector<bool>* only) const {
+  PlanMarks marks;
+  marks.groups = GroupPaths();
+  marks.keep.resize(groups_.members.size());
+  for (std::size_t m = 0; m < groups_.members.size(); ++m)
+    marks.keep[m] = !marked_[m] || (only != nullptr && !(*only)[m]);
+  marks.inProtectedFolder = protected_;
+  marks.similar = groups_.similar;
+  if (groups_.similar) marks.digests = groups_.digests;
+  marks.sections = sections_;
+  return marks;
+}
+
+TResolvePlan ResultsModel::PlanOf(const PlanMarks& marks) {
+  TResolvePlan plan = MakeResolvePlan(marks.groups, std::vector<KeepRule>{KeepRule::First}, {}, marks.sections);
   std::size_t member = 0;
   for (TPlanGroup& group : plan.groups) {
-    group.similar = groups_.similar;
+    group.similar = marks.similar;
     for (TPlanMember& planned : group.members) {
-      planned.keep = !marked_[member] || (only != nullptr && !(*only)[member]);
-      planned.inProtectedFolder = protected_[member];
-      if (groups_.similar) planned.readDigest = groups_.digests[member];
+      planned.keep = marks.keep[member];
+      planned.inProtectedFolder = marks.inProtectedFolder[member];
+      if (marks.similar) planned.readDigest = marks.digests[member];
       ++member;
     }
   }

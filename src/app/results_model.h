@@ -107,12 +107,32 @@ public:
   // ones of each group. Returns the status line that says what was marked.
   std::string MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,
                           bool includeAllComparedMissing);
+  // The same in two steps, so that the slow one (looking at every file) can
+  // run away from the window: the plan MakeResolvePlan made of GroupPaths()
+  // with the rules is applied here, and the status line returned.
+  std::string MarkedByRules(const TResolvePlan& plan, bool includeAllComparedMissing);
+  // Changes whenever the list's groups do (a new result, a move, an undo):
+  // a plan made of an earlier list is not to be applied to this one.
+  std::uint64_t ListVersion() const { return listVersion_; }
 
   // The groups' paths, as the core takes them.
   std::vector<std::vector<std::string>> GroupPaths() const;
   // The groups with their marks, as the core acts on them; each file is
   // looked at now. With `only`, a marked member moves only where it is true.
-  TResolvePlan Plan(const std::vector<bool>* only = nullptr) const;
+  TResolvePlan Plan(const std::vector<bool>* only = nullptr) const { return PlanOf(MarksToPlan(only)); }
+  // The same in two steps, so that the files can be looked at away from
+  // the window: the groups and their marks as they are now, copied, and
+  // the plan made of them.
+  struct PlanMarks {
+    std::vector<std::vector<std::string>> groups;
+    std::vector<bool> keep;  // per member, as in members
+    std::vector<bool> inProtectedFolder;
+    std::vector<std::string> digests;  // for similar patches
+    bool similar = false;
+    TSectionSet sections{};
+  };
+  PlanMarks MarksToPlan(const std::vector<bool>* only = nullptr) const;
+  static TResolvePlan PlanOf(const PlanMarks& marks);
 
   // The member (a position in members) that group g keeps.
   std::size_t KeeperOf(std::size_t group) const;
@@ -235,6 +255,7 @@ private:
   std::vector<int> shownGroups_;
   std::vector<int> rowOfGroup_;
 
+  std::uint64_t listVersion_ = 0;
   std::string undoJournal_;
   // The list as it was before the last move, while it is the one shown.
   bool haveStateBefore_ = false;

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "command_line.h"
+#include "move_workflow.h"
 #include "find/errors.h"
 #include "find/walk.h"
 #include "platform/platform.h"
@@ -62,23 +63,24 @@ void PrintPlan(const TResolvePlan& plan, const std::set<std::string>& changed, s
   }
 }
 
-// Why --move-to cannot take `folder` before the report is read: a file on
-// its way, or nothing.
-std::string MoveToProblem(const std::string& folder) {
-  for (std::string path = folder;;) {
-    const platform::FileStatus status = platform::Status(path);
-    if (status.exists && status.kind != platform::EntryKind::Directory)
-      return path == folder ? "not a folder" : VisibleText(path) + " is a file, not a folder";
-    if (status.exists) return {};
-    const std::string parent = ParentFolder(path);
-    if (parent == path) return {};
-    path = parent;
-  }
-}
+// What the command line asks of a resolve.
+struct ResolveOptions {
+  std::string reportPath;
+  std::string keep = "first";
+  std::string moveTo;
+  bool moveToGiven = false;  // --move-to, even with an empty name
+  std::string journalPath;
+  std::vector<std::string> protect;
+  bool trash = false;
+  bool quiet = false;
+  bool includeEmpty = false;
 
-}  // namespace
+  bool Acting() const { return trash || !moveTo.empty(); }
+};
 
-int ResolveMain(int argc, const char* const* argv) {
+// Reads the arguments; an exit status when the program ends here (--help,
+// a usage error), else -1.
+int ParseResolveArguments(int argc, const char* const* argv, ResolveOptions& options) {
   const std::string trashName(platform::kTrashName);
   const auto made = MakeApp("Acts on the duplicates of a JSON report (pchdupes ROOT --json REPORT.json): keeps one "
                             "patch of each group and moves the others to " + trashName + " or into a folder. "
@@ -87,156 +89,137 @@ int ResolveMain(int argc, const char* const* argv) {
                             "everything back.",
                             "pchdupes resolve");
   CLI::App& app = *made;
-  std::string reportPath, keep = "first", moveTo, journalPath;
-  std::vector<std::string> protect;
-  bool trash = false, quiet = false, includeEmpty = false;
-  app.add_option("REPORT", reportPath, "The JSON report of the search (\"-\": read it from the standard input)")
+  app.add_option("REPORT", options.reportPath,
+                 "The JSON report of the search (\"-\": read it from the standard input)")
       ->required();
-  app.add_option("--keep", keep,
+  app.add_option("--keep", options.keep,
                  "Which patch of a group stays, as tie-breaks in order: first (the default), newest, oldest, "
                  "shortest-path, longest-path; list order decides last, and a file is kept rather than a link")
       ->option_text("RULE[,RULE...]");
-  app.add_option("--protect", protect, "Keep every patch under DIR and never touch it (may be repeated)")
+  app.add_option("--protect", options.protect, "Keep every patch under DIR and never touch it (may be repeated)")
       ->option_text("DIR");
-  app.add_flag("--include-empty", includeEmpty,
+  app.add_flag("--include-empty", options.includeEmpty,
                "Also act on groups whose patches have none of the compared sections (they match only because "
                "there is nothing to compare; left alone otherwise)");
-  auto* trashOption = app.add_flag("--trash", trash, "Move the other patches to the desktop Trash");
+  auto* trashOption = app.add_flag("--trash", options.trash, "Move the other patches to the desktop Trash");
   CLI::Option* moveToOption =
-      app.add_option("--move-to", moveTo,
+      app.add_option("--move-to", options.moveTo,
                      "Move the other patches into DIR, each at its path below the search's root; DIR may not be "
                      "in the root")
           ->option_text("DIR")
           ->excludes(trashOption);
-  app.add_option("--journal", journalPath,
+  app.add_option("--journal", options.journalPath,
                  "Write the journal to FILE, which must not exist (default: beside the report, or in the current "
                  "folder for a report read from the standard input)")
       ->option_text("FILE");
-  app.add_flag("-q,--quiet", quiet, "No progress, and of the plan and the moves only the summary");
+  app.add_flag("-q,--quiet", options.quiet, "No progress, and of the plan and the moves only the summary");
   if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
+  options.moveToGiven = moveToOption->count() > 0;
+  return -1;
+}
 
+// The keep rules, the protected folders, the target and the journal, checked
+// before the report is read; a usage status when one is wrong, else -1.
+// The target folder is held as it is now: whatever becomes of its path
+// before the moves, they go into the folder the plan names.
+int CheckResolveOptions(ResolveOptions& options, const std::string& here, std::vector<KeepRule>& rules,
+                        std::shared_ptr<const TTargetHold>& targetHold) {
   std::string unknown;
-  const std::optional<std::vector<KeepRule>> rules = ParseKeepRules(keep, unknown);
-  if (!rules) {
+  const std::optional<std::vector<KeepRule>> parsed = ParseKeepRules(options.keep, unknown);
+  if (!parsed) {
     std::string words;
     for (KeepRule rule : AllKeepRules()) words += (words.empty() ? "" : ", ") + std::string(KeepRuleWord(rule));
     return Usage("unknown keep rule '" + unknown + "'; the rules are: " + words);
   }
-  const std::string here = platform::CurrentDirectory();
-  for (const std::string& folder : protect)
+  rules = *parsed;
+  for (const std::string& folder : options.protect)
     if (!platform::IsDirectory(folder)) return Usage("--protect " + folder + ": not a folder");
-  if (moveToOption->count() > 0 && moveTo.empty()) return Usage("--move-to \"\": name a folder");
-  const bool acting = trash || !moveTo.empty();
-  // Held as it is now: whatever becomes of its path before the moves, they
-  // go into the folder the plan names.
-  std::shared_ptr<const TTargetHold> targetHold;
-  if (!moveTo.empty()) {
-    moveTo = AbsoluteNormalPath(moveTo, here);
-    if (const std::string problem = MoveToProblem(moveTo); !problem.empty())
-      return Usage("--move-to " + moveTo + ": " + problem);
+  if (options.moveToGiven && options.moveTo.empty()) return Usage("--move-to \"\": name a folder");
+  if (!options.moveTo.empty()) {
+    options.moveTo = AbsoluteNormalPath(options.moveTo, here);
+    if (const std::string problem = app::TargetFolderProblem(options.moveTo); !problem.empty())
+      return Usage("--move-to " + options.moveTo + ": " + problem);
     try {
-      targetHold = HoldTargetFolder(moveTo);
+      targetHold = HoldTargetFolder(options.moveTo);
     } catch (const EInOutError& e) {
-      return Usage("--move-to " + moveTo + ": " + e.what());
+      return Usage("--move-to " + options.moveTo + ": " + e.what());
     }
   }
-  if (!journalPath.empty() && !acting) return Usage("--journal goes with --trash or --move-to");
-  if (!journalPath.empty() && platform::LinkStatus(journalPath).exists)
-    return Usage("the journal " + journalPath + " exists already; give the name of a new file");
+  if (!options.journalPath.empty() && !options.Acting()) return Usage("--journal goes with --trash or --move-to");
+  if (!options.journalPath.empty() && platform::LinkStatus(options.journalPath).exists)
+    return Usage("the journal " + options.journalPath + " exists already; give the name of a new file");
+  return -1;
+}
 
-  TReadReport report;
-  try {
-    report = ReadReport(reportPath);
-  } catch (const EBadReport& e) {
-    std::cerr << "pchdupes resolve: " << e.what() << "\n";
-    return kExitFailed;
-  }
-  // Moved into the root, the patches would be found by the next search.
-  if (!moveTo.empty() && LiesInFolder(moveTo, report.root))
-    return Usage("--move-to " + moveTo + ": " +
-                 (LiesInFolder(report.root, moveTo) ? "the search's root itself"
-                                                    : "inside the search's root " + report.root) +
-                 "; the next search would find the moved patches again: choose a folder outside it");
-  TResolvePlan plan = MakeResolvePlan(report.groups, *rules, protect, report.sections, includeEmpty);
+// The plan of the rules for the report's groups, and the members that are
+// no longer what the search found.
+struct ReportPlan {
+  TResolvePlan plan;
+  std::set<std::string> changed;
+  std::string leftAloneNote;  // empty when no group is left alone
+};
+
+ReportPlan PlanReport(const TReadReport& report, const ResolveOptions& options, const std::vector<KeepRule>& rules) {
+  ReportPlan made;
+  TResolvePlan& plan = made.plan;
+  plan = MakeResolvePlan(report.groups, rules, options.protect, report.sections, options.includeEmpty);
   // A member that is no longer what the search found (a file now a link, a
   // link now a file, either now a folder) is planned as what it was and
   // counted as not there: never kept while another is, never moved, since
   // the run finds it changed and names it.
-  std::set<std::string> changed;
   for (std::size_t g = 0; g < plan.groups.size(); ++g)
     for (std::size_t m = 0; m < plan.groups[g].members.size() && m < report.links[g].size(); ++m) {
       TPlanMember& member = plan.groups[g].members[m];
       const platform::EntryKind found = report.links[g][m] ? platform::EntryKind::Link : platform::EntryKind::File;
       if (!member.status.exists || member.status.kind == found) continue;
-      changed.insert(member.path);
+      made.changed.insert(member.path);
       member.status.exists = false;
       member.status.kind = found;
     }
-  if (!changed.empty()) MarkByRules(plan, *rules, protect, includeEmpty);
-  if (!plan.emptyProtectedFolders.empty())
-    return Usage("--protect " + plan.emptyProtectedFolders.front() + ": no patch of the report is in it");
+  if (!made.changed.empty()) MarkByRules(plan, rules, options.protect, options.includeEmpty);
   const std::size_t leftAlone = static_cast<std::size_t>(
       std::count_if(plan.groups.begin(), plan.groups.end(), [](const TPlanGroup& group) {
         return group.allComparedMissing && std::all_of(group.members.begin(), group.members.end(),
                                                        [](const TPlanMember& m) { return m.keep; });
       }));
-  const std::string leftAloneNote =
-      leftAlone == 0 ? ""
-                     : Count(leftAlone, "group is", "groups are") +
-                           " left alone: none of their patches has any of the compared sections, so they match "
-                           "only because there is nothing to compare (--include-empty moves them too)";
+  if (leftAlone > 0)
+    made.leftAloneNote = Count(leftAlone, "group is", "groups are") +
+                         " left alone: none of their patches has any of the compared sections, so they match "
+                         "only because there is nothing to compare (--include-empty moves them too)";
+  return made;
+}
 
-  if (!acting) {
-    if (!quiet) {
-      PrintPlan(plan, changed, std::cout);
-      if (!plan.groups.empty()) std::cout << "\n";
+// Without --trash or --move-to: the plan and what it would do.
+int PrintPlanOnly(const ReportPlan& made, const ResolveOptions& options) {
+  const TResolvePlan& plan = made.plan;
+  if (!options.quiet) {
+    PrintPlan(plan, made.changed, std::cout);
+    if (!plan.groups.empty()) std::cout << "\n";
+  }
+  std::size_t stays = 0, gone = 0;
+  for (const TPlanGroup& group : plan.groups)
+    for (const TPlanMember& member : group.members) {
+      stays += member.sameFileAsKept;
+      gone += !member.keep && !member.status.exists && !made.changed.contains(member.path);
     }
-    std::size_t stays = 0, gone = 0;
-    for (const TPlanGroup& group : plan.groups)
-      for (const TPlanMember& member : group.members) {
-        stays += member.sameFileAsKept;
-        gone += !member.keep && !member.status.exists && !changed.contains(member.path);
-      }
-    std::cout << Count(plan.groups.size(), "group", "groups") << ": "
-              << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
-              << " to move (" << SizeText(plan.MoveBytes()) << ")";
-    if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
-    if (gone > 0) std::cout << ", " << gone << " gone since the search";
-    if (!changed.empty()) std::cout << ", " << changed.size() << " of another kind than the search found";
-    std::cout << ".\n";
-    if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
-    std::cout << "Nothing was changed: add --trash or --move-to DIR to move them.\n";
-    return kExitDone;
-  }
+  std::cout << Count(plan.groups.size(), "group", "groups") << ": "
+            << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
+            << " to move (" << SizeText(plan.MoveBytes()) << ")";
+  if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
+  if (gone > 0) std::cout << ", " << gone << " gone since the search";
+  if (!made.changed.empty()) std::cout << ", " << made.changed.size() << " of another kind than the search found";
+  std::cout << ".\n";
+  if (!made.leftAloneNote.empty()) std::cout << made.leftAloneNote << ".\n";
+  std::cout << "Nothing was changed: add --trash or --move-to DIR to move them.\n";
+  return kExitDone;
+}
 
-  const bool fromInput = reportPath == "-";
-  const std::string absoluteReport = fromInput ? "" : AbsoluteNormalPath(reportPath, here);
-  if (journalPath.empty()) journalPath = NewJournalPath(here, absoluteReport);
-  TJournalHeader header;
-  header.trash = trash;
-  header.folder = moveTo;
-  header.root = report.root;
-  header.sections = report.sectionWords;
-  header.report = absoluteReport;
-  header.started = UtcTimestamp();
-
-  std::atomic<bool> stop{false};
-  const bool showProgress = !quiet && platform::IsTerminal(stderr);
-  TResolveResult result;
-  try {
-    TJournalWriter journal = TJournalWriter::Create(journalPath, header);
-    TerminalProgress progress(stderr);
-    InterruptGuard interrupts(stop);
-    result = Resolve(plan, TResolveTarget{trash, moveTo, targetHold}, TResolveContext{report.root, report.sections}, journal,
-                     showProgress ? &progress : nullptr, stop);
-  } catch (const std::exception& e) {
-    std::cerr << "pchdupes resolve: " << VisibleText(e.what()) << "; nothing was moved\n";
-    return kExitFailed;
-  }
-
+// What a move did: each patch moved or skipped, then the summary.
+int ReportMove(const TResolveResult& result, const ReportPlan& made, const ResolveOptions& options,
+               const std::string& journalPath) {
   for (const TMemberResult& member : result.members) {
     if (member.outcome == TMemberResult::Outcome::Moved) {
-      if (!quiet)
+      if (!options.quiet)
         std::cout << "moved " << VisibleText(member.path) << " -> " << VisibleText(member.destination) << "\n";
     } else if (!member.reason.empty()) {
       std::cerr << "pchdupes resolve: skipped " << VisibleText(member.path) << ": " << VisibleText(member.reason)
@@ -246,14 +229,62 @@ int ResolveMain(int argc, const char* const* argv) {
   if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleText(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
   std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << SizeText(result.MovedBytes())
-            << ") to " << (trash ? trashName : VisibleText(moveTo)) << "; " << result.SkippedCount() << " skipped";
+            << ") to " << (options.trash ? std::string(platform::kTrashName) : VisibleText(options.moveTo)) << "; "
+            << result.SkippedCount() << " skipped";
   if (result.notTried > 0) std::cout << "; " << result.notTried << " not tried";
   std::cout << ".\n";
-  if (!leftAloneNote.empty()) std::cout << leftAloneNote << ".\n";
+  if (!made.leftAloneNote.empty()) std::cout << made.leftAloneNote << ".\n";
   std::cout << "Journal: " << VisibleText(journalPath) << "\n"
             << "To put them back: pchdupes undo " << VisibleText(journalPath) << "\n";
   if (result.stopped) return kExitStopped;
   return result.Complete() ? kExitDone : kExitFailed;
+}
+
+}  // namespace
+
+int ResolveMain(int argc, const char* const* argv) {
+  ResolveOptions options;
+  if (const int status = ParseResolveArguments(argc, argv, options); status >= 0) return status;
+  const std::string here = platform::CurrentDirectory();
+  std::vector<KeepRule> rules;
+  std::shared_ptr<const TTargetHold> targetHold;
+  if (const int status = CheckResolveOptions(options, here, rules, targetHold); status >= 0) return status;
+
+  TReadReport report;
+  try {
+    report = ReadReport(options.reportPath);
+  } catch (const EBadReport& e) {
+    std::cerr << "pchdupes resolve: " << e.what() << "\n";
+    return kExitFailed;
+  }
+  // Moved into the root, the patches would be found by the next search.
+  if (!options.moveTo.empty() && LiesInFolder(options.moveTo, report.root))
+    return Usage("--move-to " + options.moveTo + ": " +
+                 (LiesInFolder(report.root, options.moveTo) ? "the search's root itself"
+                                                            : "inside the search's root " + report.root) +
+                 "; the next search would find the moved patches again: choose a folder outside it");
+  ReportPlan made = PlanReport(report, options, rules);
+  if (!made.plan.emptyProtectedFolders.empty())
+    return Usage("--protect " + made.plan.emptyProtectedFolders.front() + ": no patch of the report is in it");
+  if (!options.Acting()) return PrintPlanOnly(made, options);
+
+  const std::string absoluteReport = options.reportPath == "-" ? "" : AbsoluteNormalPath(options.reportPath, here);
+  const app::MoveJob job = app::MakeMoveJob(
+      std::move(made.plan), TResolveTarget{options.trash, options.moveTo, targetHold}, report.root, report.sections,
+      report.sectionWords, absoluteReport,
+      options.journalPath.empty() ? NewJournalPath(here, absoluteReport) : options.journalPath);
+  std::atomic<bool> stop{false};
+  const bool showProgress = !options.quiet && platform::IsTerminal(stderr);
+  TResolveResult result;
+  try {
+    TerminalProgress progress(stderr);
+    InterruptGuard interrupts(stop);
+    result = app::RunMove(job, showProgress ? &progress : nullptr, stop);
+  } catch (const std::exception& e) {
+    std::cerr << "pchdupes resolve: " << VisibleText(e.what()) << "; nothing was moved\n";
+    return kExitFailed;
+  }
+  return ReportMove(result, made, options, job.journalPath);
 }
 
 int UndoMain(int argc, const char* const* argv) {

@@ -12,14 +12,23 @@ namespace {
 struct Asking {
   const std::wstring* caption;
   const std::string* initial;
+  std::wstring browseFrom;
   std::optional<std::string> folder;
 };
 
-void Browse(HWND dialog) {
+// The shell's folder picker opens on the folder it is given.
+int CALLBACK BrowseStarted(HWND browse, UINT message, LPARAM, LPARAM from) {
+  if (message == BFFM_INITIALIZED && from != 0) ::SendMessageW(browse, BFFM_SETSELECTIONW, TRUE, from);
+  return 0;
+}
+
+void Browse(HWND dialog, const std::wstring& from) {
   BROWSEINFOW browse{};
   browse.hwndOwner = dialog;
   browse.lpszTitle = L"The folder the marked patches go into";
   browse.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  browse.lpfn = BrowseStarted;
+  browse.lParam = from.empty() ? 0 : reinterpret_cast<LPARAM>(from.c_str());
   PIDLIST_ABSOLUTE picked = ::SHBrowseForFolderW(&browse);
   if (picked == nullptr) return;
   wchar_t path[MAX_PATH] = {};
@@ -52,7 +61,7 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
       ::EndDialog(dialog, IDCANCEL);
       return TRUE;
     case IDC_FOLDER_PROMPT_BROWSE:
-      Browse(dialog);
+      Browse(dialog, asking->browseFrom);
       return TRUE;
     default:
       return FALSE;
@@ -62,8 +71,8 @@ INT_PTR CALLBACK Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 }  // namespace
 
 std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::wstring& caption,
-                                     const std::string& initial) {
-  Asking asking{&caption, &initial, std::nullopt};
+                                     const std::string& initial, const std::string& browseFrom) {
+  Asking asking{&caption, &initial, Wide(browseFrom), std::nullopt};
   if (::DialogBoxParamW(instance, MAKEINTRESOURCEW(IDD_FOLDER_PROMPT), owner, Procedure,
                         reinterpret_cast<LPARAM>(&asking)) != IDOK)
     return std::nullopt;

@@ -12,7 +12,8 @@ namespace pchdupes::win32 {
 
 // The folder chosen (UTF-8, as typed), or nothing when the user cancelled.
 // `instance` holds the dialog's template; the dialog stands over `owner`.
+// The field starts with `initial`; Browse opens on `browseFrom`.
 std::optional<std::string> AskFolder(HINSTANCE instance, HWND owner, const std::wstring& caption,
-                                     const std::string& initial);
+                                     const std::string& initial, const std::string& browseFrom);
 
 }  // namespace pchdupes::win32

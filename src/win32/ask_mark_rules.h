@@ -10,15 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "resolve/resolve_plan.h"
+#include "move_workflow.h"
 
 namespace pchdupes::win32 {
 
-struct MarkRulesChoice {
-  std::vector<KeepRule> rules{KeepRule::First};
-  std::vector<std::string> protectedFolders;
-  bool includeAllComparedMissing = false;
-};
+using MarkRulesChoice = app::MarkRules;
 
 // What the user chose, starting from `current`; nothing when cancelled.
 // `instance` holds the dialog's template; the dialog stands over `owner`.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
 #include <iterator>
 #include <memory>
 
@@ -13,15 +12,11 @@
 #include "ask_mark_rules.h"
 #include "comparison_text.h"
 #include "control_ids.h"
-#include "failure_text.h"
-#include "find/search_observer.h"
 #include "find/walk.h"
 #include "main_window_model.h"
 #include "platform/platform.h"
-#include "read/section_words.h"
 #include "report/report.h"
 #include "report/visible_text.h"
-#include "resolve/journal.h"
 #include "window_helpers.h"
 #include "window_procedure.h"
 
@@ -29,11 +24,9 @@ namespace pchdupes::win32 {
 
 namespace {
 
-// What the worker posts: a status line (lParam a std::string*), the
-// progress (wParam done, lParam total), the end of the run.
-constexpr UINT kStatusMessage = WM_APP + 10;
-constexpr UINT kProgressMessage = WM_APP + 11;
-constexpr UINT kFinishedMessage = WM_APP + 12;
+// What a workflow posts from its worker: a call to run on the window's
+// thread (lParam a std::function<void()>*).
+constexpr UINT kPostedMessage = WM_APP + 10;
 // A mark changed: the rows of group wParam show it.
 constexpr UINT kGroupChangedMessage = WM_APP + 13;
 
@@ -47,8 +40,6 @@ constexpr int kBottom = 132;
 // The smallest client area that still shows both rows of buttons side by
 // side and a few rows of the list.
 constexpr SIZE kMinimumClient = {680, 440};
-// The most problems a summary lists; the rest are counted.
-constexpr std::size_t kListedProblems = 20;
 
 struct Column {
   const wchar_t* heading;
@@ -81,13 +72,6 @@ std::string FileNameOf(const std::string& path) {
 std::string FolderOf(const std::string& path) {
   const std::size_t at = path.find_last_of("\\/");
   return at == std::string::npos ? std::string(".") : path.substr(0, at);
-}
-
-// The folder offered for a move: the root's parent as a full path. Cutting
-// the root's text at its last separator would leave "C:" for "C:\coll",
-// which names the current folder of drive C, not its root.
-std::string MoveFolderToOffer(const std::string& root) {
-  return ParentFolder(platform::AbsoluteFrom(platform::CurrentDirectory(), root));
 }
 
 // The local time of a modification, as the Linux window writes it.
@@ -127,22 +111,6 @@ std::wstring WithLineBreaks(const std::string& text) {
   return wide;
 }
 
-// Posts what a move or undo reports, made on the worker, to the window.
-class Forwarder : public SearchObserver {
-public:
-  explicit Forwarder(HWND window) : window_(window) {}
-  void Status(std::string_view line) override {
-    auto* posted = new std::string(line);
-    if (!::PostMessageW(window_, kStatusMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
-  }
-  void Progress(const SearchProgress& progress) override {
-    ::PostMessageW(window_, kProgressMessage, static_cast<WPARAM>(progress.done), static_cast<LPARAM>(progress.total));
-  }
-
-private:
-  HWND window_;
-};
-
 }  // namespace
 
 ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
@@ -153,14 +121,29 @@ ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
       if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
       return Utf8(wide);
     });
+  const app::PostToWindow post = [this](std::function<void()> call) {
+    auto* posted = new std::function<void()>(std::move(call));
+    if (window_ == nullptr || !::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted)))
+      delete posted;
+  };
+  app::MoveWorkflowView& view = *this;
+  for (std::size_t m = 0; m < std::size(models_); ++m) {
+    workflows_[m] = std::make_unique<app::MoveWorkflow>(models_[m], view, post);
+    workflows_[m]->SetJournalFolder(JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals"));
+  }
+  // Variants are chosen among by hand.
+  workflows_[1]->SetRulesOffered(false);
 }
 
 ResultsWindow::~ResultsWindow() {
-  stop_.store(true);
-  if (worker_.joinable()) worker_.join();
+  for (auto& workflow : workflows_) {
+    workflow->Stop();
+    workflow->Wait();
+  }
+  // What the workers posted and the window did not run: never run now.
   MSG message;
-  while (::PeekMessageW(&message, nullptr, kStatusMessage, kStatusMessage, PM_REMOVE))
-    delete reinterpret_cast<std::string*>(message.lParam);
+  while (::PeekMessageW(&message, nullptr, kPostedMessage, kPostedMessage, PM_REMOVE))
+    delete reinterpret_cast<std::function<void()>*>(message.lParam);
   if (font_ != nullptr) ::DeleteObject(font_);
   if (fixedFont_ != nullptr) ::DeleteObject(fixedFont_);
 }
@@ -476,11 +459,11 @@ void ResultsWindow::UpdateButtons() {
   const bool marked = model_->MarkedCount() > 0;
   const bool member = CurrentMember() >= 0;
   const auto enable = [this](int id, bool on) { ::EnableWindow(Item(id), on ? TRUE : FALSE); };
-  enable(IDC_RESULTS_MARK_BY_RULE, !running_ && !ShowsSimilar() && model_->GroupCount() > 0);
+  enable(IDC_RESULTS_MARK_BY_RULE, !running_ && Workflow().CanMarkByRule());
   enable(IDC_RESULTS_CLEAR_MARKS, !running_ && marked);
   enable(IDC_RESULTS_MOVE_TO_TRASH, !running_ && marked);
   enable(IDC_RESULTS_MOVE_TO_FOLDER, !running_ && marked);
-  enable(IDC_RESULTS_UNDO, !running_ && model_->CanUndo());
+  enable(IDC_RESULTS_UNDO, !running_ && Workflow().CanUndo());
   enable(IDC_RESULTS_OPEN, member);
   enable(IDC_RESULTS_SHOW_IN_EXPLORER, member);
   enable(IDC_RESULTS_COPY_PATH, member);
@@ -690,23 +673,11 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (reinterpret_cast<HWND>(lParam) == Item(IDC_RESULTS_COMPARE)) break;
       ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_BTNFACE));
       return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_BTNFACE));
-    case kStatusMessage: {
-      std::unique_ptr<std::string> line(reinterpret_cast<std::string*>(lParam));
-      Say(*line);
+    case kPostedMessage: {
+      const std::unique_ptr<std::function<void()>> call(reinterpret_cast<std::function<void()>*>(lParam));
+      (*call)();
       return 0;
     }
-    case kProgressMessage: {
-      HWND bar = Item(IDC_RESULTS_PROGRESS);
-      const auto done = static_cast<std::uint64_t>(wParam), total = static_cast<std::uint64_t>(lParam);
-      if (total > 0) {
-        ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) & ~LONG_PTR{PBS_MARQUEE});
-        ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(done * 1000 / total), 0);
-      }
-      return 0;
-    }
-    case kFinishedMessage:
-      Finished();
-      return 0;
     case kGroupChangedMessage:
       UpdateGroup(static_cast<std::size_t>(wParam));
       UpdateButtons();
@@ -758,15 +729,14 @@ void ResultsWindow::Command(int id, int code) {
   }
   if (code != BN_CLICKED) return;
   switch (id) {
-    case IDC_RESULTS_MARK_BY_RULE: MarkByRule(); break;
-    case IDC_RESULTS_CLEAR_MARKS:
-      Say(model_->ClearMarks());
-      UpdateAllRows();
+    case IDC_RESULTS_MARK_BY_RULE: Workflow().MarkByRule(); break;
+    case IDC_RESULTS_CLEAR_MARKS: Workflow().ClearMarks(); break;
+    case IDC_RESULTS_MOVE_TO_TRASH: Workflow().MoveToTrash(); break;
+    case IDC_RESULTS_MOVE_TO_FOLDER: Workflow().MoveToFolder(); break;
+    case IDC_RESULTS_UNDO: Workflow().Undo(); break;
+    case IDC_RESULTS_STOP:
+      for (auto& workflow : workflows_) workflow->Stop();
       break;
-    case IDC_RESULTS_MOVE_TO_TRASH: Move(true); break;
-    case IDC_RESULTS_MOVE_TO_FOLDER: Move(false); break;
-    case IDC_RESULTS_UNDO: Undo(); break;
-    case IDC_RESULTS_STOP: stop_.store(true); break;
     case IDC_RESULTS_OPEN: OpenCurrent(); break;
     case IDC_RESULTS_SHOW_IN_EXPLORER: ShowCurrentInExplorer(); break;
     case IDC_RESULTS_COPY_PATH: CopyCurrentPath(); break;
@@ -882,44 +852,73 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
   }
 }
 
-void ResultsWindow::MarkByRule() {
-  MarkRulesChoice current{rules_, protectedFolders_, includeAllComparedMissing_};
-  const std::optional<MarkRulesChoice> choice = AskMarkRules(instance_, window_, current);
-  if (!choice) return;
-  rules_ = choice->rules;
-  protectedFolders_ = choice->protectedFolders;
-  includeAllComparedMissing_ = choice->includeAllComparedMissing;
-  Say(model_->MarkByRules(rules_, protectedFolders_, includeAllComparedMissing_));
-  UpdateAllRows();
+void ResultsWindow::ShowRunning(bool running) {
+  running_ = running;
+  HWND bar = Item(IDC_RESULTS_PROGRESS);
+  if (running) {
+    ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
+    ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
+  } else {
+    ::SendMessageW(bar, PBM_SETMARQUEE, FALSE, 0);
+  }
+  UpdateButtons();
+  if (running) return;
+  // The button pressed was disabled while the work ran, which took the
+  // focus with it: without a focus, Tab and Escape do nothing. (A window
+  // the user went to meanwhile keeps its own.)
+  HWND focus = ::GetFocus();
+  if (::GetActiveWindow() == window_ && (focus == nullptr || !::IsChild(window_, focus) || !::IsWindowEnabled(focus)))
+    ::SetFocus(Item(IDC_RESULTS_LIST));
 }
 
-void ResultsWindow::Move(bool trash) {
-  if (running_ || model_->MarkedCount() == 0) return;
-  std::string folder;
-  if (!trash) {
-    const std::optional<std::string> chosen =
-        AskFolder(instance_, window_, L"Move the marked patches into", MoveFolderToOffer(model_->Groups().root));
-    if (!chosen) return;
-    folder = AbsoluteNormalPath(*chosen, platform::CurrentDirectory());
-  }
-  const std::string where = trash ? "to " + std::string(platform::kTrashName) : "into " + VisibleText(folder);
-  const std::size_t count = model_->MarkedCount();
-  const std::size_t hidden = model_->MarkedHidden();
-  const std::wstring question = Wide(model_->MoveQuestion(where));
-  const std::wstring details = Wide(model_->MoveDetails());
-  const std::wstring moveAll = hidden > 0 ? L"Move all " + std::to_wstring(count) : std::wstring(L"Move");
-  const std::wstring moveShown = L"Move the " + std::to_wstring(count - hidden) + L" shown";
+void ResultsWindow::ShowProgress(std::uint64_t done, std::uint64_t total) {
+  if (total == 0) return;
+  HWND bar = Item(IDC_RESULTS_PROGRESS);
+  ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) & ~LONG_PTR{PBS_MARQUEE});
+  ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(done * 1000 / total), 0);
+}
+
+void ResultsWindow::MarksChanged() { UpdateAllRows(); }
+
+void ResultsWindow::ListChanged() {
+  FillList();
+  ShowTexts();
+  ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
+}
+
+void ResultsWindow::ShowProblems(const app::ActionEnd& end) {
+  std::string listed = end.headline + ":\n";
+  for (const std::string& line : end.listed) listed += "\n" + line;
+  MessageBoxOver(window_, Wide(end.status + "\n\n" + listed), Wide(end.title).c_str(), MB_OK | MB_ICONWARNING);
+}
+
+std::optional<app::MarkRules> ResultsWindow::AskMarkRules(const app::MarkRules& current) {
+  return win32::AskMarkRules(instance_, window_, current);
+}
+
+std::optional<std::string> ResultsWindow::AskFolder(const std::string& startIn, const std::string& offer) {
+  return win32::AskFolder(instance_, window_, L"Move the marked patches into", offer, startIn);
+}
+
+bool ResultsWindow::AskToGoAhead(const std::string& caption, const std::string& question) {
+  return MessageBoxOver(window_, Wide(question), Wide(caption).c_str(),
+                        MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK;
+}
+
+app::MoveAnswer ResultsWindow::AskToMove(const app::MoveQuestionText& asked) {
+  const std::wstring question = Wide(asked.question), details = Wide(asked.details);
+  const std::wstring caption = Wide(asked.caption);
+  const std::wstring moveAll = Wide(asked.moveAll), moveShown = Wide(asked.moveShown);
   constexpr int kMoveShown = 100;
   std::vector<TASKDIALOG_BUTTON> buttons = {{IDYES, moveAll.c_str()}};
-  if (hidden > 0 && hidden < count) buttons.push_back({kMoveShown, moveShown.c_str()});
+  if (!asked.moveShown.empty()) buttons.push_back({kMoveShown, moveShown.c_str()});
   TASKDIALOGCONFIG confirm{};
   confirm.cbSize = sizeof confirm;
   confirm.hwndParent = window_;
   confirm.hInstance = instance_;
   confirm.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
   confirm.dwCommonButtons = TDCBF_CANCEL_BUTTON;
-  const wchar_t* caption = ShowsSimilar() ? L"Move similar patches" : L"Move duplicates";
-  confirm.pszWindowTitle = caption;
+  confirm.pszWindowTitle = caption.c_str();
   confirm.pszMainIcon = TD_INFORMATION_ICON;
   confirm.pszMainInstruction = question.c_str();
   confirm.pszContent = details.c_str();
@@ -929,109 +928,13 @@ void ResultsWindow::Move(bool trash) {
   int pressed = IDCANCEL;
   if (FAILED(::TaskDialogIndirect(&confirm, &pressed, nullptr, nullptr))) {
     // Without the task dialog (an older comctl32): a plain question.
-    pressed = MessageBoxOver(window_, question + L"\n\n" + details, caption,
+    pressed = MessageBoxOver(window_, question + L"\n\n" + details, caption.c_str(),
                              MB_OKCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION) == IDOK
                   ? IDYES
                   : IDCANCEL;
   }
-  if (pressed != IDYES && pressed != kMoveShown) return;
-  const std::vector<bool> shownOnly = model_->MarkedShown();
-  const std::vector<bool>* only = pressed == kMoveShown ? &shownOnly : nullptr;
-
-  const std::string journals = JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals");
-  try {
-    platform::MakeDirectories(journals);
-  } catch (...) {
-    Say(model_->MoveFailed(app::FailureText(std::current_exception())).text);
-    return;
-  }
-  TResolvePlan plan = model_->Plan(only);
-  for (TPlanGroup& group : plan.groups)
-    for (TPlanMember& member : group.members) member.path = platform::AbsolutePath(member.path);
-  TResolveContext context{platform::AbsolutePath(model_->Groups().root), model_->Sections()};
-  TJournalHeader header;
-  header.trash = trash;
-  header.folder = folder;
-  header.root = context.root;
-  for (std::string_view word : SectionWordsOf(model_->Sections())) header.sections.emplace_back(word);
-  header.started = UtcTimestamp();
-  model_->MoveStarting(only);
-  journalPath_ = NewJournalPath(journals, "");
-
-  StartWorker([plan = std::move(plan), target = TResolveTarget{trash, folder, nullptr}, context = std::move(context),
-               header = std::move(header),
-               journal = journalPath_](SearchObserver* observer, const std::atomic<bool>& stop) {
-    TJournalWriter writer = TJournalWriter::Create(journal, header);
-    return Resolve(plan, target, context, writer, observer, stop);
-  });
-}
-
-void ResultsWindow::Undo() {
-  if (running_ || !model_->CanUndo()) return;
-  StartWorker([journal = model_->UndoJournal()](SearchObserver* observer, const std::atomic<bool>& stop) {
-    return pchdupes::Undo(journal, observer, stop);
-  });
-}
-
-void ResultsWindow::StartWorker(WorkerTask task) {
-  if (worker_.joinable()) worker_.join();
-  running_ = true;
-  runningModel_ = model_;
-  stop_.store(false);
-  outcome_ = std::monostate{};
-  HWND bar = Item(IDC_RESULTS_PROGRESS);
-  ::SetWindowLongPtrW(bar, GWL_STYLE, ::GetWindowLongPtrW(bar, GWL_STYLE) | PBS_MARQUEE);
-  ::SendMessageW(bar, PBM_SETMARQUEE, TRUE, 50);
-  UpdateButtons();
-  worker_ = std::thread([this, task = std::move(task)] {
-    Forwarder forwarder(window_);
-    try {
-      outcome_ = task(&forwarder, stop_);
-    } catch (...) {
-      outcome_ = app::FailureText(std::current_exception());
-    }
-    ::PostMessageW(window_, kFinishedMessage, 0, 0);
-  });
-}
-
-void ResultsWindow::Finished() {
-  if (worker_.joinable()) worker_.join();
-  running_ = false;
-  ::SendMessageW(Item(IDC_RESULTS_PROGRESS), PBM_SETMARQUEE, FALSE, 0);
-  app::ResultsModel::Summary summary;
-  // A new result may have come while the move ran: the outcome is the
-  // marks' model's.
-  app::ResultsModel& model = *runningModel_;
-  std::wstring title = &model == &models_[1] ? L"Moved similar patches" : L"Moved duplicates";
-  if (const auto* failure = std::get_if<std::string>(&outcome_)) {
-    summary = model.MoveFailed(failure->empty() ? "the work was stopped" : *failure);
-    title = L"Nothing was done";
-  } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome_)) {
-    summary = model.MoveEnded(*resolved, journalPath_);
-  } else if (const auto* undone = std::get_if<TUndoResult>(&outcome_)) {
-    summary = model.UndoEnded(*undone);
-    title = L"Undo";
-  }
-  outcome_ = std::monostate{};
-  FillList();
-  ShowTexts();
-  ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
-  // The button pressed was disabled while the work ran, which took the
-  // focus with it: without a focus, Tab and Escape do nothing. (A window
-  // the user went to meanwhile keeps its own.)
-  HWND focus = ::GetFocus();
-  if (::GetActiveWindow() == window_ && (focus == nullptr || !::IsChild(window_, focus) || !::IsWindowEnabled(focus)))
-    ::SetFocus(Item(IDC_RESULTS_LIST));
-  Say(summary.text);
-  if (summary.problems.empty()) return;
-  std::string listed = summary.problems.size() == 1
-                           ? "1 patch was left where it is:\n"
-                           : std::to_string(summary.problems.size()) + " patches were left where they are:\n";
-  for (std::size_t i = 0; i < summary.problems.size() && i < kListedProblems; ++i)
-    listed += "\n" + summary.problems[i];
-  if (summary.problems.size() > kListedProblems)
-    listed += "\n... and " + std::to_string(summary.problems.size() - kListedProblems) + " more.";
-  MessageBoxOver(window_, Wide(summary.text + "\n\n" + listed), title.c_str(), MB_OK | MB_ICONWARNING);
+  if (pressed == kMoveShown) return app::MoveAnswer::ShownOnly;
+  return pressed == IDYES ? app::MoveAnswer::All : app::MoveAnswer::Cancel;
 }
 
 void ResultsWindow::Say(const std::string& message) {

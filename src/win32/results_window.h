@@ -12,25 +12,22 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <variant>
 #include <vector>
 
-#include "find/search_observer.h"
+#include "move_workflow.h"
 #include "results_model.h"
 #include "search_result.h"
 
 namespace pchdupes::win32 {
 
-class ResultsWindow {
+class ResultsWindow : private app::MoveWorkflowView {
 public:
   explicit ResultsWindow(HINSTANCE instance);
   // Stops a move in progress and waits for it.
-  ~ResultsWindow();
+  ~ResultsWindow() override;
   ResultsWindow(const ResultsWindow&) = delete;
   ResultsWindow& operator=(const ResultsWindow&) = delete;
 
@@ -89,20 +86,19 @@ private:
   long long CurrentMember() const;
   void CompareCurrent();
 
-  void MarkByRule();
-  void Move(bool trash);
-  void Undo();
-  // How a move or undo ended: not yet, what it did, or why it failed.
-  using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, std::string>;
-  // A move or undo as the worker runs it, reporting to the observer and
-  // looking at the stop flag; what it throws ends it as a failure.
-  using WorkerTask = std::function<Outcome(SearchObserver* observer, const std::atomic<bool>& stop)>;
-  // Runs the task on the worker, the window busy meanwhile (the buttons
-  // off, the progress bar moving); its end comes back to the window as
-  // Finished.
-  void StartWorker(WorkerTask task);
-  // A move or undo ended on the worker; its outcome is in outcome_.
-  void Finished();
+  // The workflow of the list on show: its marks, moves and Undo.
+  app::MoveWorkflow& Workflow() { return *workflows_[shown_]; }
+  // What the workflows show and ask.
+  void ShowStatus(const std::string& line) override { Say(line); }
+  void ShowRunning(bool running) override;
+  void ShowProgress(std::uint64_t done, std::uint64_t total) override;
+  void MarksChanged() override;
+  void ListChanged() override;
+  void ShowProblems(const app::ActionEnd& end) override;
+  std::optional<app::MarkRules> AskMarkRules(const app::MarkRules& current) override;
+  std::optional<std::string> AskFolder(const std::string& startIn, const std::string& offer) override;
+  bool AskToGoAhead(const std::string& caption, const std::string& question) override;
+  app::MoveAnswer AskToMove(const app::MoveQuestionText& question) override;
   void Say(const std::string& message);
 
   // The selected patch's path while it is still on the disk; nothing when
@@ -142,18 +138,10 @@ private:
   int sortColumn_ = -1;
   bool sortAscending_ = true;
 
-  // The move or undo on its own thread.
-  std::thread worker_;
+  // One per model, each acting on its marks; one works at a time, and the
+  // list shows its model meanwhile.
+  std::unique_ptr<app::MoveWorkflow> workflows_[2];
   bool running_ = false;
-  // The model whose marks the move or undo acts on.
-  app::ResultsModel* runningModel_ = nullptr;
-  std::atomic<bool> stop_{false};
-  Outcome outcome_;
-  std::string journalPath_;
-
-  std::vector<KeepRule> rules_{KeepRule::First};
-  std::vector<std::string> protectedFolders_;
-  bool includeAllComparedMissing_ = false;
 };
 
 }  // namespace pchdupes::win32

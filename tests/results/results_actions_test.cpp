@@ -22,14 +22,18 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <string_view>
+#include <thread>
 #include <memory>
 
 #include "duplicate_tree_model.h"
 #include "find/search.h"
 #include "next_dialog.h"
 #include "mark_rules_dialog.h"
+#include "move_workflow.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
 #include "results/results_window.h"
@@ -73,6 +77,8 @@ private slots:
   void undoAfterANewSearchBringsThePatchesBackIntoTheList();
   void aMoveWithAFilterSaysWhatItHidesAndCanMoveOnlyTheShown();
   void markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFoldersAndLinks();
+  void markByRuleRunsOnTheWorkerAndStopMarksNothing();
+  void aTargetFolderNotThereYetIsOfferedToBeMade();
 
 private:
   std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
@@ -93,6 +99,11 @@ private:
   void Click(const char* button) { window_->findChild<QPushButton*>(button)->click(); }
   void WaitForTheMoves() {
     QTRY_VERIFY_WITH_TIMEOUT(!window_->Resolving()->Running(), 20000);
+  }
+  // Mark by rule looks at the files on a worker; the marks come when it ends.
+  void MarkByRule() {
+    Click("ButtonMarkByRule");
+    WaitForTheMoves();
   }
 
   std::unique_ptr<TempDir> trashHome_;
@@ -212,7 +223,7 @@ void ResultsActionsTest::markByRuleChoosesTheKeeperAndProtects() {
         QString::fromStdString(Bank("Bank A")));
     dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
   });
-  Click("ButtonMarkByRule");
+  MarkByRule();
   // Bank A is protected: both of its patches stay; the Lead copy goes, and
   // of the Pads the two outside Bank A go.
   QCOMPARE(Keep(Bank("Bank A/Lead.pch")), QString("keep (protected)"));
@@ -235,7 +246,7 @@ void ResultsActionsTest::markByRuleChoosesTheKeeperAndProtects() {
       if (rules->item(row)->text().contains("longest")) rules->item(row)->setCheckState(Qt::Checked);
     dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
   });
-  Click("ButtonMarkByRule");
+  MarkByRule();
   QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("keep"));
   QCOMPARE(Keep(Bank("Bank A/Pad.pch")), QString("move"));
   QCOMPARE(Keep(Bank("Bank B/Lead copy.pch")), QString("keep"));
@@ -587,7 +598,7 @@ void ResultsActionsTest::markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFol
       dialog->findChild<QCheckBox*>("CheckIncludeAllComparedMissing")->setChecked(includeEmpty);
       dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
     });
-    Click("ButtonMarkByRule");
+    MarkByRule();
   };
   markByRule(false);
   QCOMPARE(Keep(Bank("Empty/a.pch")), QString("keep"));
@@ -601,6 +612,83 @@ void ResultsActionsTest::markByRuleSkipsGroupsWithoutComparedSectionsAndKnowsFol
 
   markByRule(true);
   QCOMPARE(Keep(Bank("Empty/b.pch")), QString("move"));
+}
+
+void ResultsActionsTest::markByRuleRunsOnTheWorkerAndStopMarksNothing() {
+  Search();
+  Window();
+  Mark(Bank("Bank B/Lead copy.pch"), true);
+  // The worker waits at its first look at the stop flag until let go.
+  std::atomic<bool> reached{false}, release{false};
+  window_->Resolving()->Workflow().SetWorkerHook([&](std::string_view point) {
+    if (point != "rules") return;
+    reached.store(true);
+    while (!release.load()) std::this_thread::yield();
+  });
+  auto accept = [](QWidget* dialog) {
+    dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
+  };
+  OnNextDialog("MarkRulesDialog", accept);
+  Click("ButtonMarkByRule");
+  QTRY_VERIFY(reached.load());
+  // Meanwhile the window takes no action on the list, and offers Stop.
+  QVERIFY(!Tree()->isEnabled());
+  QVERIFY(!window_->findChild<QPushButton*>("ButtonMarkByRule")->isEnabled());
+  QVERIFY(!window_->findChild<QPushButton*>("ButtonMoveToTrash")->isEnabled());
+  QVERIFY(window_->findChild<QPushButton*>("ButtonStopResolve")->isVisible());
+  QVERIFY(window_->findChild<QProgressBar*>("ProgressResolve")->isVisible());
+  Click("ButtonStopResolve");
+  release.store(true);
+  WaitForTheMoves();
+  QVERIFY2(Status().startsWith("Stopped"), qPrintable(Status()));
+  // The marks are as they were before.
+  QCOMPARE(Model()->MarkedCount(), 1);
+  QCOMPARE(Keep(Bank("Bank B/Lead copy.pch")), QString("move"));
+  QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays"));
+  QVERIFY(Tree()->isEnabled());
+  QVERIFY(!window_->findChild<QPushButton*>("ButtonStopResolve")->isVisible());
+
+  window_->Resolving()->Workflow().SetWorkerHook(nullptr);
+  OnNextDialog("MarkRulesDialog", accept);
+  MarkByRule();
+  QVERIFY2(Status().startsWith("Marked 3 patches"), qPrintable(Status()));
+}
+
+void ResultsActionsTest::aTargetFolderNotThereYetIsOfferedToBeMade() {
+  Search();
+  Window();
+  Mark(Bank("Bank B/Lead copy.pch"), true);
+  const std::string target = dir_->str() + "/moved/new";
+  auto chooseTarget = [&](QWidget* dialog) {
+    auto* choose = static_cast<QFileDialog*>(dialog);
+    // It opens in the search's root, not in the working folder.
+    QCOMPARE(QFileInfo(choose->directory().absolutePath()).canonicalFilePath(),
+             QFileInfo(QString::fromStdString(dir_->str() + "/bank")).canonicalFilePath());
+    choose->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(target));
+    static_cast<QDialog*>(choose)->accept();
+  };
+  QString asked;
+  OnNextDialog("DialogMoveToFolder", chooseTarget);
+  OnNextDialog("MessageMakeFolder", [&](QWidget* box) {
+    asked = static_cast<QMessageBox*>(box)->text();
+    Answer(box, QMessageBox::Cancel);
+  });
+  Click("ButtonMoveToFolder");
+  QTRY_VERIFY(!asked.isEmpty());
+  QVERIFY2(asked.contains(QString::fromStdString(target) + " does not exist yet"), qPrintable(asked));
+  // No: nothing is made, nothing moves.
+  QVERIFY(!window_->Resolving()->Running());
+  QVERIFY(!fs::exists(dir_->str() + "/moved"));
+  QVERIFY(Exists(Bank("Bank B/Lead copy.pch")));
+
+  OnNextDialog("DialogMoveToFolder", chooseTarget);
+  OnNextDialog("MessageMakeFolder", [&](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  OnNextDialog("MessageConfirmMove", [&](QWidget* box) { Answer(box, QMessageBox::Yes); });
+  Click("ButtonMoveToFolder");
+  QTRY_VERIFY(window_->Resolving()->Running() || !window_->Resolving()->LastJournal().empty());
+  WaitForTheMoves();
+  QVERIFY2(Status().startsWith("Moved 1 patch ("), qPrintable(Status()));
+  QCOMPARE(ReadFile(target + "/Bank B/Lead copy.pch"), lead_);
 }
 
 QTEST_MAIN(ResultsActionsTest)

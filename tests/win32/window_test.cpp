@@ -1022,6 +1022,42 @@ TEST(WindowTest, ResultsWindowOffersTheDrivesRootForARootBelowIt) {
   for (const char* name : {"a.pch", "b.pch"}) EXPECT_TRUE(std::filesystem::exists(root / name)) << name;
 }
 
+// A folder typed that is not there yet: the window asks whether to make
+// it, and the move makes it.
+TEST(WindowTest, ResultsWindowOffersToMakeAFolderNotThereYet) {
+  TempDir tree;
+  for (const char* name : {"Bank\\a.pch", "Bank\\b.pch"}) tree.Write(name, kTwin);
+  TempDir target;
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  ASSERT_EQ(list.Rows(), 3);
+  list.Check(list.Find("    b.pch"), true);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
+  const std::wstring into = Wide(target / "new\\deeper");
+  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
+  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
+  HWND make = program.WaitForMessageBox("Make the folder");
+  ASSERT_NE(make, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(NativePath(target / "new")));
+  ::PostMessageW(make, WM_COMMAND, IDOK, 0);
+  HWND confirm = program.WaitForMessageBox("Move duplicates");
+  ASSERT_NE(confirm, nullptr);
+  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 1 patch (")) << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_EQ(ReadFile(target / "new\\deeper\\Bank\\b.pch"), kTwin);
+  EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\b.pch")));
+}
+
 // The Similar tab: the variants of one patch, each with its distance to
 // the group's first patch, marked by hand, moved and put back.
 TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {

@@ -91,6 +91,17 @@ QString DuplicateTreeModel::MarkByRules(const std::vector<KeepRule>& rules,
   return QString::fromStdString(said);
 }
 
+void DuplicateTreeModel::MarksApplied() {
+  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  emit MarksChanged();
+}
+
+void DuplicateTreeModel::GroupsChanged() {
+  TakeGroups();
+  endResetModel();
+  emit MarksChanged();
+}
+
 TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const { return model_.Plan(only); }
 
 qsizetype DuplicateTreeModel::KeeperOf(qsizetype group) const {

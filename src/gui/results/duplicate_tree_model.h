@@ -78,6 +78,11 @@ public:
   app::ResultsModel::Summary MoveFailed(const std::string& why) { return model_.MoveFailed(why); }
   app::ResultsModel::Summary MoveEnded(const TResolveResult& result, const std::string& journal);
   app::ResultsModel::Summary UndoEnded(const TUndoResult& result);
+  // The shared model's marks, or its groups, were changed from outside:
+  // the rows follow. A change of groups is bracketed by the two calls.
+  void MarksApplied();
+  void GroupsChanging() { beginResetModel(); }
+  void GroupsChanged();
 
   // The shared model: the filter and the texts the windows show are its.
   app::ResultsModel& Shared() { return model_; }

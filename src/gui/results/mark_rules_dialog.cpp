@@ -77,7 +77,7 @@ MarkRulesDialog::MarkRulesDialog(QWidget* parent) : QDialog(parent) {
   auto* remove = new QPushButton(tr("&Remove"), protectBox);
   remove->setObjectName("ButtonRemoveProtected");
   connect(add, &QPushButton::clicked, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Protect a folder"), QString(),
+    const QString folder = QFileDialog::getExistingDirectory(this, tr("Protect a folder"), dialogFolder_,
                                                              QFileDialog::DontUseNativeDialog);
     if (!folder.isEmpty()) AddProtectedFolder(folder);
   });

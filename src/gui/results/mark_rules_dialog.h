@@ -33,6 +33,8 @@ public:
   void SetProtectedFolders(const std::vector<std::string>& folders);
   // Adds a folder without asking; the Add button asks with a folder dialog.
   void AddProtectedFolder(const QString& folder);
+  // Where the folder dialog opens.
+  void SetDialogFolder(const QString& folder) { dialogFolder_ = folder; }
 
 private:
   void MoveRule(int by);
@@ -41,6 +43,7 @@ private:
   QListWidget* rules_;
   QListWidget* protected_;
   QCheckBox* includeEmpty_;
+  QString dialogFolder_;
 };
 
 }  // namespace pchdupes::results

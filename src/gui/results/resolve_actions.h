@@ -1,15 +1,17 @@
-// The results window's part in acting on duplicates: marking by rule,
-// moving the marked patches to the Trash or into a folder through the
-// core's resolve (checked and journalled), its progress and stop, the
-// summary of what was skipped and why, and Undo of the last action.
+// The results window's buttons that act on the marks: Mark by rule, Clear
+// marks, the moves to the Trash or into a folder, Undo, and the progress
+// bar and Stop of the work they start. What they do is the move workflow's
+// (src/app); this binds it to the widgets and the message boxes.
 #pragma once
 
 #include <QObject>
 #include <QString>
 
-#include <vector>
+#include <optional>
+#include <string>
 
 #include "duplicate_tree_model.h"
+#include "move_workflow.h"
 
 class QHBoxLayout;
 class QProgressBar;
@@ -18,9 +20,7 @@ class QWidget;
 
 namespace pchdupes::results {
 
-class ResolveRun;
-
-class ResolveActions : public QObject {
+class ResolveActions : public QObject, private app::MoveWorkflowView {
   Q_OBJECT
 
 public:
@@ -30,16 +30,16 @@ public:
   ResolveActions(QWidget* window, DuplicateTreeModel* groups, QHBoxLayout* marking, QHBoxLayout* moving);
 
   // Where the journals go; by default the per-user data folder's "journals".
-  void SetJournalFolder(const QString& folder) { journalFolder_ = folder; }
+  void SetJournalFolder(const QString& folder);
   QString JournalFolder() const;
   // The journal of the last action, which Undo puts back.
   const std::string& LastJournal() const { return groups_->Shared().UndoJournal(); }
   // Whether Undo has a move to put back.
   bool CanUndo() const { return groups_->Shared().CanUndo(); }
-  bool Running() const;
-  // Whether "Mark by rule" is offered (it is at first). Rules that keep one
-  // patch of a group suit copies; variants are chosen among by hand.
+  bool Running() const { return workflow_.Running(); }
+  // Whether "Mark by rule" is offered (it is at first).
   void SetRulesOffered(bool offered);
+  app::MoveWorkflow& Workflow() { return workflow_; }
 
   // A new result: the marks start empty, and Undo's journal stays; what it
   // puts back then joins the new list (when it compared the same sections
@@ -49,21 +49,28 @@ public:
 signals:
   // A line for the window's status.
   void Said(const QString& message);
-  // A resolve or undo started or ended: the window disables or enables the
-  // rest of itself.
+  // Work started or ended: the window disables or enables the rest of
+  // itself.
   void Busy(bool busy);
 
 private:
-  void MarkByRule();
-  void Move(bool trash);
-  void Undo();
-  void Finished();
   void UpdateButtons();
-  void Summarise(const QString& title, const app::ResultsModel::Summary& said);
+
+  void ShowStatus(const std::string& line) override;
+  void ShowRunning(bool running) override;
+  void ShowProgress(std::uint64_t done, std::uint64_t total) override;
+  void MarksChanged() override { groups_->MarksApplied(); }
+  void ListChanging() override { groups_->GroupsChanging(); }
+  void ListChanged() override { groups_->GroupsChanged(); }
+  void ShowProblems(const app::ActionEnd& end) override;
+  std::optional<app::MarkRules> AskMarkRules(const app::MarkRules& current) override;
+  std::optional<std::string> AskFolder(const std::string& startIn, const std::string& offer) override;
+  bool AskToGoAhead(const std::string& caption, const std::string& question) override;
+  app::MoveAnswer AskToMove(const app::MoveQuestionText& question) override;
 
   QWidget* window_;
   DuplicateTreeModel* groups_;
-  ResolveRun* run_;
+  app::MoveWorkflow workflow_;
 
   QPushButton* markByRule_;
   QPushButton* clearMarks_;
@@ -72,12 +79,6 @@ private:
   QPushButton* undo_;
   QProgressBar* progress_;
   QPushButton* stop_;
-
-  QString journalFolder_;
-  bool rulesOffered_ = true;
-  std::vector<KeepRule> rules_{KeepRule::First};
-  std::vector<std::string> protectedFolders_;
-  bool includeAllComparedMissing_ = false;
 };
 
 }  // namespace pchdupes::results

@@ -1,0 +1,430 @@
+// The move workflow with no window: a fake view answers its questions and
+// records what it shows, and the window's thread is the test's, which runs
+// what the worker posts. Over small trees of files.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "find/walk.h"
+#include "move_workflow.h"
+#include "platform/platform.h"
+#include "read/section_set.h"
+#include "resolve/journal.h"
+#include "results_model.h"
+#include "test_tree.h"
+
+using namespace pchdupes;
+using namespace pchdupes::app;
+using pchdupes::testing::Exists;
+using pchdupes::testing::PatchText;
+using pchdupes::testing::ReadFile;
+using pchdupes::testing::TempDir;
+
+namespace {
+
+const std::string kSound = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 12 0 \n");
+
+TSectionSet AllSections() { return TSectionSet(0xFFFF); }
+
+// A patch of a sound of its own, one per number.
+std::string SoundNumber(std::size_t n) {
+  return PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 " + std::to_string(n % 128) + " " +
+                                                         std::to_string(n / 128) + " 12 0 \n");
+}
+
+// The window's thread: what the worker posts waits here until the test
+// runs it.
+class PostQueue {
+public:
+  PostToWindow Poster() {
+    return [this](std::function<void()> call) {
+      {
+        std::lock_guard lock(mutex_);
+        calls_.push_back(std::move(call));
+      }
+      posted_.notify_all();
+    };
+  }
+  void RunUntil(const std::function<bool()>& done) {
+    while (!done()) {
+      std::function<void()> call;
+      {
+        std::unique_lock lock(mutex_);
+        posted_.wait(lock, [this] { return !calls_.empty(); });
+        call = std::move(calls_.front());
+        calls_.pop_front();
+      }
+      call();
+    }
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> calls_;
+};
+
+class FakeView : public MoveWorkflowView {
+public:
+  void ShowStatus(const std::string& line) override { status = line; }
+  void ShowRunning(bool on) override { running = on; }
+  void ShowProgress(std::uint64_t, std::uint64_t) override {}
+  void MarksChanged() override { ++marksChanged; }
+  void ListChanging() override { ++listChanging; }
+  void ListChanged() override { ++listChanged; }
+  void ShowProblems(const ActionEnd& end) override { problems = end; }
+  std::optional<MarkRules> AskMarkRules(const MarkRules&) override { return rules; }
+  std::optional<std::string> AskFolder(const std::string& startIn, const std::string& offer) override {
+    askedIn = startIn;
+    offered = offer;
+    return folder;
+  }
+  bool AskToGoAhead(const std::string&, const std::string& question) override {
+    makeQuestion = question;
+    return makeFolder;
+  }
+  MoveAnswer AskToMove(const MoveQuestionText& question) override {
+    moveQuestion = question;
+    return answer;
+  }
+
+  // The answers.
+  std::optional<MarkRules> rules = MarkRules{};
+  std::optional<std::string> folder;
+  bool makeFolder = true;
+  MoveAnswer answer = MoveAnswer::All;
+  // What was shown and asked.
+  std::string status;
+  bool running = false;
+  int marksChanged = 0, listChanging = 0, listChanged = 0;
+  std::optional<ActionEnd> problems;
+  std::string askedIn, offered, makeQuestion;
+  std::optional<MoveQuestionText> moveQuestion;
+};
+
+// A tree of `groups` groups, each of two copies of a sound of its own
+// ("Bank/g.pch" and "Copy/g.pch"), shown to a workflow.
+struct Collection {
+  TempDir dir;
+  TempDir journals;
+  std::vector<std::string> paths;
+  ResultsModel model;
+  FakeView view;
+  PostQueue queue;
+  MoveWorkflow workflow{model, view, queue.Poster()};
+
+  explicit Collection(std::size_t groups = 2) {
+    ResultGroups result;
+    result.root = dir.str();
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::string name = std::to_string(g) + ".pch";
+      const std::vector<std::string> group = {dir.Write("Bank/" + name, SoundNumber(g)),
+                                              dir.Write("Copy/" + name, SoundNumber(g))};
+      paths.insert(paths.end(), group.begin(), group.end());
+      result.AddGroup(group);
+    }
+    result.patches = paths.size();
+    model.SetResult(result, AllSections());
+    workflow.SetJournalFolder(journals / "journals");
+  }
+  void MarkCopies() {
+    for (std::size_t m = 1; m < paths.size(); m += 2) ASSERT_EQ(model.SetMarked(m, true), ResultsModel::Refusal::None);
+  }
+  void RunToTheEnd() {
+    queue.RunUntil([this] { return !workflow.Running(); });
+  }
+};
+
+// Holds the worker at a point until let go.
+class Gate {
+public:
+  MoveWorkflow::WorkerHook At(std::string_view point) {
+    return [this, point = std::string(point)](std::string_view reached) {
+      if (reached != point) return;
+      std::unique_lock lock(mutex_);
+      held_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+    };
+  }
+  void WaitUntilHeld() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return held_; });
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool held_ = false, open_ = false;
+};
+
+TEST(MoveWorkflow, AMoveIntoAFolderIsJournalledWithItsHeaderAndAbsolutePaths) {
+  Collection s;
+  s.MarkCopies();
+  TempDir target;
+  s.view.folder = target.str();
+  s.workflow.MoveToFolder();
+  ASSERT_TRUE(s.workflow.Running());
+  EXPECT_TRUE(s.view.running);
+  // The folder dialog opens in the root; the field offers the folder above it.
+  EXPECT_EQ(s.view.askedIn, s.dir.str());
+  EXPECT_EQ(s.view.offered, ParentFolder(s.dir.str()));
+  ASSERT_TRUE(s.view.moveQuestion);
+  EXPECT_EQ(s.view.moveQuestion->caption, "Move duplicates");
+  EXPECT_EQ(s.view.moveQuestion->moveAll, "Move");
+  EXPECT_EQ(s.view.moveQuestion->moveShown, "");
+  s.RunToTheEnd();
+  EXPECT_FALSE(s.view.running);
+  EXPECT_EQ(s.view.listChanging, 1);
+  EXPECT_EQ(s.view.listChanged, 1);
+  EXPECT_EQ(s.view.status.rfind("Moved 2 patches (", 0), 0u) << s.view.status;
+  EXPECT_FALSE(s.view.problems);
+  EXPECT_EQ(ReadFile(target / "Copy/0.pch"), SoundNumber(0));
+  EXPECT_FALSE(Exists(s.paths[1]));
+
+  const std::string journal = s.model.UndoJournal();
+  EXPECT_EQ(ParentFolder(journal), s.journals / "journals");
+  const TJournalContents read = ReadJournal(journal);
+  EXPECT_FALSE(read.header.trash);
+  EXPECT_EQ(read.header.folder, target.str());
+  EXPECT_EQ(read.header.root, s.dir.str());
+  EXPECT_EQ(read.header.sections, JournalSectionWords(AllSections()));
+  EXPECT_EQ(read.header.report, "");
+  // "2026-12-16T06:15:00Z"
+  ASSERT_EQ(read.header.started.size(), 20u) << read.header.started;
+  EXPECT_EQ(read.header.started.back(), 'Z');
+  ASSERT_EQ(read.entries.size(), 2u);
+  for (const TJournalEntry& entry : read.entries) EXPECT_TRUE(platform::IsAbsolutePath(entry.move.from));
+
+  s.workflow.Undo();
+  s.RunToTheEnd();
+  EXPECT_EQ(s.view.status, "Put back 2 patches; 0 could not be put back.");
+  EXPECT_EQ(ReadFile(s.paths[1]), SoundNumber(0));
+  EXPECT_EQ(s.model.GroupCount(), 2u);
+}
+
+TEST(MoveWorkflow, APlanFromTheWorkingFolderIsMadeAbsolute) {
+  // Named from the working folder; it need not exist to be named in full.
+  const std::string relative = "collection";
+  TResolvePlan plan;
+  plan.groups.resize(1);
+  plan.groups[0].members.resize(1);
+  plan.groups[0].members[0].path = JoinPath(relative, "a.pch");
+  const MoveJob job = MakeMoveJob(plan, TResolveTarget{true, "", nullptr}, relative, AllSections(), {"poly"},
+                                  "", "j.jsonl");
+  EXPECT_TRUE(job.header.trash);
+  EXPECT_TRUE(platform::IsAbsolutePath(job.context.root)) << job.context.root;
+  EXPECT_EQ(job.header.root, job.context.root);
+  EXPECT_TRUE(platform::IsAbsolutePath(job.plan.groups[0].members[0].path));
+  EXPECT_EQ(job.header.sections, std::vector<std::string>{"poly"});
+  // What is absolute already stays as it was given, byte for byte.
+  const MoveJob given = MakeMoveJob(job.plan, TResolveTarget{true, "", nullptr}, job.context.root, AllSections(),
+                                    {}, "/r.json", "j.jsonl");
+  EXPECT_EQ(given.plan.groups[0].members[0].path, job.plan.groups[0].members[0].path);
+  EXPECT_EQ(given.header.report, "/r.json");
+}
+
+// The reasons after a move are listed up to one limit, the rest counted.
+TEST(MoveWorkflow, ProblemsAreListedUpToOneLimit) {
+  struct Case {
+    const char* name;
+    std::size_t skipped;
+    const char* headline;
+    std::size_t listed;  // lines, with the one that counts the rest
+    const char* last;
+  };
+  const Case cases[] = {
+      {"none", 0, "", 0, ""},
+      {"one", 1, "1 patch was left where it is", 1, ""},
+      {"at the limit", kListedProblems, "20 patches were left where they are", kListedProblems, ""},
+      {"past the limit", kListedProblems + 2, "22 patches were left where they are", kListedProblems + 1,
+       "... and 2 more."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Collection s(kListedProblems + 2);
+    s.MarkCopies();
+    // No longer duplicates of the patches their groups keep.
+    for (std::size_t g = 0; g < c.skipped; ++g) s.dir.Write("Copy/" + std::to_string(g) + ".pch", SoundNumber(g + 500));
+    s.view.folder = s.dir.str() + "-moved";
+    s.workflow.MoveToFolder();
+    s.RunToTheEnd();
+    if (c.skipped == 0) {
+      EXPECT_FALSE(s.view.problems);
+      continue;
+    }
+    ASSERT_TRUE(s.view.problems);
+    EXPECT_EQ(s.view.problems->title, "Moved duplicates");
+    EXPECT_EQ(s.view.problems->status, s.view.status);
+    EXPECT_EQ(s.view.problems->problems, c.skipped);
+    EXPECT_EQ(s.view.problems->headline, c.headline);
+    ASSERT_EQ(s.view.problems->listed.size(), c.listed);
+    EXPECT_NE(s.view.problems->listed.front().find("0.pch: "), std::string::npos) << s.view.problems->listed.front();
+    if (*c.last != '\0') {
+      EXPECT_EQ(s.view.problems->listed.back(), c.last);
+    }
+    for (std::size_t g = 0; g < c.skipped; ++g) EXPECT_TRUE(Exists(s.dir / ("Copy/" + std::to_string(g) + ".pch")));
+  }
+}
+
+TEST(MoveWorkflow, StopBeforeTheMovesMovesNothingAndUndoStaysPossible) {
+  Collection s;
+  s.MarkCopies();
+  Gate gate;
+  s.workflow.SetWorkerHook(gate.At("move"));
+  s.view.folder = s.dir.str() + "-moved";
+  s.workflow.MoveToFolder();
+  gate.WaitUntilHeld();
+  EXPECT_TRUE(s.view.running);
+  s.workflow.Stop();
+  gate.Open();
+  s.RunToTheEnd();
+  EXPECT_EQ(s.view.status.rfind("Stopped. Moved 0 patches", 0), 0u) << s.view.status;
+  for (const std::string& path : s.paths) EXPECT_TRUE(Exists(path)) << path;
+  // Its journal is the one Undo reads: it holds nothing to put back.
+  EXPECT_TRUE(s.workflow.CanUndo());
+  EXPECT_EQ(s.model.MarkedCount(), 2u);
+}
+
+TEST(MoveWorkflow, MarkByRuleLooksAtTheFilesOnTheWorkerAndStopMarksNothing) {
+  Collection s;
+  ASSERT_EQ(s.model.SetMarked(1, true), ResultsModel::Refusal::None);
+  s.view.rules = MarkRules{{KeepRule::First}, {}, false};
+  Gate gate;
+  s.workflow.SetWorkerHook(gate.At("rules"));
+  s.workflow.MarkByRule();
+  gate.WaitUntilHeld();
+  // Meanwhile the window's thread is free, and nothing is marked yet.
+  EXPECT_TRUE(s.workflow.Running());
+  EXPECT_TRUE(s.view.running);
+  EXPECT_FALSE(s.workflow.CanActOnMarks());
+  EXPECT_FALSE(s.workflow.CanMarkByRule());
+  EXPECT_EQ(s.model.MarkedCount(), 1u);
+  s.workflow.Stop();
+  gate.Open();
+  s.RunToTheEnd();
+  EXPECT_FALSE(s.view.running);
+  EXPECT_EQ(s.view.status, "Stopped: Mark by rule marked nothing; the marks are as they were.");
+  EXPECT_EQ(s.model.MarkedCount(), 1u);
+  EXPECT_TRUE(s.model.IsMarked(1));
+  EXPECT_EQ(s.view.marksChanged, 0);
+
+  s.workflow.SetWorkerHook(nullptr);
+  s.workflow.MarkByRule();
+  s.RunToTheEnd();
+  EXPECT_EQ(s.view.status, "Marked 2 patches to be moved (" + SizeText(SoundNumber(0).size() + SoundNumber(1).size()) +
+                               "); one or more in each group stay.");
+  EXPECT_EQ(s.view.marksChanged, 1);
+  EXPECT_TRUE(s.model.IsMarked(3));
+}
+
+TEST(MoveWorkflow, MarkByRuleOfAListThatChangedMeanwhileMarksNothing) {
+  Collection s;
+  Gate gate;
+  s.workflow.SetWorkerHook(gate.At("rules"));
+  s.workflow.MarkByRule();
+  gate.WaitUntilHeld();
+  // A new search's result arrives while the rules look at the old one.
+  ResultGroups fresh = s.model.Groups();
+  s.model.SetResult(fresh, AllSections());
+  gate.Open();
+  s.RunToTheEnd();
+  EXPECT_EQ(s.view.status, "The list changed while Mark by rule looked at it; nothing was marked.");
+  EXPECT_EQ(s.model.MarkedCount(), 0u);
+}
+
+// Many groups are looked at a batch at a time; the marks and the protected
+// folders come out as one plan of the whole list would have them.
+TEST(MoveWorkflow, MarkByRuleOverManyBatchesMarksAsOnePlanWould) {
+  Collection s(600);
+  TempDir empty;
+  // The last group's copy lies in a folder of its own, protected.
+  const std::string last = s.dir.Write("Kept/599.pch", SoundNumber(599));
+  ResultGroups groups = s.model.Groups();
+  groups.members.back() = last;
+  s.model.SetResult(groups, AllSections());
+  s.view.rules = MarkRules{{KeepRule::LongestPath}, {s.dir / "Kept", empty.str()}, false};
+  s.workflow.MarkByRule();
+  s.RunToTheEnd();
+  ResultsModel whole;
+  whole.SetResult(groups, AllSections());
+  const std::string expected = whole.MarkByRules(s.view.rules->rules, s.view.rules->protectedFolders, false);
+  EXPECT_EQ(s.view.status, expected);
+  EXPECT_NE(s.view.status.find("No patch of the list is in the protected folder " + empty.str() + "."),
+            std::string::npos)
+      << s.view.status;
+  EXPECT_EQ(s.view.status.find(s.dir / "Kept"), std::string::npos) << s.view.status;
+  for (std::size_t m = 0; m < groups.members.size(); ++m) {
+    EXPECT_EQ(s.model.IsMarked(m), whole.IsMarked(m)) << groups.members[m];
+    EXPECT_EQ(s.model.IsProtected(m), whole.IsProtected(m)) << groups.members[m];
+  }
+  EXPECT_TRUE(s.model.IsProtected(groups.members.size() - 1));
+}
+
+TEST(MoveWorkflow, AFolderNotThereYetIsOfferedToBeMadeAndAFileInTheWayIsNot) {
+  Collection s;
+  s.MarkCopies();
+  const std::string target = s.journals / "moved/new";
+  s.view.folder = target;
+
+  // No: nothing more is asked, and nothing made.
+  s.view.makeFolder = false;
+  s.workflow.MoveToFolder();
+  EXPECT_FALSE(s.workflow.Running());
+  EXPECT_EQ(s.view.makeQuestion, "The folder " + target +
+                                     " does not exist yet. Make it, with the folders above it that are missing, and "
+                                     "move the marked patches into it?");
+  EXPECT_FALSE(s.view.moveQuestion);
+  EXPECT_FALSE(Exists(s.journals / "moved"));
+
+  // Yes: the move makes it.
+  s.view.makeFolder = true;
+  s.workflow.MoveToFolder();
+  ASSERT_TRUE(s.view.moveQuestion);
+  s.RunToTheEnd();
+  EXPECT_EQ(s.view.status.rfind("Moved 2 patches", 0), 0u) << s.view.status;
+  EXPECT_EQ(ReadFile(JoinPath(target, "Copy/1.pch")), SoundNumber(1));
+
+  // A file where a folder of the path should be: said, and nothing asked.
+  Collection t;
+  t.MarkCopies();
+  t.journals.Write("file", "x");
+  t.view.folder = t.journals / "file/below";
+  t.workflow.MoveToFolder();
+  EXPECT_FALSE(t.workflow.Running());
+  EXPECT_EQ(t.view.makeQuestion, "");
+  EXPECT_FALSE(t.view.moveQuestion);
+  EXPECT_EQ(t.view.status, "Nothing was done: " + (t.journals / "file/below") + ": " + (t.journals / "file") +
+                               " is a file, not a folder.");
+}
+
+TEST(MoveWorkflow, HiddenMarksAreOfferedToStayAndTheShownOnesMoveAlone) {
+  Collection s;
+  s.MarkCopies();
+  s.model.SetFilter("0.pch");
+  s.view.answer = MoveAnswer::ShownOnly;
+  s.view.folder = s.dir.str() + "-moved";
+  s.workflow.MoveToFolder();
+  ASSERT_TRUE(s.view.moveQuestion);
+  EXPECT_EQ(s.view.moveQuestion->moveAll, "Move all 2");
+  EXPECT_EQ(s.view.moveQuestion->moveShown, "Move the 1 shown");
+  s.RunToTheEnd();
+  EXPECT_FALSE(Exists(s.paths[1]));
+  EXPECT_TRUE(Exists(s.paths[3]));
+}
+
+}  // namespace
