@@ -71,15 +71,15 @@
 #define IDC_RESULTS_REPORTS 3026
 #define IDC_RESULTS_STATUS 3027
 #define IDC_RESULTS_OPEN_REPORTS 3028
-// The list's columns, left to right.
+// The list's columns, left to right, as app::ResultColumn has them.
 #define RESULTS_COLUMN_PATCH 0
-#define RESULTS_COLUMN_KEEP 1
-#define RESULTS_COLUMN_SIZE 2
-#define RESULTS_COLUMN_MODIFIED 3
-#define RESULTS_COLUMN_FOLDER 4
+#define RESULTS_COLUMN_FOLDER 1
+#define RESULTS_COLUMN_KEEP 2
+#define RESULTS_COLUMN_SIZE 3
+#define RESULTS_COLUMN_MODIFIED 4
 #define RESULTS_COLUMN_CONTENT 5
-// On the Similar tab only.
-#define RESULTS_COLUMN_DISTANCE 6
+// "In out.txt", or on the Similar tab the distance to the group's first patch.
+#define RESULTS_COLUMN_REPORT 6
 
 // "Move to folder ...": the folder typed or picked; OK and Cancel are IDOK
 // and IDCANCEL.

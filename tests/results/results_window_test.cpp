@@ -426,8 +426,9 @@ void ResultsWindowTest::listsFailedFilesTotalsAndReportFolder() {
            "Rejected " + QFile::decodeName(Bank("Bank B/Imported.pch")) +
                ": its header's first line begins with \"Info\"");
   auto* tabs = window->findChild<QTabWidget*>("TabsResults");
+  const int errorsTab = tabs->indexOf(window->findChild<QWidget*>("TabErrors"));
   QCOMPARE(tabs->tabText(0), QString("Duplicates (2)"));
-  QCOMPARE(tabs->tabText(1), QString("Errors (1)"));
+  QCOMPARE(tabs->tabText(errorsTab), QString("Errors (1)"));
 
   errors->setCurrentIndex(errors->model()->index(0, 0));
   Click(*window, "ButtonErrorCopyPath");
@@ -531,8 +532,8 @@ void ResultsWindowTest::showsTheFoldersThatCouldNotBeRead() {
 
   // No duplicates, so the errors tab is the one on show.
   auto* tabs = window->findChild<QTabWidget*>("TabsResults");
-  QCOMPARE(tabs->currentIndex(), 1);
-  QCOMPARE(tabs->tabText(1), QString("Errors (2)"));
+  QCOMPARE(tabs->currentWidget()->objectName(), QString("TabErrors"));
+  QCOMPARE(tabs->tabText(tabs->currentIndex()), QString("Errors (2)"));
   QListView* folders = window->findChild<QListView*>("ListUnreadableFolders");
   QVERIFY(folders->isVisible());
   QCOMPARE(folders->model()->rowCount(), 1);

@@ -56,7 +56,7 @@ private slots:
   void listsTheGroupsWithEachMembersDistance();
   void aMarkedMemberMovesToAFolderAndUndoPutsItBack();
   void aMemberEditedSinceTheSearchIsRefusedWithTheReason();
-  void aSearchThatDidNotLookSaysHowTo();
+  void aSearchThatDidNotLookHasNoSimilarTab();
 
 private:
   std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
@@ -265,13 +265,12 @@ void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {
   summary->close();
 }
 
-void SimilarTabTest::aSearchThatDidNotLookSaysHowTo() {
+void SimilarTabTest::aSearchThatDidNotLookHasNoSimilarTab() {
   Search(0);
   Window();
   auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
-  QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar"));
+  QVERIFY(!tabs->isTabVisible(tabs->indexOf(Tab())));
   QVERIFY(Rows().isEmpty());
-  QVERIFY(Tab()->findChild<QLabel*>("SimilarLabelMode")->text().contains("Similar within"));
   // Duplicates are what there is to see.
   QCOMPARE(tabs->currentIndex(), 0);
 }

@@ -5,8 +5,6 @@
 #include <QGuiApplication>
 #include <QPalette>
 
-#include <algorithm>
-#include <numeric>
 #include <string_view>
 
 #include "desktop_paths.h"
@@ -79,21 +77,20 @@ void DuplicateFilterModel::Order() {
   const qsizetype members = result ? result->Members.size() : 0;
   sourceRow_.resize(static_cast<std::size_t>(members));
   rowOfSource_.resize(static_cast<std::size_t>(members));
-  for (qsizetype g = 0; result && g < result->GroupCount(); ++g) {
-    const auto first = sourceRow_.begin() + result->Starts[g];
-    const auto last = sourceRow_.begin() + result->Starts[g + 1];
-    std::iota(first, last, 0);
-    if (sortColumn_ >= 0) {
-      const QModelIndex group = tree_->index(static_cast<int>(g), 0);
-      auto key = [&](int row) { return tree_->index(row, sortColumn_, group).data(DuplicateTreeModel::SortRole); };
-      std::stable_sort(first, last, [&](int a, int b) {
-        const QPartialOrdering order = QVariant::compare(key(a), key(b));
-        return sortOrder_ == Qt::AscendingOrder ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater;
-      });
+  if (!tree_) return;
+  // The table sorts; here its order becomes the tree's rows.
+  app::ResultTable& table = tree_->Table();
+  if (sortColumn_ >= 0)
+    table.SortBy(static_cast<app::ResultColumn>(sortColumn_), sortOrder_ == Qt::AscendingOrder);
+  else
+    table.SortBy(std::nullopt);
+  for (qsizetype g = 0; g < result->GroupCount(); ++g) {
+    const auto first = static_cast<std::size_t>(result->Starts[g]);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(result->GroupSize(g)); ++r) {
+      const std::size_t member = table.MemberAt(static_cast<std::size_t>(g), r);
+      sourceRow_[first + r] = static_cast<int>(member - first);
+      rowOfSource_[member] = static_cast<int>(r);
     }
-    for (qsizetype r = 0; r < result->GroupSize(g); ++r)
-      rowOfSource_[static_cast<std::size_t>(result->Starts[g] + sourceRow_[static_cast<std::size_t>(result->Starts[g] + r)])] =
-          static_cast<int>(r);
   }
 }
 
@@ -107,7 +104,7 @@ void DuplicateFilterModel::SetFilterText(const QString& text) {
 
 void DuplicateFilterModel::Narrow() {
   // The shared model matches; the text stays with it through a new list.
-  if (tree_) tree_->Shared().SetFilter(text_.toStdString());
+  if (tree_) tree_->Table().SetPathFilter(text_.toStdString());
 }
 
 const std::vector<int>& DuplicateFilterModel::ShownGroups() const {
@@ -173,7 +170,7 @@ bool DuplicateFilterModel::Matches(const QModelIndex& proxyIndex) const {
   if (text_.isEmpty() || proxyIndex.internalId() == kGroupRowId) return false;
   const int group = ShownGroups()[static_cast<std::size_t>(proxyIndex.internalId() - 1)];
   const qsizetype first = tree_->Result().Starts[group];
-  return tree_->Shared().MatchesFilter(
+  return tree_->Shared().MatchesPathFilter(
       static_cast<std::size_t>(first + sourceRow_[static_cast<std::size_t>(first + proxyIndex.row())]));
 }
 

@@ -5,8 +5,8 @@
 // row never matches by itself, so that its first path in the caption does
 // not bring back a group.
 //
-// It also sorts the members of each group by a column (the groups keep
-// their order), by the tree's SortRole.
+// It also shows the members of each group in the order the result table
+// sorts them (the groups keep their order).
 //
 // Sized for results of hundreds of thousands of patches: a filter step
 // searches the model's folded paths once, and the view is then reset, which

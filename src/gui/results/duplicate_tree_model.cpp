@@ -14,6 +14,10 @@
 
 namespace pchdupes::results {
 
+static_assert(DuplicateTreeModel::ColumnCount == app::kResultColumnCount &&
+              DuplicateTreeModel::FolderColumn == static_cast<int>(app::ResultColumn::Folder) &&
+              DuplicateTreeModel::ReportColumn == static_cast<int>(app::ResultColumn::Report));
+
 namespace {
 
 // A group row's internal id; a member row's is its group number plus one.
@@ -24,7 +28,8 @@ std::string Path(const QByteArray& bytes) { return bytes.toStdString(); }
 }  // namespace
 
 DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {
-  model_.SetShow([](const std::string& path) { return ShownPath(QByteArray::fromStdString(path)).toStdString(); });
+  model_.SetVisibleText(
+      [](const std::string& path) { return ShownPath(QByteArray::fromStdString(path)).toStdString(); });
   // All of Unicode, as the filter text is folded.
   model_.SetFold([](std::string_view path) {
     return DisplayPath(QByteArray(path.data(), static_cast<qsizetype>(path.size()))).toCaseFolded().toStdString();
@@ -40,12 +45,13 @@ void DuplicateTreeModel::SetResult(ResultSnapshot result) {
   groups.allComparedMissing.assign(result.AllComparedMissing.begin(), result.AllComparedMissing.end());
   groups.patches = result.Patches;
   groups.root = Path(result.Root);
+  groups.fast = result.Fast;
   groups.similar = result.Similar;
   groups.similarLines = result.SimilarLines;
   groups.distances.assign(result.Distances.begin(), result.Distances.end());
   for (const QByteArray& digest : result.Digests) groups.digests.push_back(Path(digest));
   result_ = std::move(result);
-  model_.SetResult(std::move(groups), result_.Sections);
+  table_.SetResult(std::move(groups), result_.Sections);
   endResetModel();
   emit MarksChanged();
 }
@@ -105,6 +111,17 @@ bool DuplicateTreeModel::Recheck(qsizetype member) {
   return same;
 }
 
+std::pair<QByteArray, QByteArray> DuplicateTreeModel::ComparedFor(const QModelIndex& index) {
+  const bool isGroup = index.internalId() == kGroupRowId;
+  const qsizetype g = isGroup ? index.row() : static_cast<qsizetype>(index.internalId() - 1);
+  const app::ResultRow row{isGroup, static_cast<std::size_t>(isGroup ? g : result_.Starts[g] + index.row())};
+  const qsizetype marked = MarkedCount();
+  const auto [kept, other] = table_.ComparedFor(row);
+  if (MarkedCount() != marked) emit MarksChanged();
+  GroupChanged(g);
+  return {result_.Members[static_cast<qsizetype>(kept)], result_.Members[static_cast<qsizetype>(other)]};
+}
+
 qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
   return static_cast<qsizetype>(model_.GroupOfMember(static_cast<std::size_t>(member)));
 }
@@ -112,6 +129,7 @@ qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
 app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& result, const std::string& journal) {
   beginResetModel();
   app::ResultsModel::Summary summary = model_.MoveEnded(result, journal);
+  table_.Refresh();
   TakeGroups();
   endResetModel();
   emit MarksChanged();
@@ -121,6 +139,7 @@ app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& r
 app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& result) {
   beginResetModel();
   app::ResultsModel::Summary summary = model_.UndoEnded(result);
+  table_.Refresh();
   TakeGroups();
   endResetModel();
   emit MarksChanged();
@@ -163,103 +182,33 @@ QVariant DuplicateTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const {
-  const qsizetype keeper = KeeperOf(g);
+  const app::ResultRow row{true, static_cast<std::size_t>(g)};
+  const auto id = static_cast<app::ResultColumn>(column);
   switch (role) {
-    case Qt::DisplayRole:
-      if (column == PathColumn)
-        return tr("%1 patches: %2").arg(result_.GroupSize(g)).arg(ShownPath(FileNameOf(result_.Members[keeper])));
-      if (column == FolderColumn) return ShownPath(ContainingFolder(result_.Members[keeper]));
-      if (column == ContentColumn && result_.AllComparedMissing.value(g))
-        return tr("no compared section in any of them");
-      if (column == KeepColumn) return QString::fromStdString(model_.GroupMarksText(static_cast<std::size_t>(g)));
-      return {};
-    case SortRole:
-      // Groups keep their order; the members are sorted within them.
-      return g;
-    case Qt::ToolTipRole:
-      if (result_.AllComparedMissing.value(g))
-        return tr("None of these %1 patches has any of the compared sections: they match only because there was "
-                  "nothing to compare. Mark by rule leaves such groups alone unless told otherwise.")
-            .arg(result_.GroupSize(g));
-      if (result_.Similar)
-        return tr("A group of %1 similar patches, each within %2 of another, named by the patch it keeps: %3")
-            .arg(result_.GroupSize(g))
-            .arg(result_.SimilarLines == 1 ? tr("1 line") : tr("%1 lines").arg(result_.SimilarLines))
-            .arg(ShownPath(result_.Members[keeper]));
-      return tr("A group of %1 patches that duplicate one another, named by the patch it keeps: %2")
-          .arg(result_.GroupSize(g))
-          .arg(ShownPath(result_.Members[keeper]));
+    case Qt::DisplayRole: return QString::fromStdString(table_.Text(row, id));
+    case Qt::ToolTipRole: return QString::fromStdString(table_.Tip(row, id));
     case Qt::FontRole: {
       QFont font;
       font.setBold(true);
       return font;
     }
-    default:
-      return {};
+    default: return {};
   }
 }
 
 QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, int role) const {
   const qsizetype member = result_.Starts[g] + row;
-  const QByteArray& path = result_.Members[member];
+  const app::ResultRow cell{false, static_cast<std::size_t>(member)};
+  const auto id = static_cast<app::ResultColumn>(column);
   switch (role) {
-    case PathBytesRole:
-      return path;
-    case MemberRole:
-      return static_cast<qlonglong>(member);
+    case PathBytesRole: return result_.Members[member];
+    case MemberRole: return static_cast<qlonglong>(member);
     case Qt::CheckStateRole:
       if (column != PathColumn) return {};
-      return IsMarked(member) ? Qt::Checked : Qt::Unchecked;
-    case Qt::ToolTipRole:
-      if (column == ContentColumn && result_.Similar)
-        return tr("\"as the search read it\": the same bytes as when the search read it, so it can be moved; "
-                  "\"changed since the search\": its bytes are no longer those the search compared, and it stays");
-      if (column == ReportColumn && result_.Similar)
-        return tr("How many lines of the compared sections are changed, added or removed from the group's first "
-                  "patch to this one");
-      if (column == ContentColumn)
-        return tr("\"identical file\": the same bytes as the patch the group keeps; \"same sound\": the same "
-                  "compared sections, other bytes (names, notes or the header differ); \"changed since the "
-                  "search\": it differs from the kept patch now, and stays");
-      return ShownPath(path);
-    case Qt::DisplayRole:
-    case SortRole:
-      break;
-    default:
-      return {};
-  }
-  const bool sorting = role == SortRole;
-  switch (column) {
-    case PathColumn:
-      return ShownPath(FileNameOf(path));
-    case KeepColumn:
-      return sorting ? QVariant(static_cast<int>(IsMarked(member)))
-                     : QVariant(QString::fromStdString(model_.KeepText(static_cast<std::size_t>(member))));
-    case SizeColumn: {
-      const app::ResultsModel::FileInfo& info = model_.InfoOf(static_cast<std::size_t>(member));
-      if (sorting) return static_cast<qulonglong>(info.size);
-      return QString::fromStdString(model_.SizeColumnText(static_cast<std::size_t>(member)));
-    }
-    case ModifiedColumn: {
-      const app::ResultsModel::FileInfo& info = model_.InfoOf(static_cast<std::size_t>(member));
-      const qint64 modifiedMs = info.modifiedNs / 1000000;
-      if (sorting) return modifiedMs;
-      if (!info.exists) return QString();
-      return QDateTime::fromMSecsSinceEpoch(modifiedMs).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    }
-    case FolderColumn:
-      return ShownPath(ContainingFolder(path));
-    case ContentColumn: {
-      if (sorting && result_.Similar) return static_cast<int>(model_.ContentOf(static_cast<std::size_t>(member)));
-      if (sorting)
-        return member == KeeperOf(g) ? -1 : static_cast<int>(model_.ContentOf(static_cast<std::size_t>(member)));
-      return QString::fromStdString(model_.ContentText(static_cast<std::size_t>(member)));
-    }
-    case ReportColumn:
-      if (result_.Similar && sorting) return static_cast<qulonglong>(result_.Distances.value(member));
-      return ReportText(g, row);
-    default:
-      return {};
+      return table_.Ticked(cell) ? Qt::Checked : Qt::Unchecked;
+    case Qt::ToolTipRole: return QString::fromStdString(table_.Tip(cell, id));
+    case Qt::DisplayRole: return QString::fromStdString(table_.Text(cell, id));
+    default: return {};
   }
 }
 
@@ -269,11 +218,10 @@ bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value
     return false;
   const auto g = static_cast<qsizetype>(index.internalId() - 1);
   const qsizetype member = result_.Starts[g] + index.row();
-  const bool mark = value.toInt() == Qt::Checked;
-  const app::ResultsModel::Refusal refusal = model_.SetMarked(static_cast<std::size_t>(member), mark);
+  const std::string why = table_.Tick(static_cast<std::size_t>(member), value.toInt() == Qt::Checked);
   GroupChanged(g);
-  if (refusal != app::ResultsModel::Refusal::None) {
-    emit MarkRefused(QString::fromStdString(model_.RefusalText(refusal, static_cast<std::size_t>(member))));
+  if (!why.empty()) {
+    emit MarkRefused(QString::fromStdString(why));
     return false;
   }
   emit MarksChanged();
@@ -291,26 +239,8 @@ Qt::ItemFlags DuplicateTreeModel::flags(const QModelIndex& index) const {
 }
 
 QVariant DuplicateTreeModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-  switch (section) {
-    case PathColumn: return tr("Group / patch (checked: to move)");
-    case KeepColumn: return tr("Keep");
-    case SizeColumn: return tr("Size");
-    case ModifiedColumn: return tr("Modified");
-    case FolderColumn: return tr("Folder");
-    case ContentColumn: return result_.Similar ? tr("Since the search") : tr("Same as kept");
-    case ReportColumn: return result_.Similar ? tr("Lines from the first") : tr("In out.txt");
-    default: return {};
-  }
-}
-
-QString DuplicateTreeModel::ReportText(qsizetype group, qsizetype member) const {
-  if (result_.Similar)
-    return QString::fromStdString(model_.DistanceText(static_cast<std::size_t>(result_.Starts[group] + member)));
-  const qsizetype size = result_.GroupSize(group);
-  if (!result_.Fast) return size == 2 ? tr("listed with 1 other") : tr("listed with %1 others").arg(size - 1);
-  if (member + 1 == size) return tr("last of its chain");
-  return tr("next: %1").arg(ShownPath(result_.Member(group, member + 1)));
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) return {};
+  return QString::fromStdString(table_.Heading(static_cast<app::ResultColumn>(section)));
 }
 
 }  // namespace pchdupes::results

@@ -1,6 +1,7 @@
 // The duplicate groups as a two-level tree: one row per group, its members
-// beneath, over the results model every window shares: what the rows say,
-// the marks, the kept patch of each group and what a move leaves are its.
+// beneath, over the result table both windows share: what the rows say,
+// their headings and tooltips, the ticks and the sort are the table's, the
+// marks, the kept patch of each group and what a move leaves its model's.
 // Rows are made only when a view asks for them, so a result with tens of
 // thousands of groups costs nothing to show; what a row tells of its file is
 // looked up when the row is first shown.
@@ -9,12 +10,14 @@
 #include <QAbstractItemModel>
 #include <QByteArray>
 
+#include <utility>
 #include <vector>
 
 #include "resolve/resolve.h"
 #include "resolve/resolve_plan.h"
 #include "resolve/undo.h"
 #include "result_snapshot.h"
+#include "result_table.h"
 #include "results_model.h"
 
 namespace pchdupes::results {
@@ -31,8 +34,6 @@ public:
     PathBytesRole = Qt::UserRole + 1,
     // Whether the row is a group (bool).
     IsGroupRole,
-    // What the column sorts by: a number or a text.
-    SortRole,
     // A member's position in the snapshot's Members (qlonglong).
     MemberRole,
   };
@@ -69,6 +70,9 @@ public:
   // sections. A member that no longer is stays, is unmarked and cannot be
   // marked until a new search. Returns whether it still is a duplicate.
   bool Recheck(qsizetype member);
+  // The two patches the comparison shows for a row (the table's
+  // ComparedFor), the member looked at on the disk again first.
+  std::pair<QByteArray, QByteArray> ComparedFor(const QModelIndex& index);
   // Whether the last look found the member no longer a duplicate.
   bool IsChanged(qsizetype member) const { return model_.IsChanged(static_cast<std::size_t>(member)); }
 
@@ -79,7 +83,10 @@ public:
   app::ResultsModel::Summary MoveEnded(const TResolveResult& result, const std::string& journal);
   app::ResultsModel::Summary UndoEnded(const TUndoResult& result);
 
-  // The shared model: the filter and the texts the windows show are its.
+  // The shared table and its model: the path filter, the sort and the
+  // texts the windows show are theirs.
+  app::ResultTable& Table() { return table_; }
+  const app::ResultTable& Table() const { return table_; }
   app::ResultsModel& Shared() { return model_; }
   const app::ResultsModel& Shared() const { return model_; }
 
@@ -101,15 +108,13 @@ signals:
 private:
   QVariant GroupData(qsizetype group, int column, int role) const;
   QVariant MemberData(qsizetype group, qsizetype row, int column, int role) const;
-  // What out.txt says about a member: the others of its group in normal
-  // mode, the next member in fast mode.
-  QString ReportText(qsizetype group, qsizetype row) const;
   void GroupChanged(qsizetype group);
   // The snapshot's groups as the shared model has them now.
   void TakeGroups();
 
   ResultSnapshot result_;
-  app::ResultsModel model_;
+  app::ResultTable table_;
+  app::ResultsModel& model_ = table_.Model();
 };
 
 }  // namespace pchdupes::results

@@ -27,6 +27,8 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "desktop_paths.h"
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
@@ -141,16 +143,22 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   auto* layout = new QVBoxLayout(inner);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TabsResults");
-  auto* duplicatesTab = new QWidget(tabs_);
-  auto* errorsTab = new QWidget(tabs_);
-  BuildDuplicatesTab(duplicatesTab);
-  BuildErrorsTab(errorsTab);
-  tabs_->addTab(duplicatesTab, QString());
-  tabs_->addTab(errorsTab, QString());
+  duplicatesTab_ = new QWidget(tabs_);
+  duplicatesTab_->setObjectName("TabDuplicates");
+  errorsTab_ = new QWidget(tabs_);
+  errorsTab_->setObjectName("TabErrors");
+  BuildDuplicatesTab(duplicatesTab_);
+  BuildErrorsTab(errorsTab_);
   similar_ = new pchdupes::results::SimilarTab(tabs_);
-  const int similarIndex = tabs_->addTab(similar_, similar_->Title());
-  connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this,
-          [this, similarIndex] { tabs_->setTabText(similarIndex, similar_->Title()); });
+  tabs_->addTab(duplicatesTab_, QString());
+  tabs_->addTab(similar_, QString());
+  tabs_->addTab(errorsTab_, QString());
+  resultTabs_ = std::make_unique<pchdupes::app::ResultTabs>(groups_->Shared(), similar_->Groups()->Shared());
+  resultTabs_->SetView(this);
+  connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this, [this] {
+    resultTabs_->Refresh();
+    similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
+  });
   connect(similar_, &pchdupes::results::SimilarTab::Said, this, &ResultsWindow::Say);
   // One move at a time: the other tabs wait while a tab's patches move.
   connect(similar_, &pchdupes::results::SimilarTab::Busy, this,
@@ -374,20 +382,22 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
 void ResultsWindow::Refresh() {
   ShowResult(ResultSnapshot::TakeResult(search_));
   similar_->ShowResult(ResultSnapshot::TakeSimilar(search_));
-  // Variants and nothing else: they are what there is to see.
-  if (groups_->Result().GroupCount() == 0 && similar_->Groups()->Result().GroupCount() > 0)
-    tabs_->setCurrentWidget(similar_);
+  resultTabs_->SetResult(pchdupes::app::TakeSearchResult(search_), pchdupes::app::TakeSimilarResult(search_));
+  ShowTexts();
+  tabs_->setCurrentWidget(TabWidget(resultTabs_->First()));
 }
 
 void ResultsWindow::ShowResult(ResultSnapshot result) {
+  pchdupes::app::SearchResult facts;
+  facts.fast = result.Fast;
+  facts.aborted = result.Aborted;
+  facts.outdated = result.Outdated;
+  facts.errors.resize(static_cast<std::size_t>(result.Errors.size()));
+  facts.unreadableFolders.resize(static_cast<std::size_t>(result.UnreadableFolders.size()));
   errors_->SetPaths(result.Errors, result.ErrorReasons);
   unreadable_->SetPaths(result.UnreadableFolders);
   labelUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
   listUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
-  // With nothing on the first tab, what there is to see is on the second.
-  const bool onlyErrors =
-      result.GroupCount() == 0 && (!result.Errors.isEmpty() || !result.UnreadableFolders.isEmpty());
-  tabs_->setCurrentIndex(onlyErrors ? 1 : 0);
   editFilter_->blockSignals(true);
   editFilter_->clear();
   editFilter_->blockSignals(false);
@@ -396,20 +406,36 @@ void ResultsWindow::ShowResult(ResultSnapshot result) {
   groups_->SetResult(std::move(result));
   resolve_->ResultChanged();
   labelStatus_->clear();
+  resultTabs_->SetResult(facts, {});
   ShowTexts();
+  tabs_->setCurrentWidget(TabWidget(resultTabs_->First()));
   ApplyFilter();
 }
 
-void ResultsWindow::ShowTexts() {
-  const ResultSnapshot& result = groups_->Result();
-  const qsizetype groupCount = result.GroupCount();
+QWidget* ResultsWindow::TabWidget(pchdupes::app::ResultTab tab) const {
+  switch (tab) {
+    case pchdupes::app::ResultTab::Similar: return similar_;
+    case pchdupes::app::ResultTab::Errors: return errorsTab_;
+    case pchdupes::app::ResultTab::Duplicates: break;
+  }
+  return duplicatesTab_;
+}
 
-  labelMode_->setText(QString::fromStdString(
-      pchdupes::app::ModeText(result.Fast, result.Aborted, result.Outdated, static_cast<std::size_t>(groupCount))));
-  const QString totals = QString::fromStdString(pchdupes::app::TotalsText(
-      result.Patches, static_cast<std::size_t>(groupCount), result.PatchesWithDuplicate,
-      static_cast<std::size_t>(result.Errors.size()), static_cast<std::size_t>(result.UnreadableFolders.size())));
-  labelTotals_->setText(totals);
+void ResultsWindow::ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs,
+                             const std::vector<std::string>& titles) {
+  for (const pchdupes::app::ResultTab tab :
+       {pchdupes::app::ResultTab::Duplicates, pchdupes::app::ResultTab::Similar, pchdupes::app::ResultTab::Errors}) {
+    const int index = tabs_->indexOf(TabWidget(tab));
+    const auto at = std::find(tabs.begin(), tabs.end(), tab);
+    tabs_->setTabVisible(index, at != tabs.end());
+    if (at != tabs.end()) tabs_->setTabText(index, QString::fromStdString(titles[static_cast<std::size_t>(at - tabs.begin())]));
+  }
+}
+
+void ResultsWindow::ShowTexts() {
+  labelMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Duplicates)));
+  similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
+  labelTotals_->setText(QString::fromStdString(resultTabs_->TotalsText()));
 
   const QString folder =
       reportFolder_.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(search_.ReportFolder())) : reportFolder_;
@@ -419,9 +445,7 @@ void ResultsWindow::ShowTexts() {
   labelReportFolder_->setText(tr("Reports (%1, %2, %3) are in: %4")
                                   .arg(name(pchdupes::kOutFileName), name(pchdupes::kDumpFileName),
                                        name(pchdupes::kErrorsFileName), folder));
-
-  tabs_->setTabText(0, tr("Duplicates (%1)").arg(groupCount));
-  tabs_->setTabText(1, tr("Errors (%1)").arg(result.Errors.size() + result.UnreadableFolders.size()));
+  resultTabs_->Refresh();
 }
 
 void ResultsWindow::ApplyFilter() {
@@ -525,25 +549,15 @@ void ResultsWindow::Say(const QString& message) {
 
 void ResultsWindow::CompareSelection() {
   const QList<QByteArray> members = SelectedMembers(tree_);
-  const pchdupes::TSectionSet sections = groups_->Result().Sections;
+  const pchdupes::TSectionSet sections = groups_->Shared().Sections();
   if (members.size() == 2) {
     pane_->Compare(members[0], members[1], sections);
     return;
   }
-  // One member, or a group: against the patch its group keeps (a member
-  // that is the kept one, against the next).
   const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
   if (members.size() > 2 || !current.isValid()) return pane_->Clear();
-  const QModelIndex groupRow = current.parent().isValid() ? current.parent() : current.siblingAtColumn(0);
-  const qsizetype group = groupRow.row();
-  const pchdupes::results::ResultSnapshot& result = groups_->Result();
-  // What is on the disk now: a member edited since the search no longer
-  // passes for a duplicate.
-  if (current.parent().isValid()) groups_->Recheck(result.Starts[group] + current.row());
-  const qsizetype keeper = groups_->KeeperOf(group);
-  qsizetype other = current.parent().isValid() ? result.Starts[group] + current.row() : keeper;
-  if (other == keeper) other = keeper + 1 < result.Starts[group + 1] ? keeper + 1 : result.Starts[group];
-  pane_->Compare(result.Members[keeper], result.Members[other], sections);
+  const auto [kept, other] = groups_->ComparedFor(current);
+  pane_->Compare(kept, other, sections);
 }
 
 void ResultsWindow::CompareInWindow() {

@@ -13,6 +13,12 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "result_tabs.h"
+
 class QAction;
 class QHideEvent;
 class QShowEvent;
@@ -38,7 +44,7 @@ struct ResultSnapshot;
 }  // namespace results
 }  // namespace pchdupes
 
-class ResultsWindow : public QWidget {
+class ResultsWindow : public QWidget, private pchdupes::app::ResultTabsView {
   Q_OBJECT
 public:
   // The search must outlive the window. `reportFolder` is where the run
@@ -71,6 +77,8 @@ private:
   void BuildDuplicatesTab(QWidget* tab);
   void BuildErrorsTab(QWidget* tab);
   void ShowTexts();
+  void ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs, const std::vector<std::string>& titles) override;
+  QWidget* TabWidget(pchdupes::app::ResultTab tab) const;
   void ApplyFilter();
   // "N of M groups" while a filter is set.
   void ShowCount();
@@ -106,6 +114,10 @@ private:
   pchdupes::results::ErrorListModel* unreadable_;
 
   QTabWidget* tabs_ = nullptr;
+  QWidget* duplicatesTab_ = nullptr;
+  QWidget* errorsTab_ = nullptr;
+  // Which tabs there are, their titles and the lines above the lists.
+  std::unique_ptr<pchdupes::app::ResultTabs> resultTabs_;
   QLabel* labelMode_ = nullptr;
   QLineEdit* editFilter_ = nullptr;
   QLabel* labelShown_ = nullptr;
