@@ -73,21 +73,21 @@ void DuplicateFilterModel::sort(int column, Qt::SortOrder order) {
 }
 
 void DuplicateFilterModel::Order() {
-  const ResultSnapshot* result = tree_ ? &tree_->Result() : nullptr;
-  const qsizetype members = result ? result->Members.size() : 0;
-  sourceRow_.resize(static_cast<std::size_t>(members));
-  rowOfSource_.resize(static_cast<std::size_t>(members));
+  const std::size_t members = tree_ ? tree_->Groups().members.size() : 0;
+  sourceRow_.resize(members);
+  rowOfSource_.resize(members);
   if (!tree_) return;
+  const app::ResultGroups& groups = tree_->Groups();
   // The table sorts; here its order becomes the tree's rows.
   app::ResultTable& table = tree_->Table();
   if (sortColumn_ >= 0)
     table.SortBy(static_cast<app::ResultColumn>(sortColumn_), sortOrder_ == Qt::AscendingOrder);
   else
     table.SortBy(std::nullopt);
-  for (qsizetype g = 0; g < result->GroupCount(); ++g) {
-    const auto first = static_cast<std::size_t>(result->Starts[g]);
-    for (std::size_t r = 0; r < static_cast<std::size_t>(result->GroupSize(g)); ++r) {
-      const std::size_t member = table.MemberAt(static_cast<std::size_t>(g), r);
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
+    const std::size_t first = groups.starts[g];
+    for (std::size_t r = 0; r < groups.GroupSize(g); ++r) {
+      const std::size_t member = table.MemberAt(g, r);
       sourceRow_[first + r] = static_cast<int>(member - first);
       rowOfSource_[member] = static_cast<int>(r);
     }
@@ -137,7 +137,7 @@ QModelIndex DuplicateFilterModel::parent(const QModelIndex& child) const {
 int DuplicateFilterModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return static_cast<int>(ShownGroups().size());
   if (parent.column() != 0 || parent.internalId() != kGroupRowId) return 0;
-  return static_cast<int>(tree_->Result().GroupSize(ShownGroups()[static_cast<std::size_t>(parent.row())]));
+  return static_cast<int>(tree_->Groups().GroupSize(static_cast<std::size_t>(ShownGroups()[static_cast<std::size_t>(parent.row())])));
 }
 
 int DuplicateFilterModel::columnCount(const QModelIndex&) const { return DuplicateTreeModel::ColumnCount; }
@@ -149,7 +149,7 @@ QModelIndex DuplicateFilterModel::mapToSource(const QModelIndex& proxyIndex) con
   if (proxyIndex.internalId() == kGroupRowId)
     return tree_->index(ShownGroups()[static_cast<std::size_t>(proxyIndex.row())], proxyIndex.column());
   const int group = ShownGroups()[static_cast<std::size_t>(proxyIndex.internalId() - 1)];
-  const int row = sourceRow_[static_cast<std::size_t>(tree_->Result().Starts[group] + proxyIndex.row())];
+  const int row = sourceRow_[tree_->Groups().starts[static_cast<std::size_t>(group)] + static_cast<std::size_t>(proxyIndex.row())];
   return tree_->index(row, proxyIndex.column(), tree_->index(group, 0));
 }
 
@@ -162,16 +162,16 @@ QModelIndex DuplicateFilterModel::mapFromSource(const QModelIndex& sourceIndex) 
   }
   const int groupRow = tree_->Shared().RowOfGroup(static_cast<std::size_t>(sourceGroup.row()));
   if (groupRow < 0) return {};
-  const int row = rowOfSource_[static_cast<std::size_t>(tree_->Result().Starts[sourceGroup.row()] + sourceIndex.row())];
+  const int row = rowOfSource_[tree_->Groups().starts[static_cast<std::size_t>(sourceGroup.row())] + static_cast<std::size_t>(sourceIndex.row())];
   return createIndex(row, sourceIndex.column(), static_cast<quintptr>(groupRow) + 1);
 }
 
 bool DuplicateFilterModel::Matches(const QModelIndex& proxyIndex) const {
   if (text_.isEmpty() || proxyIndex.internalId() == kGroupRowId) return false;
   const int group = ShownGroups()[static_cast<std::size_t>(proxyIndex.internalId() - 1)];
-  const qsizetype first = tree_->Result().Starts[group];
+  const std::size_t first = tree_->Groups().starts[static_cast<std::size_t>(group)];
   return tree_->Shared().MatchesPathFilter(
-      static_cast<std::size_t>(first + sourceRow_[static_cast<std::size_t>(first + proxyIndex.row())]));
+      first + static_cast<std::size_t>(sourceRow_[first + static_cast<std::size_t>(proxyIndex.row())]));
 }
 
 QVariant DuplicateFilterModel::data(const QModelIndex& index, int role) const {

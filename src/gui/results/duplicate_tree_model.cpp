@@ -23,8 +23,6 @@ namespace {
 // A group row's internal id; a member row's is its group number plus one.
 constexpr quintptr kGroupRowId = 0;
 
-std::string Path(const QByteArray& bytes) { return bytes.toStdString(); }
-
 }  // namespace
 
 DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {
@@ -36,54 +34,24 @@ DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(par
   });
 }
 
-void DuplicateTreeModel::SetResult(ResultSnapshot result) {
+void DuplicateTreeModel::SetResult(app::ResultGroups groups, TSectionSet sections) {
   beginResetModel();
-  app::ResultGroups groups;
-  groups.members.reserve(static_cast<std::size_t>(result.Members.size()));
-  for (const QByteArray& path : result.Members) groups.members.push_back(Path(path));
-  groups.starts.assign(result.Starts.begin(), result.Starts.end());
-  groups.allComparedMissing.assign(result.AllComparedMissing.begin(), result.AllComparedMissing.end());
-  groups.patches = result.Patches;
-  groups.root = Path(result.Root);
-  groups.fast = result.Fast;
-  groups.similar = result.Similar;
-  groups.similarLines = result.SimilarLines;
-  groups.distances.assign(result.Distances.begin(), result.Distances.end());
-  for (const QByteArray& digest : result.Digests) groups.digests.push_back(Path(digest));
-  result_ = std::move(result);
-  table_.SetResult(std::move(groups), result_.Sections);
+  table_.SetResult(std::move(groups), sections);
   endResetModel();
   emit MarksChanged();
-}
-
-void DuplicateTreeModel::TakeGroups() {
-  const app::ResultGroups& groups = model_.Groups();
-  result_.Members.clear();
-  result_.Members.reserve(static_cast<qsizetype>(groups.members.size()));
-  for (const std::string& path : groups.members) result_.Members.append(QByteArray::fromStdString(path));
-  result_.Starts.clear();
-  for (const std::size_t start : groups.starts) result_.Starts.append(static_cast<qsizetype>(start));
-  result_.AllComparedMissing.clear();
-  for (const bool missing : groups.allComparedMissing) result_.AllComparedMissing.append(missing);
-  result_.Patches = groups.patches;
-  result_.PatchesWithDuplicate = groups.members.size();
-  result_.Distances.clear();
-  for (const std::uint32_t lines : groups.distances) result_.Distances.append(lines);
-  result_.Digests.clear();
-  for (const std::string& digest : groups.digests) result_.Digests.append(QByteArray::fromStdString(digest));
 }
 
 std::vector<std::vector<std::string>> DuplicateTreeModel::GroupPaths() const { return model_.GroupPaths(); }
 
 void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
   model_.ApplyPlan(plan);
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  for (qsizetype g = 0; g < static_cast<qsizetype>(model_.GroupCount()); ++g) GroupChanged(g);
   emit MarksChanged();
 }
 
 QString DuplicateTreeModel::ClearMarks() {
   const QString said = QString::fromStdString(model_.ClearMarks());
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  for (qsizetype g = 0; g < static_cast<qsizetype>(model_.GroupCount()); ++g) GroupChanged(g);
   emit MarksChanged();
   return said;
 }
@@ -92,7 +60,7 @@ QString DuplicateTreeModel::MarkByRules(const std::vector<KeepRule>& rules,
                                         const std::vector<std::string>& protectedFolders,
                                         bool includeAllComparedMissing) {
   const std::string said = model_.MarkByRules(rules, protectedFolders, includeAllComparedMissing);
-  for (qsizetype g = 0; g < result_.GroupCount(); ++g) GroupChanged(g);
+  for (qsizetype g = 0; g < static_cast<qsizetype>(model_.GroupCount()); ++g) GroupChanged(g);
   emit MarksChanged();
   return QString::fromStdString(said);
 }
@@ -114,12 +82,12 @@ bool DuplicateTreeModel::Recheck(qsizetype member) {
 std::pair<QByteArray, QByteArray> DuplicateTreeModel::ComparedFor(const QModelIndex& index) {
   const bool isGroup = index.internalId() == kGroupRowId;
   const qsizetype g = isGroup ? index.row() : static_cast<qsizetype>(index.internalId() - 1);
-  const app::ResultRow row{isGroup, static_cast<std::size_t>(isGroup ? g : result_.Starts[g] + index.row())};
+  const app::ResultRow row{isGroup, static_cast<std::size_t>(isGroup ? g : Start(g) + index.row())};
   const qsizetype marked = MarkedCount();
   const auto [kept, other] = table_.ComparedFor(row);
   if (MarkedCount() != marked) emit MarksChanged();
   GroupChanged(g);
-  return {result_.Members[static_cast<qsizetype>(kept)], result_.Members[static_cast<qsizetype>(other)]};
+  return {Path(static_cast<qsizetype>(kept)), Path(static_cast<qsizetype>(other))};
 }
 
 qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
@@ -130,7 +98,6 @@ app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& r
   beginResetModel();
   app::ResultsModel::Summary summary = model_.MoveEnded(result, journal);
   table_.Refresh();
-  TakeGroups();
   endResetModel();
   emit MarksChanged();
   return summary;
@@ -140,7 +107,6 @@ app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& resu
   beginResetModel();
   app::ResultsModel::Summary summary = model_.UndoEnded(result);
   table_.Refresh();
-  TakeGroups();
   endResetModel();
   emit MarksChanged();
   return summary;
@@ -149,14 +115,14 @@ app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& resu
 void DuplicateTreeModel::GroupChanged(qsizetype group) {
   const QModelIndex groupRow = index(static_cast<int>(group), 0);
   emit dataChanged(index(static_cast<int>(group), 0), index(static_cast<int>(group), ColumnCount - 1));
-  emit dataChanged(index(0, 0, groupRow), index(static_cast<int>(result_.GroupSize(group)) - 1, ColumnCount - 1, groupRow));
+  emit dataChanged(index(0, 0, groupRow), index(static_cast<int>(GroupSize(group)) - 1, ColumnCount - 1, groupRow));
 }
 
 QModelIndex DuplicateTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= ColumnCount) return {};
-  if (!parent.isValid()) return row < result_.GroupCount() ? createIndex(row, column, kGroupRowId) : QModelIndex();
+  if (!parent.isValid()) return row < static_cast<qsizetype>(model_.GroupCount()) ? createIndex(row, column, kGroupRowId) : QModelIndex();
   if (parent.internalId() != kGroupRowId) return {};
-  if (row >= result_.GroupSize(parent.row())) return {};
+  if (row >= GroupSize(parent.row())) return {};
   return createIndex(row, column, static_cast<quintptr>(parent.row()) + 1);
 }
 
@@ -166,9 +132,9 @@ QModelIndex DuplicateTreeModel::parent(const QModelIndex& child) const {
 }
 
 int DuplicateTreeModel::rowCount(const QModelIndex& parent) const {
-  if (!parent.isValid()) return static_cast<int>(result_.GroupCount());
+  if (!parent.isValid()) return static_cast<int>(model_.GroupCount());
   if (parent.column() != 0 || parent.internalId() != kGroupRowId) return 0;
-  return static_cast<int>(result_.GroupSize(parent.row()));
+  return static_cast<int>(GroupSize(parent.row()));
 }
 
 int DuplicateTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
@@ -197,11 +163,11 @@ QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const 
 }
 
 QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, int role) const {
-  const qsizetype member = result_.Starts[g] + row;
+  const qsizetype member = Start(g) + row;
   const app::ResultRow cell{false, static_cast<std::size_t>(member)};
   const auto id = static_cast<app::ResultColumn>(column);
   switch (role) {
-    case PathBytesRole: return result_.Members[member];
+    case PathBytesRole: return Path(member);
     case MemberRole: return static_cast<qlonglong>(member);
     case Qt::CheckStateRole:
       if (column != PathColumn) return {};
@@ -217,7 +183,7 @@ bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value
       role != Qt::CheckStateRole)
     return false;
   const auto g = static_cast<qsizetype>(index.internalId() - 1);
-  const qsizetype member = result_.Starts[g] + index.row();
+  const qsizetype member = Start(g) + index.row();
   const std::string why = table_.Tick(static_cast<std::size_t>(member), value.toInt() == Qt::Checked);
   GroupChanged(g);
   if (!why.empty()) {

@@ -16,7 +16,6 @@
 #include "resolve/resolve.h"
 #include "resolve/resolve_plan.h"
 #include "resolve/undo.h"
-#include "result_snapshot.h"
 #include "result_table.h"
 #include "results_model.h"
 
@@ -34,15 +33,16 @@ public:
     PathBytesRole = Qt::UserRole + 1,
     // Whether the row is a group (bool).
     IsGroupRole,
-    // A member's position in the snapshot's Members (qlonglong).
+    // A member's position in the groups' members (qlonglong).
     MemberRole,
   };
 
   explicit DuplicateTreeModel(QObject* parent = nullptr);
 
   // A new result, with no member marked.
-  void SetResult(ResultSnapshot result);
-  const ResultSnapshot& Result() const { return result_; }
+  void SetResult(app::ResultGroups groups, TSectionSet sections);
+  const app::ResultGroups& Groups() const { return model_.Groups(); }
+  bool Similar() const { return model_.Groups().similar; }
 
   // Marks.
   bool IsMarked(qsizetype member) const { return model_.IsMarked(static_cast<std::size_t>(member)); }
@@ -59,7 +59,7 @@ public:
   TResolvePlan Plan(const std::vector<bool>* only = nullptr) const;
   qsizetype MarkedCount() const { return static_cast<qsizetype>(model_.MarkedCount()); }
   quint64 MarkedBytes() const { return model_.MarkedBytes(); }
-  // The member (a position in Members) that group g keeps.
+  // The member (a position in the groups' members) that group g keeps.
   qsizetype KeeperOf(qsizetype group) const;
   // The group of a member.
   qsizetype GroupOfMember(qsizetype member) const;
@@ -109,10 +109,14 @@ private:
   QVariant GroupData(qsizetype group, int column, int role) const;
   QVariant MemberData(qsizetype group, qsizetype row, int column, int role) const;
   void GroupChanged(qsizetype group);
-  // The snapshot's groups as the shared model has them now.
-  void TakeGroups();
+  qsizetype Start(qsizetype group) const { return static_cast<qsizetype>(model_.Groups().starts[group]); }
+  qsizetype GroupSize(qsizetype group) const {
+    return static_cast<qsizetype>(model_.Groups().GroupSize(static_cast<std::size_t>(group)));
+  }
+  QByteArray Path(qsizetype member) const {
+    return QByteArray::fromStdString(model_.Groups().members[static_cast<std::size_t>(member)]);
+  }
 
-  ResultSnapshot result_;
   app::ResultTable table_;
   app::ResultsModel& model_ = table_.Model();
 };

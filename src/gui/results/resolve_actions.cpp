@@ -92,7 +92,7 @@ void ResolveActions::ResultChanged() {
 
 void ResolveActions::UpdateButtons() {
   const bool running = run_->Running();
-  const bool groups = groups_->Result().GroupCount() > 0;
+  const bool groups = groups_->Shared().GroupCount() > 0;
   markByRule_->setEnabled(!running && groups && rulesOffered_);
   clearMarks_->setEnabled(!running && groups_->MarkedCount() > 0);
   moveToTrash_->setEnabled(!running && groups_->MarkedCount() > 0);
@@ -135,7 +135,7 @@ void ResolveActions::Move(bool trash) {
   const auto hidden = static_cast<qsizetype>(shared.MarkedHidden());
   const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
   QMessageBox confirm(QMessageBox::Question,
-                      groups_->Result().Similar ? tr("Move similar patches") : tr("Move duplicates"),
+                      groups_->Similar() ? tr("Move similar patches") : tr("Move duplicates"),
                       QString::fromStdString(shared.MoveQuestion(where.toStdString())),
                       QMessageBox::Yes | QMessageBox::Cancel, window_);
   confirm.setObjectName("MessageConfirmMove");
@@ -161,13 +161,12 @@ void ResolveActions::Move(bool trash) {
   TResolvePlan plan = groups_->Plan(onlyTheShown ? &shownOnly : nullptr);
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& member : group.members) member.path = platform::AbsolutePath(member.path);
-  const ResultSnapshot& result = groups_->Result();
-  TResolveContext context{platform::AbsolutePath(result.Root.toStdString()), result.Sections};
+  TResolveContext context{platform::AbsolutePath(shared.Groups().root), shared.Sections()};
   TJournalHeader header;
   header.trash = trash;
   header.folder = folder;
   header.root = context.root;
-  for (std::string_view word : SectionWordsOf(result.Sections)) header.sections.emplace_back(word);
+  for (std::string_view word : SectionWordsOf(shared.Sections())) header.sections.emplace_back(word);
   header.started = UtcTimestamp();
 
   groups_->MoveStarting(onlyTheShown ? &shownOnly : nullptr);
@@ -191,7 +190,7 @@ void ResolveActions::Finished() {
   if (const auto* failure = std::get_if<QString>(&outcome)) {
     Summarise(tr("Nothing was done"), groups_->MoveFailed(failure->toStdString()));
   } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome)) {
-    Summarise(groups_->Result().Similar ? tr("Moved similar patches") : tr("Moved duplicates"), groups_->MoveEnded(*resolved, run_->JournalPath()));
+    Summarise(groups_->Similar() ? tr("Moved similar patches") : tr("Moved duplicates"), groups_->MoveEnded(*resolved, run_->JournalPath()));
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
     Summarise(tr("Undo"), groups_->UndoEnded(*undone));
   }

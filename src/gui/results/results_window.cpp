@@ -38,7 +38,6 @@
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "resolve_actions.h"
-#include "result_snapshot.h"
 #include "search_result.h"
 #include "similar_tab.h"
 #include "window_placement.h"
@@ -53,7 +52,6 @@ using pchdupes::results::FileUrl;
 using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
 using pchdupes::results::ResolveActions;
-using pchdupes::results::ResultSnapshot;
 using pchdupes::results::SelectedMembers;
 using pchdupes::results::SetUpGroupTree;
 
@@ -380,33 +378,37 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
 }
 
 void ResultsWindow::Refresh() {
-  ShowResult(ResultSnapshot::TakeResult(search_));
-  similar_->ShowResult(ResultSnapshot::TakeSimilar(search_));
-  resultTabs_->SetResult(pchdupes::app::TakeSearchResult(search_), pchdupes::app::TakeSimilarResult(search_));
-  ShowTexts();
-  tabs_->setCurrentWidget(TabWidget(resultTabs_->First()));
+  ShowResult(pchdupes::app::TakeSearchResult(search_), pchdupes::app::TakeSimilarResult(search_));
 }
 
-void ResultsWindow::ShowResult(ResultSnapshot result) {
-  pchdupes::app::SearchResult facts;
-  facts.fast = result.Fast;
-  facts.aborted = result.Aborted;
-  facts.outdated = result.Outdated;
-  facts.errors.resize(static_cast<std::size_t>(result.Errors.size()));
-  facts.unreadableFolders.resize(static_cast<std::size_t>(result.UnreadableFolders.size()));
-  errors_->SetPaths(result.Errors, result.ErrorReasons);
-  unreadable_->SetPaths(result.UnreadableFolders);
-  labelUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
-  listUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
+namespace {
+
+QList<QByteArray> PathList(const std::vector<std::string>& paths) {
+  QList<QByteArray> list;
+  list.reserve(static_cast<qsizetype>(paths.size()));
+  for (const std::string& path : paths) list.append(QByteArray::fromStdString(path));
+  return list;
+}
+
+}  // namespace
+
+void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar) {
+  errors_->SetPaths(PathList(result.errors), PathList(result.errorReasons));
+  unreadable_->SetPaths(PathList(result.unreadableFolders));
+  labelUnreadable_->setVisible(!result.unreadableFolders.empty());
+  listUnreadable_->setVisible(!result.unreadableFolders.empty());
   editFilter_->blockSignals(true);
   editFilter_->clear();
   editFilter_->blockSignals(false);
   filter_->SetFilterText(QString());
   pane_->Clear();
-  groups_->SetResult(std::move(result));
+  groups_->SetResult(std::move(result.groups), result.sections);
   resolve_->ResultChanged();
+  // One made elsewhere may be empty: its columns are the similar patches' all the same.
+  similar.groups.similar = true;
+  similar_->ShowResult(similar);
   labelStatus_->clear();
-  resultTabs_->SetResult(facts, {});
+  resultTabs_->SetResult(result, similar);
   ShowTexts();
   tabs_->setCurrentWidget(TabWidget(resultTabs_->First()));
   ApplyFilter();
@@ -433,6 +435,7 @@ void ResultsWindow::ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs,
 }
 
 void ResultsWindow::ShowTexts() {
+  if (!resultTabs_) return;
   labelMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Duplicates)));
   similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
   labelTotals_->setText(QString::fromStdString(resultTabs_->TotalsText()));
@@ -583,7 +586,7 @@ void ResultsWindow::CompareInWindow() {
   layout->addWidget(pane);
   window->resize(1000, 640);
   pchdupes::FitIntoScreen(window);
-  pane->Compare(members[0], members[1], groups_->Result().Sections);
+  pane->Compare(members[0], members[1], groups_->Shared().Sections());
   window->show();
 }
 

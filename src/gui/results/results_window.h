@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "result_tabs.h"
+#include "search_result.h"
 
 class QAction;
 class QHideEvent;
@@ -40,7 +41,6 @@ class ErrorListModel;
 class PatchComparePane;
 class ResolveActions;
 class SimilarTab;
-struct ResultSnapshot;
 }  // namespace results
 }  // namespace pchdupes
 
@@ -56,8 +56,9 @@ public:
   // Takes the search's result after a new run. The filter is emptied: its
   // text was meant for the last result and would hide parts of this one.
   void Refresh();
-  // The same for a result taken elsewhere (the benchmark's made-up ones).
-  void ShowResult(pchdupes::results::ResultSnapshot result);
+  // The same for a result taken elsewhere (the benchmark's made-up ones):
+  // the duplicates and the similar patches.
+  void ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar = {});
 
   pchdupes::results::ResolveActions* Resolving() const { return resolve_; }
   pchdupes::results::SimilarTab* Similar() const { return similar_; }

@@ -10,13 +10,12 @@
 #include "group_tree_view.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
-#include "result_snapshot.h"
 
 namespace pchdupes::results {
 
 namespace {
 
-constexpr qsizetype kOpenGroupsUpTo = 1000;
+constexpr std::size_t kOpenGroupsUpTo = 1000;
 
 }  // namespace
 
@@ -50,7 +49,7 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
     pane_->Clear();
     // Not expandAll, which lays out every member of a large list; the
     // groups are opened while there are few enough to read through.
-    if (groups_->Result().GroupCount() <= kOpenGroupsUpTo) tree_->expandRecursively(QModelIndex(), 1);
+    if (groups_->Shared().GroupCount() <= kOpenGroupsUpTo) tree_->expandRecursively(QModelIndex(), 1);
     emit TitleChanged();
   });
 
@@ -75,9 +74,9 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
   }
 }
 
-void SimilarTab::ShowResult(ResultSnapshot result) {
+void SimilarTab::ShowResult(app::SearchResult result) {
   pane_->Clear();
-  groups_->SetResult(std::move(result));
+  groups_->SetResult(std::move(result.groups), result.sections);
   resolve_->ResultChanged();
 }
 

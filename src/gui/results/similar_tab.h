@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include "search_result.h"
+
 class QLabel;
 class QSplitter;
 class QTreeView;
@@ -18,15 +20,14 @@ namespace pchdupes::results {
 class DuplicateTreeModel;
 class PatchComparePane;
 class ResolveActions;
-struct ResultSnapshot;
 
 class SimilarTab : public QWidget {
   Q_OBJECT
 public:
   explicit SimilarTab(QWidget* parent = nullptr);
 
-  // A new result (ResultSnapshot::TakeSimilar), with no member marked.
-  void ShowResult(ResultSnapshot result);
+  // A new result (app::TakeSimilarResult), with no member marked.
+  void ShowResult(app::SearchResult result);
   // The line above the list, as the window's tabs say it.
   void SetModeText(const QString& text);
 
