@@ -27,7 +27,7 @@ constexpr quintptr kGroupRowId = 0;
 
 DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {
   model_.SetVisibleText(
-      [](const std::string& path) { return ShownPath(QByteArray::fromStdString(path)).toStdString(); });
+      [](const std::string& path) { return VisibleText(QByteArray::fromStdString(path)).toStdString(); });
   // All of Unicode, as the filter text is folded.
   model_.SetFold([](std::string_view path) {
     return DisplayPath(QByteArray(path.data(), static_cast<qsizetype>(path.size()))).toCaseFolded().toStdString();

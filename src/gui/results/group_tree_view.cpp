@@ -2,11 +2,29 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include "duplicate_tree_model.h"
 
 namespace pchdupes::results {
+
+namespace {
+
+// Folders are shown elided from the left, so that the part nearest the file,
+// which tells folders apart, stays in sight.
+class ElideLeftDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideLeft;
+  }
+};
+
+}  // namespace
 
 void SetUpGroupTree(QTreeView& tree) {
   // Equal rows let the view place any row without measuring the others.
@@ -18,6 +36,8 @@ void SetUpGroupTree(QTreeView& tree) {
   tree.setSelectionBehavior(QAbstractItemView::SelectRows);
   tree.setMinimumHeight(6 * tree.fontMetrics().height());
   tree.header()->setStretchLastSection(true);
+  tree.setTextElideMode(Qt::ElideRight);
+  tree.setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(&tree));
   const auto columnWidth = [&tree](const char* sample) {
     return tree.fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
   };

@@ -22,8 +22,6 @@ namespace pchdupes::results {
 
 namespace {
 
-QString Shown(const std::string& path) { return ShownPath(QByteArray::fromStdString(path)); }
-
 // The most problems a summary lists; the rest are counted.
 constexpr qsizetype kListedProblems = 500;
 
@@ -133,7 +131,7 @@ void ResolveActions::Move(bool trash) {
   // have in mind.
   const std::vector<bool> shownOnly = shared.MarkedShown();
   const auto hidden = static_cast<qsizetype>(shared.MarkedHidden());
-  const QString where = trash ? tr("to the Trash") : tr("into %1").arg(Shown(folder));
+  const QString where = trash ? tr("to the Trash") : tr("into %1").arg(VisibleText(QByteArray::fromStdString(folder)));
   QMessageBox confirm(QMessageBox::Question,
                       groups_->Similar() ? tr("Move similar patches") : tr("Move duplicates"),
                       QString::fromStdString(shared.MoveQuestion(where.toStdString())),

@@ -20,7 +20,6 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -44,7 +43,7 @@
 
 using pchdupes::results::ContainingFolder;
 using pchdupes::results::DisplayPath;
-using pchdupes::results::ShownPath;
+using pchdupes::results::VisibleText;
 using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
@@ -70,19 +69,6 @@ QPushButton* ButtonFor(QAction* action, const QString& objectName, QWidget* pare
   QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
   return button;
 }
-
-// Folders are shown elided from the left, so that the part nearest the file,
-// which tells folders apart, stays in sight.
-class ElideLeftDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->textElideMode = Qt::ElideLeft;
-  }
-};
 
 // Contents laid out to fill a scroll area's view and never taller: the
 // wrapped labels would otherwise have the scroll area give the contents
@@ -211,7 +197,37 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   labelMode_->setObjectName("LabelMode");
   labelMode_->setWordWrap(true);
   layout->addWidget(labelMode_);
+  layout->addLayout(BuildFilterRow(tab));
+  BuildGroupTree(tab);
+  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
+  splitter->setObjectName("SplitterDetails");
+  splitter->addWidget(tree_);
+  splitter->addWidget(BuildComparePane(tab));
+  splitter->setChildrenCollapsible(false);
+  // The list has most of the room, at first and as the window grows; the
+  // user's own division is kept from one session to the next.
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitterPlaced_ =
+      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
+  layout->addWidget(splitter, 1);
+  BuildMemberActions();
 
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ButtonFor(actionOpen_, "ButtonOpen", tab));
+  buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
+  buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+
+  auto* acting = new QHBoxLayout;
+  resolve_ = new ResolveActions(this, groups_, buttons, acting);
+  connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
+  connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
+  layout->addLayout(acting);
+}
+
+QHBoxLayout* ResultsWindow::BuildFilterRow(QWidget* tab) {
   auto* filterRow = new QHBoxLayout;
   auto* filterCaption = new QLabel(tr("&Filter:"), tab);
   editFilter_ = new QLineEdit(tab);
@@ -233,14 +249,14 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
   filterRow->addWidget(expand);
   filterRow->addWidget(collapse);
-  layout->addLayout(filterRow);
+  return filterRow;
+}
 
+void ResultsWindow::BuildGroupTree(QWidget* tab) {
   tree_ = new QTreeView(tab);
   tree_->setObjectName("TreeGroups");
   tree_->setModel(filter_);
   SetUpGroupTree(*tree_);
-  tree_->setTextElideMode(Qt::ElideRight);
-  tree_->setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(tree_));
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
   // Sorted within the groups by a click on a column's heading; the list's
   // own order until then.
@@ -249,7 +265,25 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   tree_->header()->setSectionsClickable(true);
   connect(tree_->header(), &QHeaderView::sortIndicatorChanged, filter_,
           [this](int column, Qt::SortOrder order) { filter_->sort(column, order); });
+  // Double-click or Enter on a member opens it; on a group it opens the group.
+  connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
+    if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
+  });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
+  connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
+  // A move, an undo or a new result replaces the list: the pane, the
+  // totals and the counts follow what is left.
+  connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
+    pane_->Clear();
+    ShowTexts();
+    ShowCount();
+  });
+  connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
+  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
+}
 
+QWidget* ResultsWindow::BuildComparePane(QWidget* tab) {
   pane_ = new PatchComparePane(tab);
   pane_->setObjectName("PaneCompare");
   // The pane scrolls within its part of the splitter, so that on a small
@@ -272,19 +306,10 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   paneScroll->viewport()->setAutoFillBackground(false);
   paneContent->setAutoFillBackground(false);
   paneScroll->setMinimumHeight(4 * tree_->fontMetrics().height());
-  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
-  splitter->setObjectName("SplitterDetails");
-  splitter->addWidget(tree_);
-  splitter->addWidget(paneScroll);
-  splitter->setChildrenCollapsible(false);
-  // The list has most of the room, at first and as the window grows; the
-  // user's own division is kept from one session to the next.
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitterPlaced_ =
-      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
-  layout->addWidget(splitter, 1);
+  return paneScroll;
+}
 
+void ResultsWindow::BuildMemberActions() {
   actionOpen_ = MakeAction(tr("&Open"), tr("Open the patch with the desktop's program for it"), "ActionOpen", tree_);
   actionShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the patch"),
                                    "ActionShowInFolder", tree_);
@@ -299,35 +324,6 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
                                                      "patch file you choose, in a window of their own"),
                               "ActionCompare", tree_);
   connect(actionCompare_, &QAction::triggered, this, &ResultsWindow::CompareInWindow);
-  // Double-click or Enter on a member opens it; on a group it opens the group.
-  connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
-    if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
-  });
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
-  connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
-  // A move, an undo or a new result replaces the list: the pane, the
-  // totals and the counts follow what is left.
-  connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
-    pane_->Clear();
-    ShowTexts();
-    ShowCount();
-  });
-  connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
-  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ButtonFor(actionOpen_, "ButtonOpen", tab));
-  buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
-  buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
-
-  auto* acting = new QHBoxLayout;
-  resolve_ = new ResolveActions(this, groups_, buttons, acting);
-  connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
-  connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
-  layout->addLayout(acting);
 }
 
 void ResultsWindow::BuildErrorsTab(QWidget* tab) {
@@ -526,7 +522,7 @@ void ResultsWindow::OpenReportFolder() {
 }
 
 void ResultsWindow::OpenOnDesktop(const QByteArray& path, const QString& done, const QString& failed) {
-  const QString shown = ShownPath(path);
+  const QString shown = VisibleText(path);
   if (!PathExists(path)) {
     Say(tr("%1 is no longer there: it was moved or deleted after the run.").arg(shown));
     return;
@@ -542,7 +538,7 @@ void ResultsWindow::CopyPath(const QByteArray& path) {
   mime->setUrls({FileUrl(path)});
   mime->setText(DisplayPath(path));
   QGuiApplication::clipboard()->setMimeData(mime);
-  Say(tr("Copied %1 to the clipboard.").arg(ShownPath(path)));
+  Say(tr("Copied %1 to the clipboard.").arg(VisibleText(path)));
 }
 
 void ResultsWindow::Say(const QString& message) {
@@ -568,7 +564,7 @@ void ResultsWindow::CompareInWindow() {
   if (members.isEmpty()) return;
   if (members.size() == 1) {
     // Any other patch, not only one of the run's duplicates.
-    QFileDialog choose(this, tr("Compare %1 with").arg(ShownPath(members[0])));
+    QFileDialog choose(this, tr("Compare %1 with").arg(VisibleText(members[0])));
     choose.setObjectName("DialogCompareWith");
     choose.setOption(QFileDialog::DontUseNativeDialog);
     choose.setFileMode(QFileDialog::ExistingFile);

@@ -21,6 +21,7 @@
 #include "search_result.h"
 
 class QAction;
+class QHBoxLayout;
 class QHideEvent;
 class QShowEvent;
 class QSplitter;
@@ -76,6 +77,12 @@ protected:
 
 private:
   void BuildDuplicatesTab(QWidget* tab);
+  QHBoxLayout* BuildFilterRow(QWidget* tab);
+  void BuildGroupTree(QWidget* tab);
+  // The pane in the scroll area that holds it.
+  QWidget* BuildComparePane(QWidget* tab);
+  // Open, Show in folder, Copy path and Compare on the current member.
+  void BuildMemberActions();
   void BuildErrorsTab(QWidget* tab);
   void ShowTexts();
   void ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs, const std::vector<std::string>& titles) override;
