@@ -65,7 +65,7 @@ static_assert(RESULTS_COLUMN_FOLDER == static_cast<int>(app::ResultColumn::Folde
               RESULTS_COLUMN_REPORT == static_cast<int>(app::ResultColumn::Report));
 
 // The controls that show on one tab only.
-constexpr int kDuplicatesTab[] = {IDC_RESULTS_MODE, IDC_RESULTS_FILTER_LABEL, IDC_RESULTS_FILTER, IDC_RESULTS_SHOWN,
+constexpr int kDuplicatesTab[] = {IDC_RESULTS_MODE, IDC_RESULTS_PATH_FILTER_LABEL, IDC_RESULTS_PATH_FILTER, IDC_RESULTS_SHOWN,
                                   IDC_RESULTS_LIST, IDC_RESULTS_COMPARE};
 constexpr int kErrorsTab[] = {IDC_RESULTS_ERRORS_LABEL, IDC_RESULTS_ERRORS, IDC_RESULTS_UNREADABLE_LABEL,
                               IDC_RESULTS_UNREADABLE};
@@ -236,8 +236,8 @@ void ResultsWindow::CreateControls() {
   const std::vector<ControlSpec> controls = {
       {IDC_RESULTS_TABS, WC_TABCONTROLW, L"", child | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 0, 0},
       {IDC_RESULTS_MODE, L"STATIC", L"", label, 0, 0, 0, 0},
-      {IDC_RESULTS_FILTER_LABEL, L"STATIC", L"&Filter:", child | SS_LEFT, 0, 0, 0, 0},
-      {IDC_RESULTS_FILTER, L"EDIT", L"", child | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0},
+      {IDC_RESULTS_PATH_FILTER_LABEL, L"STATIC", L"&Filter:", child | SS_LEFT, 0, 0, 0, 0},
+      {IDC_RESULTS_PATH_FILTER, L"EDIT", L"", child | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0},
       {IDC_RESULTS_SHOWN, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_LIST, WC_LISTVIEWW, L"",
        child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA, 0, 0, 0, 0},
@@ -310,8 +310,8 @@ void ResultsWindow::Layout() {
 
   place(IDC_RESULTS_MODE, left, top, innerWidth, s(26));
   top += s(30);
-  place(IDC_RESULTS_FILTER_LABEL, left, top + s(3), s(40), s(16));
-  place(IDC_RESULTS_FILTER, left + s(44), top, innerWidth - s(44) - s(180), s(21));
+  place(IDC_RESULTS_PATH_FILTER_LABEL, left, top + s(3), s(40), s(16));
+  place(IDC_RESULTS_PATH_FILTER, left + s(44), top, innerWidth - s(44) - s(180), s(21));
   place(IDC_RESULTS_SHOWN, right - s(170), top + s(3), s(170), s(16));
   top += s(27);
   const int room = inside.bottom - s(4) - top;
@@ -419,7 +419,7 @@ void ResultsWindow::ShowGroupsOf(std::size_t table) {
   ShowSortArrows();
   // Each list keeps its own path filter.
   filling_ = true;
-  ::SetWindowTextW(Item(IDC_RESULTS_FILTER), Wide(model_->PathFilter()).c_str());
+  ::SetWindowTextW(Item(IDC_RESULTS_PATH_FILTER), Wide(model_->PathFilter()).c_str());
   filling_ = false;
   FillList();
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
@@ -480,7 +480,7 @@ void ResultsWindow::UpdateButtons() {
   enable(IDC_RESULTS_COPY_PATH, member);
   // While patches move, the list is not to be changed under the move.
   enable(IDC_RESULTS_LIST, !running_);
-  enable(IDC_RESULTS_FILTER, !running_);
+  enable(IDC_RESULTS_PATH_FILTER, !running_);
   ::ShowWindow(Item(IDC_RESULTS_STOP), running_ ? SW_SHOW : SW_HIDE);
   ::ShowWindow(Item(IDC_RESULTS_PROGRESS), running_ ? SW_SHOW : SW_HIDE);
 }
@@ -691,8 +691,8 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ResultsWindow::Command(int id, int code) {
-  if (id == IDC_RESULTS_FILTER) {
-    if (code == EN_CHANGE && !filling_) table_->SetPathFilter(Utf8(WindowText(Item(IDC_RESULTS_FILTER))));
+  if (id == IDC_RESULTS_PATH_FILTER) {
+    if (code == EN_CHANGE && !filling_) table_->SetPathFilter(Utf8(WindowText(Item(IDC_RESULTS_PATH_FILTER))));
     return;
   }
   if (code != BN_CLICKED) return;
@@ -734,24 +734,24 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
   return 0;
 }
 
+void ResultsWindow::FillCell(LVITEMW& item) const {
+  if (item.iItem < 0 || item.iItem >= static_cast<int>(table_->Rows().size())) return;
+  const app::ResultRow& row = table_->Rows()[static_cast<std::size_t>(item.iItem)];
+  if ((item.mask & LVIF_STATE) != 0) {
+    // A group row has no box; a member's is checked when it is to move.
+    const UINT image = !table_->Tickable(row) ? 0 : table_->Ticked(row) ? 2 : 1;
+    item.state = (item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
+    item.stateMask |= LVIS_STATEIMAGEMASK;
+  }
+  if ((item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0)
+    ::lstrcpynW(item.pszText, CellText(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+}
+
 void ResultsWindow::ShowListNotice(const NMHDR& header) {
   HWND list = Item(IDC_RESULTS_LIST);
   const int rows = static_cast<int>(table_->Rows().size());
   switch (header.code) {
-    case LVN_GETDISPINFOW: {
-      auto& info = *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header));
-      if (info.item.iItem < 0 || info.item.iItem >= rows) return;
-      const app::ResultRow& row = table_->Rows()[static_cast<std::size_t>(info.item.iItem)];
-      if ((info.item.mask & LVIF_STATE) != 0) {
-        // A group row has no box; a member's is checked when it is to move.
-        const UINT image = !table_->Tickable(row) ? 0 : table_->Ticked(row) ? 2 : 1;
-        info.item.state = (info.item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
-        info.item.stateMask |= LVIS_STATEIMAGEMASK;
-      }
-      if ((info.item.mask & LVIF_TEXT) != 0 && info.item.cchTextMax > 0)
-        ::lstrcpynW(info.item.pszText, CellText(info.item.iItem, info.item.iSubItem).c_str(), info.item.cchTextMax);
-      return;
-    }
+    case LVN_GETDISPINFOW: FillCell(reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))->item); return;
     case LVN_GETINFOTIPW: {
       auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(const_cast<NMHDR*>(&header));
       if (tip.iItem < 0 || tip.iItem >= rows || tip.cchTextMax <= 0) return;

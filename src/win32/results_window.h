@@ -1,6 +1,6 @@
 // The Results window on Windows, in plain Win32 controls: the duplicate
 // groups of the last run in a list view with a check box per patch, the
-// filter, Mark by rule, the moves to the Recycle Bin or into a folder with
+// path filter, Mark by rule, the moves to the Recycle Bin or into a folder with
 // their confirmation, progress and Stop, Undo, the files and folders that
 // failed, and the comparison of the selected patch with the one its group
 // keeps. When the run looked for similar patches, a Similar tab shows their
@@ -11,6 +11,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <functional>
@@ -42,7 +43,7 @@ public:
   // Shows a search's result and its similar patches (TakeSimilarResult),
   // `reportFolder` where its reports are; the window is made the first
   // time. The Similar tab is there when the search looked for them or a
-  // move from an earlier one can still be undone. The filters are emptied,
+  // move from an earlier one can still be undone. The path filters are emptied,
   // the marks too; Undo's journals stay.
   void ShowResult(HWND owner, app::SearchResult result, app::SearchResult similar, const std::string& reportFolder);
   HWND Window() const { return window_; }
@@ -86,8 +87,10 @@ private:
   long long MemberOnRow(int row) const;
   long long CurrentMember() const;
   void CompareCurrent();
-  // A cell's text for LVN_GETDISPINFO.
+  // A cell's text and box for LVN_GETDISPINFO.
   std::wstring CellText(int row, int column) const;
+  void FillCell(LVITEMW& item) const;
+  // What the list tells the window: a cell asked for, a click, a key.
   void ShowListNotice(const NMHDR& header);
 
   void MarkByRule();

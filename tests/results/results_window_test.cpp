@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "find/errors.h"
 #include "find/search.h"
@@ -36,7 +35,6 @@
 #include "unprivileged.h"
 
 using pchdupes::TSearch;
-using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::testing::TempDir;
 
@@ -306,7 +304,7 @@ void ResultsWindowTest::filterShowsWholeGroupsWithTheMatchesMarked() {
     for (int m = 0; m < model->rowCount(model->index(g, 0)); ++m) {
       const QModelIndex member = model->index(m, 0, model->index(g, 0));
       members.append(member.data(DuplicateTreeModel::PathBytesRole).toByteArray());
-      if (member.data(DuplicateFilterModel::MatchesFilterRole).toBool()) {
+      if (member.data(DuplicateTreeModel::MatchesPathFilterRole).toBool()) {
         gotMarked.append(members.last());
         QVERIFY(member.data(Qt::FontRole).value<QFont>().bold());
       } else {

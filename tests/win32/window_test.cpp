@@ -882,10 +882,10 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
 
   // The filter hides the group and keeps its marks.
   const std::wstring filter = L"d.pch";
-  ::SendMessageW(item(IDC_RESULTS_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
+  ::SendMessageW(item(IDC_RESULTS_PATH_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
   EXPECT_EQ(list.Rows(), 3);
   EXPECT_EQ(Text(item(IDC_RESULTS_SHOWN)), "1 of 2 groups");
-  ::SendMessageW(item(IDC_RESULTS_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  ::SendMessageW(item(IDC_RESULTS_PATH_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
   ASSERT_EQ(list.Rows(), 7);
   EXPECT_TRUE(list.Checked(b));
   EXPECT_TRUE(list.Checked(c));

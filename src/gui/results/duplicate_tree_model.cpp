@@ -1,16 +1,11 @@
 #include "duplicate_tree_model.h"
 
-#include <QDateTime>
+#include <QBrush>
 #include <QFont>
-#include <QString>
+#include <QGuiApplication>
+#include <QPalette>
 
-#include <algorithm>
-
-#include "compare/patch_diff.h"
 #include "desktop_paths.h"
-#include "platform/platform.h"
-#include "resolve/resolve.h"
-#include "size_text.h"
 
 namespace pchdupes::results {
 
@@ -20,7 +15,7 @@ static_assert(DuplicateTreeModel::ColumnCount == app::kResultColumnCount &&
 
 namespace {
 
-// A group row's internal id; a member row's is its group number plus one.
+// A group row's internal id; a member row's is its group's row plus one.
 constexpr quintptr kGroupRowId = 0;
 
 }  // namespace
@@ -28,30 +23,53 @@ constexpr quintptr kGroupRowId = 0;
 DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(parent) {
   model_.SetVisibleText(
       [](const std::string& path) { return VisibleText(QByteArray::fromStdString(path)).toStdString(); });
-  // All of Unicode, as the filter text is folded.
+  // All of Unicode, as the path filter's text is folded.
   model_.SetFold([](std::string_view path) {
     return DisplayPath(QByteArray(path.data(), static_cast<qsizetype>(path.size()))).toCaseFolded().toStdString();
   });
+  table_.SetView(this);
+}
+
+template <typename Change>
+auto DuplicateTreeModel::Reset(Change change) {
+  beginResetModel();
+  resetting_ = true;
+  auto result = change();
+  table_.Refresh();
+  resetting_ = false;
+  endResetModel();
+  emit MarksChanged();
+  return result;
 }
 
 void DuplicateTreeModel::SetResult(app::ResultGroups groups, TSectionSet sections) {
   beginResetModel();
+  resetting_ = true;
   table_.SetResult(std::move(groups), sections);
+  resetting_ = false;
   endResetModel();
   emit MarksChanged();
 }
 
-std::vector<std::vector<std::string>> DuplicateTreeModel::GroupPaths() const { return model_.GroupPaths(); }
+app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& result, const std::string& journal) {
+  return Reset([&] { return model_.MoveEnded(result, journal); });
+}
+
+app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& result) {
+  return Reset([&] { return model_.UndoEnded(result); });
+}
+
+void DuplicateTreeModel::SetPathFilter(const QString& text) { table_.SetPathFilter(text.toStdString()); }
 
 void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
   model_.ApplyPlan(plan);
-  for (qsizetype g = 0; g < static_cast<qsizetype>(model_.GroupCount()); ++g) GroupChanged(g);
+  table_.MarksChanged();
   emit MarksChanged();
 }
 
 QString DuplicateTreeModel::ClearMarks() {
   const QString said = QString::fromStdString(model_.ClearMarks());
-  for (qsizetype g = 0; g < static_cast<qsizetype>(model_.GroupCount()); ++g) GroupChanged(g);
+  table_.MarksChanged();
   emit MarksChanged();
   return said;
 }
@@ -60,69 +78,91 @@ QString DuplicateTreeModel::MarkByRules(const std::vector<KeepRule>& rules,
                                         const std::vector<std::string>& protectedFolders,
                                         bool includeAllComparedMissing) {
   const std::string said = model_.MarkByRules(rules, protectedFolders, includeAllComparedMissing);
-  for (qsizetype g = 0; g < static_cast<qsizetype>(model_.GroupCount()); ++g) GroupChanged(g);
+  table_.MarksChanged();
   emit MarksChanged();
   return QString::fromStdString(said);
 }
 
-TResolvePlan DuplicateTreeModel::Plan(const std::vector<bool>* only) const { return model_.Plan(only); }
-
 qsizetype DuplicateTreeModel::KeeperOf(qsizetype group) const {
   return static_cast<qsizetype>(model_.KeeperOf(static_cast<std::size_t>(group)));
-}
-
-bool DuplicateTreeModel::Recheck(qsizetype member) {
-  const qsizetype marked = MarkedCount();
-  const bool same = model_.Recheck(static_cast<std::size_t>(member));
-  if (MarkedCount() != marked) emit MarksChanged();
-  GroupChanged(GroupOfMember(member));
-  return same;
-}
-
-std::pair<QByteArray, QByteArray> DuplicateTreeModel::ComparedFor(const QModelIndex& index) {
-  const bool isGroup = index.internalId() == kGroupRowId;
-  const qsizetype g = isGroup ? index.row() : static_cast<qsizetype>(index.internalId() - 1);
-  const app::ResultRow row{isGroup, static_cast<std::size_t>(isGroup ? g : Start(g) + index.row())};
-  const qsizetype marked = MarkedCount();
-  const auto [kept, other] = table_.ComparedFor(row);
-  if (MarkedCount() != marked) emit MarksChanged();
-  GroupChanged(g);
-  return {Path(static_cast<qsizetype>(kept)), Path(static_cast<qsizetype>(other))};
 }
 
 qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
   return static_cast<qsizetype>(model_.GroupOfMember(static_cast<std::size_t>(member)));
 }
 
-app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& result, const std::string& journal) {
-  beginResetModel();
-  app::ResultsModel::Summary summary = model_.MoveEnded(result, journal);
-  table_.Refresh();
-  endResetModel();
-  emit MarksChanged();
-  return summary;
+std::pair<QByteArray, QByteArray> DuplicateTreeModel::ComparedFor(const QModelIndex& index) {
+  const qsizetype marked = MarkedCount();
+  const auto [kept, other] = table_.ComparedFor(RowAt(index));
+  if (MarkedCount() != marked) emit MarksChanged();
+  const std::vector<std::string>& members = model_.Groups().members;
+  return {QByteArray::fromStdString(members[kept]), QByteArray::fromStdString(members[other])};
 }
 
-app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& result) {
-  beginResetModel();
-  app::ResultsModel::Summary summary = model_.UndoEnded(result);
-  table_.Refresh();
-  endResetModel();
-  emit MarksChanged();
-  return summary;
+QModelIndex DuplicateTreeModel::IndexOfMember(qsizetype member) const {
+  if (member < 0 || member >= static_cast<qsizetype>(model_.Groups().members.size())) return {};
+  const auto at = static_cast<std::size_t>(member);
+  const int groupRow = table_.RowOfGroup(model_.GroupOfMember(at));
+  if (groupRow < 0) return {};
+  return createIndex(static_cast<int>(table_.RowOfMember(at)), 0, static_cast<quintptr>(groupRow) + 1);
 }
 
-void DuplicateTreeModel::GroupChanged(qsizetype group) {
-  const QModelIndex groupRow = index(static_cast<int>(group), 0);
-  emit dataChanged(index(static_cast<int>(group), 0), index(static_cast<int>(group), ColumnCount - 1));
-  emit dataChanged(index(0, 0, groupRow), index(static_cast<int>(GroupSize(group)) - 1, ColumnCount - 1, groupRow));
+qsizetype DuplicateTreeModel::MemberOf(const QModelIndex& index) const {
+  if (!index.isValid() || index.internalId() == kGroupRowId) return -1;
+  return static_cast<qsizetype>(RowAt(index).index);
+}
+
+app::ResultRow DuplicateTreeModel::RowAt(const QModelIndex& index) const {
+  if (index.internalId() == kGroupRowId) return {true, table_.ShownGroup(static_cast<std::size_t>(index.row()))};
+  const std::size_t group = table_.ShownGroup(static_cast<std::size_t>(index.internalId() - 1));
+  return {false, table_.MemberAt(group, static_cast<std::size_t>(index.row()))};
+}
+
+void DuplicateTreeModel::RowsChanging() {
+  if (!resetting_) beginResetModel();
+}
+
+void DuplicateTreeModel::RowsChanged() {
+  if (!resetting_) endResetModel();
+}
+
+void DuplicateTreeModel::GroupChanged(std::size_t group) {
+  const int row = table_.RowOfGroup(group);
+  if (row < 0 || resetting_) return;
+  const QModelIndex groupRow = index(row, 0);
+  emit dataChanged(groupRow, index(row, ColumnCount - 1));
+  emit dataChanged(index(0, 0, groupRow),
+                   index(static_cast<int>(model_.Groups().GroupSize(group)) - 1, ColumnCount - 1, groupRow));
+}
+
+void DuplicateTreeModel::sort(int column, Qt::SortOrder order) {
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  const QModelIndexList before = persistentIndexList();
+  std::vector<qsizetype> members;
+  members.reserve(static_cast<std::size_t>(before.size()));
+  for (const QModelIndex& at : before) members.push_back(MemberOf(at));
+  resetting_ = true;
+  if (column >= 0 && column < ColumnCount)
+    table_.SortBy(static_cast<app::ResultColumn>(column), order == Qt::AscendingOrder);
+  else
+    table_.SortBy(std::nullopt);
+  resetting_ = false;
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (qsizetype i = 0; i < before.size(); ++i) {
+    const QModelIndex member = IndexOfMember(members[static_cast<std::size_t>(i)]);
+    // Group rows keep their places.
+    after.append(members[static_cast<std::size_t>(i)] < 0 ? before[i] : member.siblingAtColumn(before[i].column()));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 QModelIndex DuplicateTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (row < 0 || column < 0 || column >= ColumnCount) return {};
-  if (!parent.isValid()) return row < static_cast<qsizetype>(model_.GroupCount()) ? createIndex(row, column, kGroupRowId) : QModelIndex();
-  if (parent.internalId() != kGroupRowId) return {};
-  if (row >= GroupSize(parent.row())) return {};
+  if (!parent.isValid())
+    return row < static_cast<int>(table_.ShownGroupCount()) ? createIndex(row, column, kGroupRowId) : QModelIndex();
+  if (parent.internalId() != kGroupRowId || parent.column() != 0 || row >= rowCount(parent)) return {};
   return createIndex(row, column, static_cast<quintptr>(parent.row()) + 1);
 }
 
@@ -132,60 +172,52 @@ QModelIndex DuplicateTreeModel::parent(const QModelIndex& child) const {
 }
 
 int DuplicateTreeModel::rowCount(const QModelIndex& parent) const {
-  if (!parent.isValid()) return static_cast<int>(model_.GroupCount());
+  if (!parent.isValid()) return static_cast<int>(table_.ShownGroupCount());
   if (parent.column() != 0 || parent.internalId() != kGroupRowId) return 0;
-  return static_cast<int>(GroupSize(parent.row()));
+  return static_cast<int>(model_.Groups().GroupSize(table_.ShownGroup(static_cast<std::size_t>(parent.row()))));
 }
 
 int DuplicateTreeModel::columnCount(const QModelIndex&) const { return ColumnCount; }
 
 QVariant DuplicateTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
-  const bool isGroup = index.internalId() == kGroupRowId;
-  if (role == IsGroupRole) return isGroup;
-  if (isGroup) return GroupData(index.row(), index.column(), role);
-  return MemberData(static_cast<qsizetype>(index.internalId() - 1), index.row(), index.column(), role);
-}
-
-QVariant DuplicateTreeModel::GroupData(qsizetype g, int column, int role) const {
-  const app::ResultRow row{true, static_cast<std::size_t>(g)};
-  const auto id = static_cast<app::ResultColumn>(column);
+  const app::ResultRow row = RowAt(index);
+  const auto column = static_cast<app::ResultColumn>(index.column());
   switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(table_.Text(row, id));
-    case Qt::ToolTipRole: return QString::fromStdString(table_.Tip(row, id));
+    case Qt::DisplayRole: return QString::fromStdString(table_.Text(row, column));
+    case Qt::ToolTipRole: return QString::fromStdString(table_.Tip(row, column));
+    case IsGroupRole: return row.group;
+    case MatchesPathFilterRole: return table_.Matches(row);
+    case PathBytesRole:
+      return row.group ? QVariant() : QVariant(QByteArray::fromStdString(model_.Groups().members[row.index]));
+    case MemberRole: return row.group ? QVariant() : QVariant(static_cast<qlonglong>(row.index));
+    case Qt::CheckStateRole:
+      if (!table_.Tickable(row) || index.column() != PathColumn) return {};
+      return table_.Ticked(row) ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole: {
+      // Group rows, and the members the path filter matched, in bold.
+      if (!row.group && !table_.Matches(row)) return {};
       QFont font;
       font.setBold(true);
       return font;
+    }
+    case Qt::BackgroundRole: {
+      // A match is on a tint of the selection colour, which reads on light
+      // and dark themes alike.
+      if (!table_.Matches(row)) return {};
+      QColor tint = QGuiApplication::palette().color(QPalette::Highlight);
+      tint.setAlpha(48);
+      return QBrush(tint);
     }
     default: return {};
   }
 }
 
-QVariant DuplicateTreeModel::MemberData(qsizetype g, qsizetype row, int column, int role) const {
-  const qsizetype member = Start(g) + row;
-  const app::ResultRow cell{false, static_cast<std::size_t>(member)};
-  const auto id = static_cast<app::ResultColumn>(column);
-  switch (role) {
-    case PathBytesRole: return Path(member);
-    case MemberRole: return static_cast<qlonglong>(member);
-    case Qt::CheckStateRole:
-      if (column != PathColumn) return {};
-      return table_.Ticked(cell) ? Qt::Checked : Qt::Unchecked;
-    case Qt::ToolTipRole: return QString::fromStdString(table_.Tip(cell, id));
-    case Qt::DisplayRole: return QString::fromStdString(table_.Text(cell, id));
-    default: return {};
-  }
-}
-
 bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || index.internalId() == kGroupRowId || index.column() != PathColumn ||
-      role != Qt::CheckStateRole)
-    return false;
-  const auto g = static_cast<qsizetype>(index.internalId() - 1);
-  const qsizetype member = Start(g) + index.row();
-  const std::string why = table_.Tick(static_cast<std::size_t>(member), value.toInt() == Qt::Checked);
-  GroupChanged(g);
+  if (!index.isValid() || index.column() != PathColumn || role != Qt::CheckStateRole) return false;
+  const app::ResultRow row = RowAt(index);
+  if (!table_.Tickable(row)) return false;
+  const std::string why = table_.Tick(row.index, value.toInt() == Qt::Checked);
   if (!why.empty()) {
     emit MarkRefused(QString::fromStdString(why));
     return false;
@@ -197,6 +229,8 @@ bool DuplicateTreeModel::setData(const QModelIndex& index, const QVariant& value
 Qt::ItemFlags DuplicateTreeModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // A member is a leaf: the view then spares it the bookkeeping of rows
+  // that may be opened.
   if (index.internalId() != kGroupRowId) {
     flags |= Qt::ItemNeverHasChildren;
     if (index.column() == PathColumn) flags |= Qt::ItemIsUserCheckable;

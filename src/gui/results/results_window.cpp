@@ -29,7 +29,6 @@
 #include <algorithm>
 
 #include "desktop_paths.h"
-#include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "error_list_model.h"
 #include "find/search.h"
@@ -44,7 +43,6 @@
 using pchdupes::results::ContainingFolder;
 using pchdupes::results::DisplayPath;
 using pchdupes::results::VisibleText;
-using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
 using pchdupes::results::FileUrl;
@@ -101,12 +99,10 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
       search_(search),
       reportFolder_(reportFolder),
       groups_(new DuplicateTreeModel(this)),
-      filter_(new DuplicateFilterModel(this)),
       errors_(new ErrorListModel(this)),
       unreadable_(new ErrorListModel(this)) {
   setObjectName("ResultsWindow");
   setWindowTitle(tr("Duplicate patches"));
-  filter_->SetTree(groups_);
 
   // Everything scrolls when the screen is too small for the window's
   // smallest layout (a large scale factor on a small screen), so that the
@@ -230,16 +226,16 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
 QHBoxLayout* ResultsWindow::BuildFilterRow(QWidget* tab) {
   auto* filterRow = new QHBoxLayout;
   auto* filterCaption = new QLabel(tr("&Filter:"), tab);
-  editFilter_ = new QLineEdit(tab);
-  editFilter_->setObjectName("EditFilter");
-  editFilter_->setPlaceholderText(tr("Show only paths containing this text"));
-  editFilter_->setClearButtonEnabled(true);
-  filterCaption->setBuddy(editFilter_);
-  connect(editFilter_, &QLineEdit::textChanged, this, &ResultsWindow::ApplyFilter);
+  editPathFilter_ = new QLineEdit(tab);
+  editPathFilter_->setObjectName("EditFilter");
+  editPathFilter_->setPlaceholderText(tr("Show only paths containing this text"));
+  editPathFilter_->setClearButtonEnabled(true);
+  filterCaption->setBuddy(editPathFilter_);
+  connect(editPathFilter_, &QLineEdit::textChanged, this, &ResultsWindow::ApplyPathFilter);
   labelShown_ = new QLabel(tab);
   labelShown_->setObjectName("LabelShown");
   filterRow->addWidget(filterCaption);
-  filterRow->addWidget(editFilter_, 1);
+  filterRow->addWidget(editPathFilter_, 1);
   filterRow->addWidget(labelShown_);
   auto* expand = new QPushButton(tr("&Expand all"), tab);
   expand->setObjectName("ButtonExpandAll");
@@ -255,7 +251,7 @@ QHBoxLayout* ResultsWindow::BuildFilterRow(QWidget* tab) {
 void ResultsWindow::BuildGroupTree(QWidget* tab) {
   tree_ = new QTreeView(tab);
   tree_->setObjectName("TreeGroups");
-  tree_->setModel(filter_);
+  tree_->setModel(groups_);
   SetUpGroupTree(*tree_);
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
   // Sorted within the groups by a click on a column's heading; the list's
@@ -263,15 +259,15 @@ void ResultsWindow::BuildGroupTree(QWidget* tab) {
   tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);
   tree_->header()->setSortIndicatorShown(true);
   tree_->header()->setSectionsClickable(true);
-  connect(tree_->header(), &QHeaderView::sortIndicatorChanged, filter_,
-          [this](int column, Qt::SortOrder order) { filter_->sort(column, order); });
+  connect(tree_->header(), &QHeaderView::sortIndicatorChanged, groups_,
+          [this](int column, Qt::SortOrder order) { groups_->sort(column, order); });
   // Double-click or Enter on a member opens it; on a group it opens the group.
   connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
     if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
   });
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
   connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
-  connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
+  connect(groups_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
   // A move, an undo or a new result replaces the list: the pane, the
   // totals and the counts follow what is left.
   connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
@@ -279,8 +275,7 @@ void ResultsWindow::BuildGroupTree(QWidget* tab) {
     ShowTexts();
     ShowCount();
   });
-  connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
-  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
+  connect(groups_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
 }
 
 QWidget* ResultsWindow::BuildComparePane(QWidget* tab) {
@@ -393,10 +388,9 @@ void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app
   unreadable_->SetPaths(PathList(result.unreadableFolders));
   labelUnreadable_->setVisible(!result.unreadableFolders.empty());
   listUnreadable_->setVisible(!result.unreadableFolders.empty());
-  editFilter_->blockSignals(true);
-  editFilter_->clear();
-  editFilter_->blockSignals(false);
-  filter_->SetFilterText(QString());
+  editPathFilter_->blockSignals(true);
+  editPathFilter_->clear();
+  editPathFilter_->blockSignals(false);
   pane_->Clear();
   groups_->SetResult(std::move(result.groups), result.sections);
   resolve_->ResultChanged();
@@ -407,7 +401,7 @@ void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app
   resultTabs_->SetResult(result, similar);
   ShowTexts();
   tabs_->setCurrentWidget(TabWidget(resultTabs_->First()));
-  ApplyFilter();
+  ApplyPathFilter();
 }
 
 QWidget* ResultsWindow::TabWidget(pchdupes::app::ResultTab tab) const {
@@ -447,15 +441,15 @@ void ResultsWindow::ShowTexts() {
   resultTabs_->Refresh();
 }
 
-void ResultsWindow::ApplyFilter() {
-  const QString text = editFilter_->text();
+void ResultsWindow::ApplyPathFilter() {
+  const QString text = editPathFilter_->text();
   // The filter starts the view afresh; the current member stays current
   // when it is still on show.
-  const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
-  filter_->SetFilterText(text);
-  const int shown = filter_->rowCount();
+  const qsizetype current = groups_->MemberOf(tree_->currentIndex());
+  groups_->SetPathFilter(text);
+  const int shown = groups_->rowCount();
   if (allExpanded_ || shown <= kExpandLimit) OpenEveryGroup();
-  const QModelIndex stillShown = filter_->mapFromSource(current);
+  const QModelIndex stillShown = groups_->IndexOfMember(current);
   if (stillShown.isValid()) {
     tree_->setCurrentIndex(stillShown);
     tree_->scrollTo(stillShown);
@@ -553,7 +547,7 @@ void ResultsWindow::CompareSelection() {
     pane_->Compare(members[0], members[1], sections);
     return;
   }
-  const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
+  const QModelIndex current = tree_->currentIndex();
   if (members.size() > 2 || !current.isValid()) return pane_->Clear();
   const auto [kept, other] = groups_->ComparedFor(current);
   pane_->Compare(kept, other, sections);
@@ -617,6 +611,6 @@ bool ResultsWindow::CanUndo() const { return resolve_->CanUndo() || similar_->Ca
 void ResultsWindow::SetBusy(bool busy) {
   // While patches move, the list is not to be changed under the move.
   tree_->setEnabled(!busy);
-  editFilter_->setEnabled(!busy);
+  editPathFilter_->setEnabled(!busy);
   tabs_->tabBar()->setEnabled(!busy);
 }

@@ -36,7 +36,6 @@ class QTreeView;
 namespace pchdupes {
 class TSearch;
 namespace results {
-class DuplicateFilterModel;
 class DuplicateTreeModel;
 class ErrorListModel;
 class PatchComparePane;
@@ -87,7 +86,7 @@ private:
   void ShowTexts();
   void ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs, const std::vector<std::string>& titles) override;
   QWidget* TabWidget(pchdupes::app::ResultTab tab) const;
-  void ApplyFilter();
+  void ApplyPathFilter();
   // "N of M groups" while a filter is set.
   void ShowCount();
   void ExpandAll();
@@ -117,7 +116,6 @@ private:
   QString reportFolder_;
 
   pchdupes::results::DuplicateTreeModel* groups_;
-  pchdupes::results::DuplicateFilterModel* filter_;
   pchdupes::results::ErrorListModel* errors_;
   pchdupes::results::ErrorListModel* unreadable_;
 
@@ -127,7 +125,7 @@ private:
   // Which tabs there are, their titles and the lines above the lists.
   std::unique_ptr<pchdupes::app::ResultTabs> resultTabs_;
   QLabel* labelMode_ = nullptr;
-  QLineEdit* editFilter_ = nullptr;
+  QLineEdit* editPathFilter_ = nullptr;
   QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
   QSplitter* splitter_ = nullptr;
