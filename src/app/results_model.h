@@ -1,7 +1,7 @@
 // What a results window decides, without a toolkit: the duplicate groups of
 // a run, the patch each group keeps, the marks of the patches to move, what
-// a filter text shows, and what a move or an undo leaves of the list. The Qt
-// window and the Win32 window each show one.
+// the path filter shows, and what a move or an undo leaves of the list. The
+// Qt window and the Win32 window each show one through a ResultTable.
 //
 // A group always keeps at least one member unmarked, and the first of those
 // is the patch the group keeps: the group is named by it and its members

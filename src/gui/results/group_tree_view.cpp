@@ -47,6 +47,13 @@ void SetUpGroupTree(QTreeView& tree) {
   tree.setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
   tree.setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
   tree.setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
+  // Sorted within the groups by a click on a column's heading; the list's
+  // own order until then.
+  tree.header()->setSortIndicator(-1, Qt::AscendingOrder);
+  tree.header()->setSortIndicatorShown(true);
+  tree.header()->setSectionsClickable(true);
+  QObject::connect(tree.header(), &QHeaderView::sortIndicatorChanged, tree.model(),
+                   [model = tree.model()](int column, Qt::SortOrder order) { model->sort(column, order); });
 }
 
 QList<QByteArray> SelectedMembers(const QTreeView* tree) {

@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,13 +253,6 @@ void ResultsWindow::BuildGroupTree(QWidget* tab) {
   tree_->setModel(groups_);
   SetUpGroupTree(*tree_);
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  // Sorted within the groups by a click on a column's heading; the list's
-  // own order until then.
-  tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);
-  tree_->header()->setSortIndicatorShown(true);
-  tree_->header()->setSectionsClickable(true);
-  connect(tree_->header(), &QHeaderView::sortIndicatorChanged, groups_,
-          [this](int column, Qt::SortOrder order) { groups_->sort(column, order); });
   // Double-click or Enter on a member opens it; on a group it opens the group.
   connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
     if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
