@@ -212,6 +212,10 @@ TEST(ResultTable, PathFilterNarrowsTheRowsAndMarksTheMatches) {
   EXPECT_EQ(table.ShownGroupCount(), 1u);
   EXPECT_EQ(table.RowOfGroup(0), -1);
   EXPECT_EQ(table.RowOfGroup(1), 0);
+  EXPECT_EQ(table.FlatRowOfGroup(0), -1);
+  EXPECT_EQ(table.FlatRowOfGroup(1), 0);
+  table.SetPathFilter("");
+  EXPECT_EQ(table.FlatRowOfGroup(1), 4);
 }
 
 TEST(ResultTable, RefreshShowsWhatAMoveLeftAndTheComparisonIsOfTheKeptPatch) {

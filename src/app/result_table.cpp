@@ -127,8 +127,10 @@ void ResultTable::Order() {
 
 void ResultTable::MakeRows() {
   rows_.clear();
+  flatRowOfGroup_.assign(model_.GroupCount(), -1);
   for (const int g : model_.ShownGroups()) {
     const auto group = static_cast<std::size_t>(g);
+    flatRowOfGroup_[group] = static_cast<int>(rows_.size());
     rows_.push_back({true, group});
     for (std::size_t r = 0; r < model_.Groups().GroupSize(group); ++r) rows_.push_back({false, MemberAt(group, r)});
   }

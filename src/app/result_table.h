@@ -68,8 +68,10 @@ public:
   int RowOfGroup(std::size_t group) const { return model_.RowOfGroup(group); }
   std::size_t MemberAt(std::size_t group, std::size_t row) const { return order_[model_.Groups().starts[group] + row]; }
   std::size_t RowOfMember(std::size_t member) const { return rowOf_[member]; }
-  // Every row on show, each group followed by its members: a flat list.
+  // Every row on show, each group followed by its members: a flat list,
+  // and where in it a group's row is (-1 when it is not on show).
   const std::vector<ResultRow>& Rows() const { return rows_; }
+  int FlatRowOfGroup(std::size_t group) const { return flatRowOfGroup_[group]; }
 
   // Columns and cells.
   std::string Heading(ResultColumn column) const;
@@ -121,6 +123,7 @@ private:
   std::vector<std::size_t> order_;
   std::vector<std::size_t> rowOf_;
   std::vector<ResultRow> rows_;
+  std::vector<int> flatRowOfGroup_;
 };
 
 // The last part of a path, and the folder that holds it ("." for none; the

@@ -373,6 +373,8 @@ void ResultsWindow::ShowTab(app::ResultTab tab) {
 
 void ResultsWindow::ShowTabs(const std::vector<app::ResultTab>& tabs, const std::vector<std::string>& titles) {
   HWND control = Item(IDC_RESULTS_TABS);
+  if (tabs == tabList_ && titles == tabTitles_) return;
+  tabTitles_ = titles;
   if (tabs != tabList_) {
     tabList_ = tabs;
     ::SendMessageW(control, TCM_DELETEALLITEMS, 0, 0);
@@ -518,12 +520,8 @@ void ResultsWindow::ShowSortArrows() {
 }
 
 void ResultsWindow::UpdateGroup(std::size_t group) {
-  const int shownAt = table_->RowOfGroup(group);
-  if (shownAt < 0) return;
-  // The group's row in the flat list: each group before it takes its own
-  // row and its members'.
-  int first = 0;
-  for (int g = 0; g < shownAt; ++g) first += 1 + static_cast<int>(model_->Groups().GroupSize(table_->ShownGroup(g)));
+  const int first = table_->FlatRowOfGroup(group);
+  if (first < 0) return;
   const int last = first + static_cast<int>(model_->Groups().GroupSize(group));
   ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_REDRAWITEMS, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
 }

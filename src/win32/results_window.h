@@ -141,6 +141,7 @@ private:
   app::ResultTabs tabs_{tables_[0].Model(), tables_[1].Model()};
   // The tabs as the tab control has them, and the one shown.
   std::vector<app::ResultTab> tabList_;
+  std::vector<std::string> tabTitles_;
   app::ResultTab tab_ = app::ResultTab::Duplicates;
   std::string reportFolder_;
   // The list is being filled or set from the table: its changes are not
