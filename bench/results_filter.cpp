@@ -21,7 +21,7 @@
 
 #include "collection.h"
 #include "find/search.h"
-#include "result_snapshot.h"
+#include "search_result.h"
 #include "results_window.h"
 
 namespace {
@@ -32,7 +32,7 @@ constexpr int kCopies = 40;
 // The groups a fast run over the copies finds: each patch of the bank with
 // all its copies, and the bank's own copies and duplicates with the patches
 // they were made from.
-pchdupes::results::ResultSnapshot MadeUpResult() {
+pchdupes::app::SearchResult MadeUpResult() {
   const pchdupes::bench::Collection bank(42, kBankPatches);
   std::map<std::size_t, std::vector<std::string>> groups;
   for (std::size_t i = 0; i < bank.Count(); ++i) {
@@ -51,15 +51,11 @@ pchdupes::results::ResultSnapshot MadeUpResult() {
     sorted.push_back(std::move(members));
   }
   std::sort(sorted.begin(), sorted.end());
-  pchdupes::results::ResultSnapshot result;
-  result.Fast = true;
-  QList<QByteArray> paths;
-  for (const std::vector<std::string>& members : sorted) {
-    paths.clear();
-    for (const std::string& member : members) paths.append(QByteArray::fromStdString(member));
-    result.AddGroup(paths);
-  }
-  result.Patches = result.PatchesWithDuplicate;
+  pchdupes::app::SearchResult result;
+  result.fast = true;
+  result.groups.fast = true;
+  for (const std::vector<std::string>& members : sorted) result.groups.AddGroup(members);
+  result.groups.patches = result.groups.members.size();
   return result;
 }
 
@@ -130,7 +126,7 @@ void BM_TakeANewResult(benchmark::State& state) {
   Window& w = TheWindow();
   for (auto _ : state) {
     state.PauseTiming();
-    pchdupes::results::ResultSnapshot result = MadeUpResult();
+    pchdupes::app::SearchResult result = MadeUpResult();
     state.ResumeTiming();
     w.window->ShowResult(std::move(result));
     Window::Settle();

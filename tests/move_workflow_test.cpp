@@ -415,7 +415,7 @@ TEST(MoveWorkflow, AFolderNotThereYetIsOfferedToBeMadeAndAFileInTheWayIsNot) {
 TEST(MoveWorkflow, HiddenMarksAreOfferedToStayAndTheShownOnesMoveAlone) {
   Collection s;
   s.MarkCopies();
-  s.model.SetFilter("0.pch");
+  s.model.SetPathFilter("0.pch");
   s.view.answer = MoveAnswer::ShownOnly;
   s.view.folder = s.dir.str() + "-moved";
   s.workflow.MoveToFolder();

@@ -132,7 +132,7 @@ TEST(ResultsModel, FilterShowsTheGroupsOfMatchingPathsAndMarksStay) {
   ASSERT_EQ(m.SetMarked(4, true), ResultsModel::Refusal::None);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    m.SetFilter(c.text);
+    m.SetPathFilter(c.text);
     EXPECT_EQ(m.ShownGroups(), c.shown);
     EXPECT_EQ(m.MatchCount(), c.matches);
     if (c.count.empty() && !c.text.empty())
@@ -147,7 +147,7 @@ TEST(ResultsModel, FilterShowsTheGroupsOfMatchingPathsAndMarksStay) {
     EXPECT_EQ(m.MoveDetails().find("1 of them is not shown") != std::string::npos, hidden);
   }
   // The filter stays with a new list.
-  m.SetFilter("bank" + separator + "d");
+  m.SetPathFilter("bank" + separator + "d");
   ResultGroups again = m.Groups();
   m.SetResult(again, AllSections());
   EXPECT_EQ(m.ShownGroups(), std::vector<int>{1});

@@ -9,14 +9,10 @@ namespace pchdupes::app {
 
 namespace {
 
-std::string StateText(const SlotComparison& slot) {
-  switch (slot.presence) {
-    case SlotPresence::Both: return slot.same ? "same" : "different";
-    case SlotPresence::OnlyInA: return "only in A";
-    case SlotPresence::OnlyInB: return "only in B";
-    case SlotPresence::Neither: break;
-  }
-  return "in neither";
+std::string LinesText(std::uint32_t n) { return n == 1 ? "1 line" : std::to_string(n) + " lines"; }
+
+std::string ComparedSections(int n) {
+  return n == 1 ? "1 compared section" : std::to_string(n) + " compared sections";
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -25,6 +21,51 @@ std::string Padded(std::string text, std::size_t width) {
 }
 
 }  // namespace
+
+std::string SectionStateText(const SlotComparison& slot) {
+  switch (slot.presence) {
+    case SlotPresence::Both: return slot.same ? "same" : "differs";
+    case SlotPresence::OnlyInA: return "only in A";
+    case SlotPresence::OnlyInB: return "only in B";
+    case SlotPresence::Neither: break;
+  }
+  return "in neither";
+}
+
+std::string VerdictText(const PatchComparison& comparison) {
+  int compared = 0, differing = 0;
+  for (const SlotComparison& slot : comparison.bySlot) {
+    if (!slot.compared) continue;
+    ++compared;
+    if (!slot.same) ++differing;
+  }
+  if (compared == 0) return "Duplicates: no section is compared.";
+  if (comparison.duplicates)
+    return compared == 1 ? "Duplicates: the 1 compared section is the same."
+                         : "Duplicates: the " + ComparedSections(compared) + " are the same.";
+  if (compared == 1) return "Not duplicates: the 1 compared section differs.";
+  return "Not duplicates: " + std::to_string(differing) + " of the " + ComparedSections(compared) +
+         (differing == 1 ? " differs." : " differ.");
+}
+
+std::string SectionSummaryText(const SlotComparison& slot, bool tooLargeToShow) {
+  const std::string word(SlotWord(slot.slot));
+  if (slot.limit != DiffLimit::None) return word + ": " + LimitText(slot);
+  switch (slot.presence) {
+    case SlotPresence::Neither: return word + ": in neither patch";
+    case SlotPresence::OnlyInA: return word + ": only in A, " + (slot.aLines == 0 ? "without lines" : LinesText(slot.aLines));
+    case SlotPresence::OnlyInB: return word + ": only in B, " + (slot.bLines == 0 ? "without lines" : LinesText(slot.bLines));
+    case SlotPresence::Both: break;
+  }
+  if (slot.same) return word + ": the same in both, " + LinesText(slot.aLines) + (tooLargeToShow ? " (too large to show)" : "");
+  int removed = 0, added = 0;
+  for (const DiffLine& line : slot.lines) {
+    if (line.kind == DiffLine::Kind::Removed) ++removed;
+    if (line.kind == DiffLine::Kind::Added) ++added;
+  }
+  return word + ": differs, " + LinesText(slot.aLines) + " against " + std::to_string(slot.bLines) + "; " +
+         std::to_string(removed) + " removed, " + std::to_string(added) + " added";
+}
 
 std::string ComparisonText(const std::string& a, const std::string& b, TSectionSet sections) {
   std::string text = "A: " + VisibleText(a) + "\nB: " + VisibleText(b) + "\n";
@@ -35,14 +76,13 @@ std::string ComparisonText(const std::string& a, const std::string& b, TSectionS
   if (!first.patch || !second.patch) return text;
 
   const PatchComparison comparison = ComparePatches(*first.patch, *second.patch, sections);
-  text += comparison.duplicates ? "Duplicates: every compared section is the same.\n"
-                                : "Not duplicates: a compared section differs.\n";
+  text += VerdictText(comparison) + "\n";
   text += "\n" + Padded("Section", 24) + Padded("Compared", 10) + "State\n";
   const std::array<int, kSlotCount> order = DisplayOrder(sections);
   for (int slot : order) {
     const SlotComparison& compared = comparison.bySlot[static_cast<std::size_t>(slot)];
     text += Padded(std::string(SlotWord(slot)), 24) + Padded(compared.compared ? "yes" : "", 10) +
-            StateText(compared) + "\n";
+            SectionStateText(compared) + "\n";
   }
   for (const std::string& name : comparison.unslottedDiffering)
     text += VisibleText(UnslottedDifferenceText(name)) + "\n";

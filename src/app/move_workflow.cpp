@@ -206,18 +206,18 @@ void MoveWorkflow::Move(bool trash) {
     if (!chosen || chosen->empty()) return;
     folder = AbsoluteNormalPath(*chosen, platform::CurrentDirectory());
     if (const std::string problem = TargetFolderProblem(folder); !problem.empty()) {
-      view_.ShowStatus("Nothing was done: " + model_.Shown(folder) + ": " + problem + ".");
+      view_.ShowStatus("Nothing was done: " + model_.VisibleText(folder) + ": " + problem + ".");
       return;
     }
     // Made by the move, and journalled, so that Undo takes it away again.
     if (!platform::IsDirectory(folder) &&
-        !view_.AskToGoAhead("Make the folder", "The folder " + model_.Shown(folder) +
+        !view_.AskToGoAhead("Make the folder", "The folder " + model_.VisibleText(folder) +
                                          " does not exist yet. Make it, with the folders above it that are "
                                          "missing, and move the marked patches into it?"))
       return;
   }
   const std::string where =
-      trash ? "to " + std::string(platform::kTrashName) : "into " + model_.Shown(folder);
+      trash ? "to " + std::string(platform::kTrashName) : "into " + model_.VisibleText(folder);
   const std::size_t count = model_.MarkedCount();
   const std::size_t hidden = model_.MarkedHidden();
   MoveQuestionText question;

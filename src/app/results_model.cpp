@@ -64,7 +64,7 @@ void MeasureFromFirst(ResultGroups& groups, TSectionSet sections) {
 
 std::string PatchesText(std::size_t count) { return count == 1 ? "1 patch" : Number(count) + " patches"; }
 
-ResultsModel::ResultsModel() : fold_(AsciiFolded), show_([](const std::string& path) { return VisibleText(path); }) {}
+ResultsModel::ResultsModel() : fold_(AsciiFolded), visible_([](const std::string& path) { return pchdupes::VisibleText(path); }) {}
 
 void ResultsModel::SetFold(Fold fold) {
   fold_ = std::move(fold);
@@ -134,7 +134,7 @@ ResultsModel::Refusal ResultsModel::SetMarked(std::size_t member, bool mark) {
 }
 
 std::string ResultsModel::RefusalText(Refusal refusal, std::size_t member) const {
-  const std::string shown = show_(groups_.members[member]);
+  const std::string shown = visible_(groups_.members[member]);
   switch (refusal) {
     case Refusal::Protected:
       return shown + " is in a protected folder and stays.";
@@ -204,7 +204,7 @@ std::string ResultsModel::MarkedByRules(const TResolvePlan& plan, bool includeAl
     said += leftAlone == 1 ? " 1 group with none of the compared sections was left alone."
                            : " " + Number(leftAlone) + " groups with none of the compared sections were left alone.";
   for (const std::string& folder : plan.emptyProtectedFolders)
-    said += " No patch of the list is in the protected folder " + show_(folder) + ".";
+    said += " No patch of the list is in the protected folder " + visible_(folder) + ".";
   return said;
 }
 
@@ -387,9 +387,9 @@ std::string ResultsModel::GroupMarksText(std::size_t group) const {
   return marked == 0 ? std::string() : Number(marked) + " to move";
 }
 
-void ResultsModel::SetFilter(const std::string& text) {
-  if (text == filter_) return;
-  filter_ = text;
+void ResultsModel::SetPathFilter(const std::string& text) {
+  if (text == pathFilter_) return;
+  pathFilter_ = text;
   Narrow();
 }
 
@@ -418,10 +418,10 @@ void ResultsModel::Narrow() {
   matches_.assign(members, false);
   matchCount_ = 0;
 
-  if (!filter_.empty()) {
+  if (!pathFilter_.empty()) {
     // Paths are folded the first time a filter needs them, and once per list.
     if (!foldedMade_) FoldPaths();
-    const std::string needle = fold_(filter_);
+    const std::string needle = fold_(pathFilter_);
     const std::string_view haystack(folded_);
     // One pass over the buffer: after a hit the search goes on at the next
     // member, so each member is looked at once.
@@ -441,7 +441,7 @@ void ResultsModel::Narrow() {
   }
 
   for (std::size_t g = 0; g < groups; ++g) {
-    bool shown = filter_.empty();
+    bool shown = pathFilter_.empty();
     for (std::size_t i = groups_.starts[g]; !shown && i < groups_.starts[g + 1]; ++i) shown = matches_[i];
     if (!shown) continue;
     rowOfGroup_[g] = static_cast<int>(shownGroups_.size());
@@ -452,7 +452,7 @@ void ResultsModel::Narrow() {
 std::string ResultsModel::ShownCountText() const {
   const std::size_t all = groups_.GroupCount();
   const std::size_t shown = shownGroups_.size();
-  if (filter_.empty() || all == 0) return {};
+  if (pathFilter_.empty() || all == 0) return {};
   if (shown == 0) return "No path contains this text";
   return Number(shown) + " of " + (all == 1 ? std::string("1 group") : Number(all) + " groups");
 }
@@ -614,7 +614,7 @@ ResultsModel::Summary ResultsModel::MoveEnded(const TResolveResult& result, cons
     if (member.outcome == TMemberResult::Outcome::Moved)
       moved.push_back(member.path);
     else if (!member.reason.empty())
-      summary.problems.push_back(show_(member.path) + ": " + member.reason);
+      summary.problems.push_back(visible_(member.path) + ": " + member.reason);
   }
   RemoveMembers(moved);
   summary.text = "Moved " + PatchesText(result.MovedCount()) + " (" + SizeText(result.MovedBytes()) + "); " +
@@ -622,7 +622,7 @@ ResultsModel::Summary ResultsModel::MoveEnded(const TResolveResult& result, cons
                  (result.notTried > 0 ? "; " + Number(result.notTried) + " not tried." : ".");
   if (result.stopped) summary.text = "Stopped. " + summary.text;
   if (!result.failure.empty()) summary.text += " " + result.failure;
-  summary.text += " Journal: " + show_(journal);
+  summary.text += " Journal: " + visible_(journal);
   return summary;
 }
 
@@ -647,13 +647,13 @@ ResultsModel::Summary ResultsModel::UndoEnded(const TUndoResult& result) {
   Summary summary;
   for (const std::string& problem : result.problems) summary.problems.push_back(problem);
   for (const TUndoEntryResult& entry : result.entries)
-    if (entry.outcome == Outcome::Refused) summary.problems.push_back(show_(entry.path) + ": " + entry.reason);
+    if (entry.outcome == Outcome::Refused) summary.problems.push_back(visible_(entry.path) + ": " + entry.reason);
   if (!result.stopped) undoJournal_.clear();
   summary.text = "Put back " + PatchesText(restored) + "; " + Number(result.Count(Outcome::Refused)) +
                  " could not be put back." + listNote;
   // What a move cut short had left, tidied: the first said, the rest counted.
   if (!result.notes.empty())
-    summary.text += " " + show_(result.notes.front()) +
+    summary.text += " " + visible_(result.notes.front()) +
                     (result.notes.size() > 1 ? " (and " + Number(result.notes.size() - 1) + " more such)." : ".");
   if (result.stopped) summary.text = "Stopped; Undo again puts back the rest. " + summary.text;
   return summary;

@@ -1,7 +1,7 @@
 // What a results window decides, without a toolkit: the duplicate groups of
 // a run, the patch each group keeps, the marks of the patches to move, what
-// a filter text shows, and what a move or an undo leaves of the list. The Qt
-// window and the Win32 window each show one.
+// the path filter shows, and what a move or an undo leaves of the list. The
+// Qt window and the Win32 window each show one through a ResultTable.
 //
 // A group always keeps at least one member unmarked, and the first of those
 // is the patch the group keeps: the group is named by it and its members
@@ -34,6 +34,9 @@ struct ResultGroups {
   std::vector<bool> allComparedMissing;
   std::size_t patches = 0;  // patches in the list the groups were found in
   std::string root;          // the root the search was given
+  // Found by the fast comparison: out.txt lists each member with the next
+  // one of its chain, not with all the others.
+  bool fast = false;
   // Groups of similar patches, not of duplicates: each member's distance in
   // lines to its group's first patch, and the digest (DigestText) of its
   // bytes as the search read them, both beside members.
@@ -70,13 +73,15 @@ public:
   // Folds a path (bytes) for the filter's case-blind matching; by default
   // ASCII letters only. The Qt window folds all of Unicode.
   using Fold = std::function<std::string(std::string_view)>;
-  // Shows a path (bytes) in a text; by default VisibleText.
-  using Show = std::function<std::string(const std::string&)>;
+  // A path (bytes) made safe to show in a text; by default
+  // pchdupes::VisibleText.
+  using Visible = std::function<std::string(const std::string&)>;
 
   ResultsModel();
   void SetFold(Fold fold);
-  void SetShow(Show show) { show_ = std::move(show); }
-  std::string Shown(const std::string& path) const { return show_(path); }
+  std::string Folded(std::string_view path) const { return fold_(path); }
+  void SetVisibleText(Visible visible) { visible_ = std::move(visible); }
+  std::string VisibleText(const std::string& path) const { return visible_(path); }
 
   // A new result, with no member marked.
   void SetResult(ResultGroups groups, TSectionSet sections);
@@ -161,18 +166,19 @@ public:
   // "N to move" for a group with marks; empty without.
   std::string GroupMarksText(std::size_t group) const;
 
-  // The filter: the members whose path holds the text, ignoring letter
-  // case, and the groups with such a member (every group without a text).
-  // It stays through marks and is applied again to a changed list.
-  void SetFilter(const std::string& text);
-  const std::string& FilterText() const { return filter_; }
-  bool MatchesFilter(std::size_t member) const { return !matches_.empty() && matches_[member]; }
+  // The path filter: the members whose path holds the text typed into the
+  // window's filter box, ignoring letter case, and the groups with such a
+  // member (every group without a text). It stays through marks and is
+  // applied again to a changed list.
+  void SetPathFilter(const std::string& text);
+  const std::string& PathFilter() const { return pathFilter_; }
+  bool MatchesPathFilter(std::size_t member) const { return !matches_.empty() && matches_[member]; }
   std::size_t MatchCount() const { return matchCount_; }
   bool ShowsGroup(std::size_t group) const { return group < rowOfGroup_.size() && rowOfGroup_[group] >= 0; }
   const std::vector<int>& ShownGroups() const { return shownGroups_; }
   // The row a shown group is on, or -1.
   int RowOfGroup(std::size_t group) const { return rowOfGroup_[group]; }
-  // "N of M groups" while a filter is set; empty without.
+  // "N of M groups" while a path filter is set; empty without.
   std::string ShownCountText() const;
 
   // The marked members, and those of them in groups the filter hides.
@@ -243,8 +249,8 @@ private:
   mutable std::vector<std::size_t> contentKeeper_;
 
   Fold fold_;
-  Show show_;
-  std::string filter_;
+  Visible visible_;
+  std::string pathFilter_;
   // Every member's folded path, one after another, each followed by a zero
   // byte; member i's begins at foldedStarts_[i]. Made when a filter needs it.
   std::string folded_;

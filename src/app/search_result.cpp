@@ -43,6 +43,7 @@ SearchResult TakeSearchResult(const TSearch& search) {
   const TSearchResult& result = search.Result();
   const TPatchList& patches = search.PatchList();
   taken.fast = result.Fast;
+  taken.groups.fast = result.Fast;
   taken.aborted = result.Aborted;
   taken.groups.patches = patches.Count();
   taken.groups.root = search.Root();

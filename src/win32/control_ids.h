@@ -48,8 +48,8 @@
 // The Results window.
 #define IDC_RESULTS_TABS 3000
 #define IDC_RESULTS_MODE 3001
-#define IDC_RESULTS_FILTER_LABEL 3002
-#define IDC_RESULTS_FILTER 3003
+#define IDC_RESULTS_PATH_FILTER_LABEL 3002
+#define IDC_RESULTS_PATH_FILTER 3003
 #define IDC_RESULTS_SHOWN 3004
 #define IDC_RESULTS_LIST 3005
 #define IDC_RESULTS_COMPARE 3006
@@ -72,15 +72,15 @@
 #define IDC_RESULTS_REPORTS 3026
 #define IDC_RESULTS_STATUS 3027
 #define IDC_RESULTS_OPEN_REPORTS 3028
-// The list's columns, left to right.
+// The list's columns, left to right, as app::ResultColumn has them.
 #define RESULTS_COLUMN_PATCH 0
-#define RESULTS_COLUMN_KEEP 1
-#define RESULTS_COLUMN_SIZE 2
-#define RESULTS_COLUMN_MODIFIED 3
-#define RESULTS_COLUMN_FOLDER 4
+#define RESULTS_COLUMN_FOLDER 1
+#define RESULTS_COLUMN_KEEP 2
+#define RESULTS_COLUMN_SIZE 3
+#define RESULTS_COLUMN_MODIFIED 4
 #define RESULTS_COLUMN_CONTENT 5
-// On the Similar tab only.
-#define RESULTS_COLUMN_DISTANCE 6
+// "In out.txt", or on the Similar tab the distance to the group's first patch.
+#define RESULTS_COLUMN_REPORT 6
 
 // "Move to folder ...": the folder typed or picked; OK and Cancel are IDOK
 // and IDCANCEL.

@@ -41,66 +41,26 @@ constexpr int kBottom = 132;
 // side and a few rows of the list.
 constexpr SIZE kMinimumClient = {680, 440};
 
+// Each column's width at 96 DPI and its alignment, by app::ResultColumn.
 struct Column {
-  const wchar_t* heading;
   int width;
   int format;
 };
 constexpr Column kColumns[] = {
-    {L"Group / patch (checked: to move)", 250, LVCFMT_LEFT}, {L"Keep", 100, LVCFMT_LEFT},
-    {L"Size", 80, LVCFMT_RIGHT},          {L"Modified", 130, LVCFMT_LEFT},
-    {L"Folder", 250, LVCFMT_LEFT},        {L"Same as kept", 140, LVCFMT_LEFT},
+    {250, LVCFMT_LEFT}, {250, LVCFMT_LEFT}, {100, LVCFMT_LEFT}, {80, LVCFMT_RIGHT},
+    {130, LVCFMT_LEFT}, {150, LVCFMT_LEFT}, {140, LVCFMT_LEFT},
 };
-// On the Similar tab the last column says how the member stands to the
-// file the search read, and one more the member's distance to its group's
-// first patch.
-constexpr const wchar_t* kSimilarContentHeading = L"Since the search";
-constexpr Column kDistanceColumn = {L"Lines from the first", 130, LVCFMT_LEFT};
-constexpr int kSimilarContentWidth = 160;
+static_assert(std::size(kColumns) == app::kResultColumnCount);
+static_assert(RESULTS_COLUMN_FOLDER == static_cast<int>(app::ResultColumn::Folder) &&
+              RESULTS_COLUMN_CONTENT == static_cast<int>(app::ResultColumn::Content) &&
+              RESULTS_COLUMN_REPORT == static_cast<int>(app::ResultColumn::Report));
 
 // The controls that show on one tab only.
-constexpr int kDuplicatesTab[] = {IDC_RESULTS_MODE, IDC_RESULTS_FILTER_LABEL, IDC_RESULTS_FILTER, IDC_RESULTS_SHOWN,
+constexpr int kDuplicatesTab[] = {IDC_RESULTS_MODE, IDC_RESULTS_PATH_FILTER_LABEL, IDC_RESULTS_PATH_FILTER, IDC_RESULTS_SHOWN,
                                   IDC_RESULTS_LIST, IDC_RESULTS_COMPARE};
 constexpr int kErrorsTab[] = {IDC_RESULTS_ERRORS_LABEL, IDC_RESULTS_ERRORS, IDC_RESULTS_UNREADABLE_LABEL,
                               IDC_RESULTS_UNREADABLE};
 
-// A path's last part, and everything before it.
-std::string FileNameOf(const std::string& path) {
-  const std::size_t at = path.find_last_of("\\/");
-  return at == std::string::npos ? path : path.substr(at + 1);
-}
-std::string FolderOf(const std::string& path) {
-  const std::size_t at = path.find_last_of("\\/");
-  return at == std::string::npos ? std::string(".") : path.substr(0, at);
-}
-
-// The local time of a modification, as the Linux window writes it.
-std::wstring TimeText(std::int64_t nsSince1970) {
-  const std::uint64_t ticks = static_cast<std::uint64_t>(nsSince1970 / 100) + 116444736000000000ULL;
-  FILETIME utc{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
-  SYSTEMTIME universal{}, local{};
-  if (!::FileTimeToSystemTime(&utc, &universal) || !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
-    return {};
-  wchar_t text[32];
-  ::wsprintfW(text, L"%04u-%02u-%02u %02u:%02u:%02u", local.wYear, local.wMonth, local.wDay, local.wHour,
-              local.wMinute, local.wSecond);
-  return text;
-}
-
-// The line above the Similar tab's list: what its groups are, and how the
-// variants are moved.
-std::string SimilarModeText(const app::SearchResult& similar, std::size_t groups) {
-  if (similar.outdated) return "The patch list has changed since the search. Search again to see its similar patches.";
-  const std::size_t limit = similar.groups.similarLines;
-  if (limit == 0)
-    return "The last search did not look for similar patches. Undo puts back those moved from an earlier one.";
-  std::string text = "Patches within " + std::string(limit == 1 ? "1 line" : std::to_string(limit) + " lines") +
-                     " of another in their group; copies count once. Mark by hand the ones to move: each moves "
-                     "only while it is still the file the search read.";
-  if (groups == 0) text += " No similar patches were found.";
-  if (similar.aborted) text = "The search was stopped before it finished; the list may be incomplete. " + text;
-  return text;
-}
 
 std::wstring WithLineBreaks(const std::string& text) {
   std::wstring wide;
@@ -111,28 +71,80 @@ std::wstring WithLineBreaks(const std::string& text) {
   return wide;
 }
 
+// A folder's text cut short from the left to fit `width` pixels, so that
+// the part nearest the file, which tells folders apart, stays in sight.
+std::wstring ElidedFromTheLeft(HWND list, const std::wstring& text, int width) {
+  HDC dc = ::GetDC(list);
+  HGDIOBJ before = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(list, WM_GETFONT, 0, 0)));
+  const auto fits = [&](const std::wstring& candidate) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, candidate.c_str(), static_cast<int>(candidate.size()), &size);
+    return size.cx <= width;
+  };
+  std::wstring shown = text;
+  if (!fits(text)) {
+    // The longest end of the text that fits behind the ellipsis.
+    std::size_t low = 0, high = text.size();
+    while (low < high) {
+      const std::size_t cut = (low + high) / 2;
+      if (fits(L"..." + text.substr(cut))) high = cut;
+      else low = cut + 1;
+    }
+    shown = L"..." + text.substr(low);
+  }
+  ::SelectObject(dc, before);
+  ::ReleaseDC(list, dc);
+  return shown;
+}
+
 }  // namespace
 
 ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
-  // Letter case is folded as the system folds it, for every script.
-  for (app::ResultsModel& model : models_)
-    model.SetFold([](std::string_view path) {
+  for (std::size_t t = 0; t < 2; ++t) {
+    // Letter case is folded as the system folds it, for every script.
+    tables_[t].Model().SetFold([](std::string_view path) {
       std::wstring wide = Wide(std::string(path));
       if (!wide.empty()) ::CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
       return Utf8(wide);
     });
+    bindings_[t].window = this;
+    bindings_[t].table = t;
+    tables_[t].SetView(&bindings_[t]);
+  }
+  tabs_.SetView(this);
   const app::PostToWindow post = [this](std::function<void()> call) {
     auto* posted = new std::function<void()>(std::move(call));
     if (window_ == nullptr || !::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted)))
       delete posted;
   };
   app::MoveWorkflowView& view = *this;
-  for (std::size_t m = 0; m < std::size(models_); ++m) {
-    workflows_[m] = std::make_unique<app::MoveWorkflow>(models_[m], view, post);
+  for (std::size_t m = 0; m < std::size(tables_); ++m) {
+    workflows_[m] = std::make_unique<app::MoveWorkflow>(tables_[m].Model(), view, post);
     workflows_[m]->SetJournalFolder(JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals"));
   }
   // Variants are chosen among by hand.
   workflows_[1]->SetRulesOffered(false);
+}
+
+void ResultsWindow::TableBinding::RowsChanged() {
+  if (window->window_ == nullptr) return;
+  if (window->shown_ == table) {
+    window->FillList();
+    ::SetWindowTextW(window->Item(IDC_RESULTS_COMPARE), L"");
+  }
+  // The counts in the titles follow the lists.
+  window->tabs_.Refresh();
+  window->ShowTexts();
+}
+
+void ResultsWindow::TableBinding::GroupChanged(std::size_t group) {
+  // Posted: the list may be amid a message of its own that asked for it.
+  if (window->window_ != nullptr && window->shown_ == table)
+    ::PostMessageW(window->window_, kGroupChangedMessage, group, 0);
+}
+
+app::ResultTable& ResultsWindow::TableOf(const app::ResultsModel& model) {
+  return &model == &tables_[1].Model() ? tables_[1] : tables_[0];
 }
 
 ResultsWindow::~ResultsWindow() {
@@ -207,8 +219,8 @@ void ResultsWindow::CreateControls() {
   const std::vector<ControlSpec> controls = {
       {IDC_RESULTS_TABS, WC_TABCONTROLW, L"", child | WS_TABSTOP | WS_CLIPSIBLINGS, 0, 0, 0, 0},
       {IDC_RESULTS_MODE, L"STATIC", L"", label, 0, 0, 0, 0},
-      {IDC_RESULTS_FILTER_LABEL, L"STATIC", L"&Filter:", child | SS_LEFT, 0, 0, 0, 0},
-      {IDC_RESULTS_FILTER, L"EDIT", L"", child | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0},
+      {IDC_RESULTS_PATH_FILTER_LABEL, L"STATIC", L"&Filter:", child | SS_LEFT, 0, 0, 0, 0},
+      {IDC_RESULTS_PATH_FILTER, L"EDIT", L"", child | WS_TABSTOP | ES_AUTOHSCROLL, 0, 0, 0, 0},
       {IDC_RESULTS_SHOWN, L"STATIC", L"", label, 0, 0, 0, 0},
       {IDC_RESULTS_LIST, WC_LISTVIEWW, L"",
        child | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SINGLESEL | LVS_OWNERDATA, 0, 0, 0, 0},
@@ -246,17 +258,18 @@ void ResultsWindow::CreateControls() {
 
   HWND list = Item(IDC_RESULTS_LIST);
   ::SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
+                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
   // The list holds no rows: each row's texts and box are asked for when it
   // is drawn, so that a result of any size fills and filters at once.
   ::SendMessageW(list, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK, 0);
   ::SetWindowSubclass(list, ListProcedure, 0, reinterpret_cast<DWORD_PTR>(this));
-  for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column) {
+  for (int column = 0; column < app::kResultColumnCount; ++column) {
+    const std::wstring text = Wide(table_->Heading(static_cast<app::ResultColumn>(column)));
     LVCOLUMNW heading{};
     heading.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
     heading.fmt = kColumns[column].format;
     heading.cx = Scale(kColumns[column].width, dpi_);
-    heading.pszText = const_cast<wchar_t*>(kColumns[column].heading);
+    heading.pszText = const_cast<wchar_t*>(text.c_str());
     heading.iSubItem = column;
     ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&heading));
   }
@@ -281,8 +294,8 @@ void ResultsWindow::Layout() {
 
   place(IDC_RESULTS_MODE, left, top, innerWidth, s(26));
   top += s(30);
-  place(IDC_RESULTS_FILTER_LABEL, left, top + s(3), s(40), s(16));
-  place(IDC_RESULTS_FILTER, left + s(44), top, innerWidth - s(44) - s(180), s(21));
+  place(IDC_RESULTS_PATH_FILTER_LABEL, left, top + s(3), s(40), s(16));
+  place(IDC_RESULTS_PATH_FILTER, left + s(44), top, innerWidth - s(44) - s(180), s(21));
   place(IDC_RESULTS_SHOWN, right - s(170), top + s(3), s(170), s(16));
   top += s(27);
   const int room = inside.bottom - s(4) - top;
@@ -327,49 +340,73 @@ void ResultsWindow::Layout() {
   ::InvalidateRect(window_, nullptr, TRUE);
 }
 
-void ResultsWindow::ShowTab(Tab tab) {
-  const std::vector<Tab> tabs = Tabs();
-  const auto at = std::find(tabs.begin(), tabs.end(), tab);
-  ::SendMessageW(Item(IDC_RESULTS_TABS), TCM_SETCURSEL, static_cast<WPARAM>(at - tabs.begin()), 0);
-  if (tab != Tab::Errors) ShowGroupsOf(tab == Tab::Similar ? 1 : 0);
-  for (int id : kDuplicatesTab) ::ShowWindow(Item(id), tab != Tab::Errors ? SW_SHOW : SW_HIDE);
-  for (int id : kErrorsTab) ::ShowWindow(Item(id), tab == Tab::Errors ? SW_SHOW : SW_HIDE);
+void ResultsWindow::ShowTab(app::ResultTab tab) {
+  tab_ = tab;
+  const auto at = std::find(tabList_.begin(), tabList_.end(), tab);
+  ::SendMessageW(Item(IDC_RESULTS_TABS), TCM_SETCURSEL, static_cast<WPARAM>(at - tabList_.begin()), 0);
+  const bool errors = tab == app::ResultTab::Errors;
+  if (!errors) ShowGroupsOf(tab == app::ResultTab::Similar ? 1 : 0);
+  for (int id : kDuplicatesTab) ::ShowWindow(Item(id), errors ? SW_HIDE : SW_SHOW);
+  for (int id : kErrorsTab) ::ShowWindow(Item(id), errors ? SW_SHOW : SW_HIDE);
   // Variants are not copies: a rule that keeps one of five versions would
   // choose by dates or paths among patches that sound different, so they
   // are marked by hand.
-  ::ShowWindow(Item(IDC_RESULTS_MARK_BY_RULE), tab == Tab::Similar ? SW_HIDE : SW_SHOW);
+  ::ShowWindow(Item(IDC_RESULTS_MARK_BY_RULE), tab == app::ResultTab::Similar ? SW_HIDE : SW_SHOW);
+  ShowTexts();
 }
 
-void ResultsWindow::ShowGroupsOf(std::size_t model) {
+void ResultsWindow::ShowTabs(const std::vector<app::ResultTab>& tabs, const std::vector<std::string>& titles) {
+  HWND control = Item(IDC_RESULTS_TABS);
+  if (tabs == tabList_ && titles == tabTitles_) return;
+  tabTitles_ = titles;
+  if (tabs != tabList_) {
+    tabList_ = tabs;
+    ::SendMessageW(control, TCM_DELETEALLITEMS, 0, 0);
+    for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
+      TCITEMW item{};
+      item.mask = TCIF_TEXT;
+      item.pszText = const_cast<wchar_t*>(L"");
+      ::SendMessageW(control, TCM_INSERTITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+    }
+    const auto at = std::find(tabList_.begin(), tabList_.end(), tab_);
+    if (at != tabList_.end())
+      ::SendMessageW(control, TCM_SETCURSEL, static_cast<WPARAM>(at - tabList_.begin()), 0);
+    else
+      ShowTab(tabList_.front());
+  }
+  for (std::size_t tab = 0; tab < tabs.size(); ++tab) {
+    std::wstring title = Wide(titles[tab]);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = title.data();
+    ::SendMessageW(control, TCM_SETITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
+  }
+  // A shorter title leaves the end of the longer one it replaced drawn
+  // beside the tabs unless the whole strip is painted again.
+  ::RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+void ResultsWindow::ShowGroupsOf(std::size_t table) {
   const bool wasSimilar = ShowsSimilar();
-  shown_ = model;
-  model_ = &models_[model];
+  shown_ = table;
+  table_ = &tables_[table];
+  model_ = &table_->Model();
   HWND list = Item(IDC_RESULTS_LIST);
   if (wasSimilar != ShowsSimilar()) {
-    LVCOLUMNW heading{};
-    heading.mask = LVCF_TEXT;
-    heading.pszText =
-        const_cast<wchar_t*>(ShowsSimilar() ? kSimilarContentHeading : kColumns[RESULTS_COLUMN_CONTENT].heading);
-    ::SendMessageW(list, LVM_SETCOLUMNW, RESULTS_COLUMN_CONTENT, reinterpret_cast<LPARAM>(&heading));
-    if (ShowsSimilar()) {
-      heading.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-      heading.fmt = kDistanceColumn.format;
-      heading.cx = Scale(kDistanceColumn.width, dpi_);
-      heading.pszText = const_cast<wchar_t*>(kDistanceColumn.heading);
-      heading.iSubItem = RESULTS_COLUMN_DISTANCE;
-      ::SendMessageW(list, LVM_INSERTCOLUMNW, RESULTS_COLUMN_DISTANCE, reinterpret_cast<LPARAM>(&heading));
-      // The distance beside the name: it is what a variant is chosen by.
-      int order[] = {RESULTS_COLUMN_PATCH,    RESULTS_COLUMN_DISTANCE, RESULTS_COLUMN_KEEP,   RESULTS_COLUMN_SIZE,
-                     RESULTS_COLUMN_MODIFIED, RESULTS_COLUMN_FOLDER,   RESULTS_COLUMN_CONTENT};
-      ::SendMessageW(list, LVM_SETCOLUMNORDERARRAY, std::size(order), reinterpret_cast<LPARAM>(order));
-    } else {
-      ::SendMessageW(list, LVM_DELETECOLUMN, RESULTS_COLUMN_DISTANCE, 0);
+    for (const app::ResultColumn column : {app::ResultColumn::Content, app::ResultColumn::Report}) {
+      const std::wstring text = Wide(table_->Heading(column));
+      LVCOLUMNW heading{};
+      heading.mask = LVCF_TEXT;
+      heading.pszText = const_cast<wchar_t*>(text.c_str());
+      ::SendMessageW(list, LVM_SETCOLUMNW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&heading));
     }
-    ::SendMessageW(list, LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_CONTENT,
-                   Scale(ShowsSimilar() ? kSimilarContentWidth : kColumns[RESULTS_COLUMN_CONTENT].width, dpi_));
   }
-  // Each list keeps its own filter.
-  ::SetWindowTextW(Item(IDC_RESULTS_FILTER), Wide(model_->FilterText()).c_str());
+  // Each list keeps its own sort.
+  ShowSortArrows();
+  // Each list keeps its own path filter.
+  filling_ = true;
+  ::SetWindowTextW(Item(IDC_RESULTS_PATH_FILTER), Wide(model_->PathFilter()).c_str());
+  filling_ = false;
   FillList();
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
   ShowTexts();
@@ -378,80 +415,40 @@ void ResultsWindow::ShowGroupsOf(std::size_t model) {
 void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, app::SearchResult similar,
                                const std::string& reportFolder) {
   if (window_ == nullptr && !Create(owner)) return;
-  result_ = std::move(result);
-  similar_ = std::move(similar);
   reportFolder_ = reportFolder;
-  models_[0].SetResult(result_.groups, result_.sections);
-  models_[1].SetResult(similar_.groups, similar_.sections);
-  // The filters were meant for the last result and would hide parts of this one.
-  for (app::ResultsModel& model : models_) model.SetFilter({});
-  // A later search that did not look for variants leaves their tab while
-  // its Undo can still put back the ones moved from it.
-  tabs_ = {Tab::Duplicates, Tab::Errors};
-  if (similar_.groups.similarLines > 0 || models_[1].CanUndo()) tabs_.insert(tabs_.begin() + 1, Tab::Similar);
-  HWND tabs = Item(IDC_RESULTS_TABS);
-  ::SendMessageW(tabs, TCM_DELETEALLITEMS, 0, 0);
-  const std::size_t tabCount = tabs_.size();
-  for (std::size_t tab = 0; tab < tabCount; ++tab) {
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = const_cast<wchar_t*>(L"");
-    ::SendMessageW(tabs, TCM_INSERTITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
-  }
-  ShowGroupsOf(0);
+  // The path filters were meant for the last result and would hide parts
+  // of this one: the tables start without.
+  tables_[0].SetResult(result.groups, result.sections);
+  tables_[1].SetResult(similar.groups, similar.sections);
+  tabs_.SetResult(result, similar);
 
   HWND errors = Item(IDC_RESULTS_ERRORS);
   ::SendMessageW(errors, LB_RESETCONTENT, 0, 0);
-  for (const std::string& reason : result_.errorReasons)
+  for (const std::string& reason : result.errorReasons)
     ::SendMessageW(errors, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(reason)).c_str()));
   HWND unreadable = Item(IDC_RESULTS_UNREADABLE);
   ::SendMessageW(unreadable, LB_RESETCONTENT, 0, 0);
-  for (const std::string& folder : result_.unreadableFolders)
+  for (const std::string& folder : result.unreadableFolders)
     ::SendMessageW(unreadable, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(folder)).c_str()));
-  const bool onlyErrors = model_->GroupCount() == 0 && models_[1].GroupCount() == 0 &&
-                          (!result_.errors.empty() || !result_.unreadableFolders.empty());
-  // With no duplicates but variants, the variants are what there is to see.
-  const bool onlySimilar = model_->GroupCount() == 0 && models_[1].GroupCount() > 0;
-  ShowTab(onlyErrors ? Tab::Errors : onlySimilar ? Tab::Similar : Tab::Duplicates);
+  const app::ResultTab first = tabs_.First();
+  ShowTab(first);
   ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
   Say({});
-  ShowTexts();
   ::ShowWindow(window_, SW_SHOWNORMAL);
   ::SetForegroundWindow(window_);
-  ::SetFocus(Item(onlyErrors ? IDC_RESULTS_ERRORS : IDC_RESULTS_LIST));
+  ::SetFocus(Item(first == app::ResultTab::Errors ? IDC_RESULTS_ERRORS : IDC_RESULTS_LIST));
 }
 
 void ResultsWindow::ShowTexts() {
-  const app::ResultGroups& groups = models_[0].Groups();
-  ::SetWindowTextW(Item(IDC_RESULTS_MODE),
-                   Wide(ShowsSimilar() ? SimilarModeText(similar_, models_[1].GroupCount())
-                                       : app::ModeText(result_.fast, result_.aborted, result_.outdated,
-                                                       groups.GroupCount()))
-                       .c_str());
-  ::SetWindowTextW(Item(IDC_RESULTS_TOTALS),
-                   Wide(app::TotalsText(groups.patches, groups.GroupCount(), groups.members.size(),
-                                        result_.errors.size(), result_.unreadableFolders.size()))
-                       .c_str());
+  if (window_ == nullptr) return;
+  ::SetWindowTextW(Item(IDC_RESULTS_MODE), Wide(tabs_.ModeText(ShowsSimilar() ? app::ResultTab::Similar
+                                                                               : app::ResultTab::Duplicates))
+                                               .c_str());
+  ::SetWindowTextW(Item(IDC_RESULTS_TOTALS), Wide(tabs_.TotalsText()).c_str());
   const std::string reports = "Reports (" + std::string(kOutFileName) + ", " + std::string(kDumpFileName) + ", " +
                               std::string(kErrorsFileName) + ") are in: " + VisibleText(reportFolder_);
   ::SetWindowTextW(Item(IDC_RESULTS_REPORTS), Wide(reports).c_str());
   ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_->ShownCountText()).c_str());
-  HWND tabs = Item(IDC_RESULTS_TABS);
-  const std::vector<Tab> shownTabs = Tabs();
-  for (std::size_t tab = 0; tab < shownTabs.size(); ++tab) {
-    std::wstring title;
-    switch (shownTabs[tab]) {
-      case Tab::Duplicates: title = L"Duplicates (" + std::to_wstring(models_[0].GroupCount()) + L")"; break;
-      case Tab::Similar: title = L"Similar (" + std::to_wstring(models_[1].GroupCount()) + L")"; break;
-      case Tab::Errors:
-        title = L"Errors (" + std::to_wstring(result_.errors.size() + result_.unreadableFolders.size()) + L")";
-        break;
-    }
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = title.data();
-    ::SendMessageW(tabs, TCM_SETITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(&item));
-  }
   UpdateButtons();
 }
 
@@ -469,7 +466,7 @@ void ResultsWindow::UpdateButtons() {
   enable(IDC_RESULTS_COPY_PATH, member);
   // While patches move, the list is not to be changed under the move.
   enable(IDC_RESULTS_LIST, !running_);
-  enable(IDC_RESULTS_FILTER, !running_);
+  enable(IDC_RESULTS_PATH_FILTER, !running_);
   ::ShowWindow(Item(IDC_RESULTS_STOP), running_ ? SW_SHOW : SW_HIDE);
   ::ShowWindow(Item(IDC_RESULTS_PROGRESS), running_ ? SW_SHOW : SW_HIDE);
 }
@@ -481,67 +478,19 @@ void ResultsWindow::FillList() {
   LVITEMW cleared{};
   cleared.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
   ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
-  rows_.clear();
-  firstRow_.assign(model_->GroupCount(), -1);
-  for (int g : model_->ShownGroups()) {
-    const auto group = static_cast<std::size_t>(g);
-    firstRow_[group] = static_cast<int>(rows_.size());
-    rows_.push_back(-static_cast<long long>(group) - 1);
-    for (std::size_t m : SortedMembers(group)) rows_.push_back(static_cast<long long>(m));
-  }
-  ::SendMessageW(list, LVM_SETITEMCOUNT, rows_.size(), 0);
+  ::SendMessageW(list, LVM_SETITEMCOUNT, table_->Rows().size(), 0);
   filling_ = false;
   UpdateAllRows();
   ::SetWindowTextW(Item(IDC_RESULTS_SHOWN), Wide(model_->ShownCountText()).c_str());
 }
 
-std::vector<std::size_t> ResultsWindow::SortedMembers(std::size_t group) const {
-  const app::ResultGroups& groups = model_->Groups();
-  std::vector<std::size_t> members;
-  for (std::size_t m = groups.starts[group]; m < groups.starts[group + 1]; ++m) members.push_back(m);
-  if (sortColumn_ < 0) return members;
-  const std::size_t keeper = model_->KeeperOf(group);
-  // Texts as Explorer sorts names: without regard to letter case.
-  const auto text = [](const std::string& a, const std::string& b) {
-    return ::lstrcmpiW(Wide(a).c_str(), Wide(b).c_str());
-  };
-  const auto compare = [&](std::size_t a, std::size_t b) -> int {
-    switch (sortColumn_) {
-      case RESULTS_COLUMN_PATCH: return text(FileNameOf(groups.members[a]), FileNameOf(groups.members[b]));
-      case RESULTS_COLUMN_KEEP: return int{model_->IsMarked(a)} - int{model_->IsMarked(b)};
-      case RESULTS_COLUMN_SIZE: {
-        const std::uint64_t x = model_->InfoOf(a).size, y = model_->InfoOf(b).size;
-        return x < y ? -1 : x > y ? 1 : 0;
-      }
-      case RESULTS_COLUMN_MODIFIED: {
-        const std::int64_t x = model_->InfoOf(a).modifiedNs, y = model_->InfoOf(b).modifiedNs;
-        return x < y ? -1 : x > y ? 1 : 0;
-      }
-      case RESULTS_COLUMN_FOLDER: return text(FolderOf(groups.members[a]), FolderOf(groups.members[b]));
-      case RESULTS_COLUMN_CONTENT: {
-        // The kept patch first, then by how like it the others are.
-        const int x = a == keeper ? -1 : static_cast<int>(model_->ContentOf(a));
-        const int y = b == keeper ? -1 : static_cast<int>(model_->ContentOf(b));
-        return x - y;
-      }
-      case RESULTS_COLUMN_DISTANCE: {
-        if (groups.distances.size() != groups.members.size()) return 0;
-        const std::uint32_t x = groups.distances[a], y = groups.distances[b];
-        return x < y ? -1 : x > y ? 1 : 0;
-      }
-      default: return 0;
-    }
-  };
-  std::stable_sort(members.begin(), members.end(), [&](std::size_t a, std::size_t b) {
-    const int order = compare(a, b);
-    return sortAscending_ ? order < 0 : order > 0;
-  });
-  return members;
+void ResultsWindow::SortBy(int column) {
+  table_->SortByClick(static_cast<app::ResultColumn>(column));
+  ShowSortArrows();
 }
 
-void ResultsWindow::SortBy(int column) {
-  sortAscending_ = column == sortColumn_ ? !sortAscending_ : true;
-  sortColumn_ = column;
+void ResultsWindow::ShowSortArrows() {
+  const int sorted = table_->SortColumn() ? static_cast<int>(*table_->SortColumn()) : -1;
   HWND heading = reinterpret_cast<HWND>(::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETHEADER, 0, 0));
   const int columns = static_cast<int>(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0));
   for (int c = 0; c < columns; ++c) {
@@ -549,14 +498,13 @@ void ResultsWindow::SortBy(int column) {
     item.mask = HDI_FORMAT;
     ::SendMessageW(heading, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (c == column) item.fmt |= sortAscending_ ? HDF_SORTUP : HDF_SORTDOWN;
+    if (c == sorted) item.fmt |= table_->SortAscending() ? HDF_SORTUP : HDF_SORTDOWN;
     ::SendMessageW(heading, HDM_SETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
   }
-  FillList();
 }
 
 void ResultsWindow::UpdateGroup(std::size_t group) {
-  const int first = firstRow_[group];
+  const int first = table_->FlatRowOfGroup(group);
   if (first < 0) return;
   const int last = first + static_cast<int>(model_->Groups().GroupSize(group));
   ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_REDRAWITEMS, static_cast<WPARAM>(first), static_cast<LPARAM>(last));
@@ -573,14 +521,9 @@ bool ResultsWindow::SetMarkOnRow(int row, bool mark) {
   if (member < 0 || running_) return false;
   const auto at = static_cast<std::size_t>(member);
   if (model_->IsMarked(at) == mark) return true;
-  const app::ResultsModel::Refusal refusal = model_->SetMarked(at, mark);
-  ::PostMessageW(window_, kGroupChangedMessage, model_->GroupOfMember(at), 0);
-  if (refusal != app::ResultsModel::Refusal::None) {
-    Say(model_->RefusalText(refusal, at));
-    return false;
-  }
-  Say({});
-  return true;
+  const std::string why = table_->Tick(at, mark);
+  Say(why);
+  return why.empty();
 }
 
 LRESULT CALLBACK ResultsWindow::ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -609,8 +552,10 @@ void ResultsWindow::ToggleMarkOnRow(int row) {
 }
 
 long long ResultsWindow::MemberOnRow(int row) const {
-  if (row < 0 || row >= static_cast<int>(rows_.size())) return -1;
-  return rows_[static_cast<std::size_t>(row)];
+  const std::vector<app::ResultRow>& rows = table_->Rows();
+  if (row < 0 || row >= static_cast<int>(rows.size())) return -1;
+  const app::ResultRow& at = rows[static_cast<std::size_t>(row)];
+  return at.group ? -1 : static_cast<long long>(at.index);
 }
 
 long long ResultsWindow::CurrentMember() const {
@@ -622,23 +567,25 @@ long long ResultsWindow::CurrentMember() const {
 
 void ResultsWindow::CompareCurrent() {
   const long long member = CurrentMember();
-  if (member < 0) {
-    ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
-    return;
-  }
-  const auto at = static_cast<std::size_t>(member);
-  // What is on the disk now: a member edited since the search no longer
-  // passes for a duplicate.
-  model_->Recheck(at);
-  UpdateGroup(model_->GroupOfMember(at));
-  // The kept patch against the selected one, or against the next when the
-  // kept one is selected.
-  const std::size_t keeper = model_->KeeperOf(model_->GroupOfMember(at));
-  const std::size_t other = at == keeper ? model_->ComparedWith(at) : at;
-  const std::vector<std::string>& members = model_->Groups().members;
-  ::SetWindowTextW(Item(IDC_RESULTS_COMPARE),
-                   WithLineBreaks(app::ComparisonText(members[keeper], members[other], model_->Sections())).c_str());
+  const std::wstring text =
+      member < 0 ? std::wstring()
+                 : WithLineBreaks(table_->ComparisonFor({false, static_cast<std::size_t>(member)}));
+  ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), text.c_str());
   ::RedrawWindow(Item(IDC_RESULTS_COMPARE), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
+}
+
+std::wstring ResultsWindow::CellText(int row, int column) const {
+  const app::ResultRow& at = table_->Rows()[static_cast<std::size_t>(row)];
+  const auto id = static_cast<app::ResultColumn>(column);
+  std::wstring text = Wide(table_->Text(at, id));
+  // The list draws no tree: members are set in under their group.
+  if (!at.group && id == app::ResultColumn::Patch) return L"    " + text;
+  if (id == app::ResultColumn::Folder) {
+    const int width = static_cast<int>(
+        ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    return ElidedFromTheLeft(Item(IDC_RESULTS_LIST), text, width - Scale(12, dpi_));
+  }
+  return text;
 }
 
 LRESULT CALLBACK ResultsWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -696,15 +643,9 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (fixedFont_ != nullptr) ::DeleteObject(fixedFont_);
       fixedFont_ = fixed;
       // The columns keep their share of the list.
-      for (int column = 0; column < static_cast<int>(std::size(kColumns)); ++column)
+      for (int column = 0; column < app::kResultColumnCount; ++column)
         ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                        Scale(kColumns[column].width, dpi_));
-      if (ShowsSimilar()) {
-        ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_CONTENT,
-                       Scale(kSimilarContentWidth, dpi_));
-        ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_SETCOLUMNWIDTH, RESULTS_COLUMN_DISTANCE,
-                       Scale(kDistanceColumn.width, dpi_));
-      }
       ::SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                      suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
@@ -720,11 +661,8 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void ResultsWindow::Command(int id, int code) {
-  if (id == IDC_RESULTS_FILTER) {
-    if (code == EN_CHANGE) {
-      model_->SetFilter(Utf8(WindowText(Item(IDC_RESULTS_FILTER))));
-      FillList();
-    }
+  if (id == IDC_RESULTS_PATH_FILTER) {
+    if (code == EN_CHANGE && !filling_) table_->SetPathFilter(Utf8(WindowText(Item(IDC_RESULTS_PATH_FILTER))));
     return;
   }
   if (code != BN_CLICKED) return;
@@ -758,97 +696,68 @@ LRESULT ResultsWindow::Notify(const NMHDR& header) {
   if (header.idFrom == IDC_RESULTS_TABS && header.code == TCN_SELCHANGING) return running_ ? TRUE : FALSE;
   if (header.idFrom == IDC_RESULTS_TABS && header.code == TCN_SELCHANGE) {
     const auto at = static_cast<std::size_t>(::SendMessageW(Item(IDC_RESULTS_TABS), TCM_GETCURSEL, 0, 0));
-    const std::vector<Tab> tabs = Tabs();
-    if (at < tabs.size()) ShowTab(tabs[at]);
+    if (at < tabList_.size()) ShowTab(tabList_[at]);
     return 0;
   }
-  if (header.idFrom != IDC_RESULTS_LIST) return 0;
+  if (header.idFrom == IDC_RESULTS_LIST) ShowListNotice(header);
+  return 0;
+}
+
+void ResultsWindow::FillCell(LVITEMW& item) const {
+  if (item.iItem < 0 || item.iItem >= static_cast<int>(table_->Rows().size())) return;
+  const app::ResultRow& row = table_->Rows()[static_cast<std::size_t>(item.iItem)];
+  if ((item.mask & LVIF_STATE) != 0) {
+    // A group row has no box; a member's is checked when it is to move.
+    const UINT image = !table_->Tickable(row) ? 0 : table_->Ticked(row) ? 2 : 1;
+    item.state = (item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
+    item.stateMask |= LVIS_STATEIMAGEMASK;
+  }
+  if ((item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0)
+    ::lstrcpynW(item.pszText, CellText(item.iItem, item.iSubItem).c_str(), item.cchTextMax);
+}
+
+void ResultsWindow::ShowListNotice(const NMHDR& header) {
+  HWND list = Item(IDC_RESULTS_LIST);
+  const int rows = static_cast<int>(table_->Rows().size());
   switch (header.code) {
-    case LVN_GETDISPINFOW: {
-      auto& info = *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header));
-      if (info.item.iItem < 0 || info.item.iItem >= static_cast<int>(rows_.size())) return 0;
-      const long long row = MemberOnRow(info.item.iItem);
-      if ((info.item.mask & LVIF_STATE) != 0) {
-        // A group row has no box; a member's is checked when it is to move.
-        const UINT image = row < 0 ? 0 : model_->IsMarked(static_cast<std::size_t>(row)) ? 2 : 1;
-        info.item.state = (info.item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image);
-        info.item.stateMask |= LVIS_STATEIMAGEMASK;
-      }
-      if ((info.item.mask & LVIF_TEXT) == 0 || info.item.cchTextMax <= 0) return 0;
-      std::wstring text;
-      if (row < 0) {
-        const auto group = static_cast<std::size_t>(-row - 1);
-        const std::string& keeper = model_->Groups().members[model_->KeeperOf(group)];
-        switch (info.item.iSubItem) {
-          case RESULTS_COLUMN_PATCH:
-            text = std::to_wstring(model_->Groups().GroupSize(group)) + L" patches: " +
-                   Wide(VisibleText(FileNameOf(keeper)));
-            break;
-          case RESULTS_COLUMN_KEEP: text = Wide(model_->GroupMarksText(group)); break;
-          case RESULTS_COLUMN_FOLDER: text = Wide(VisibleText(FolderOf(keeper))); break;
-          case RESULTS_COLUMN_CONTENT:
-            if (!ShowsSimilar() && model_->Groups().allComparedMissing[group])
-              text = L"no compared section in any of them";
-            break;
-          default: break;
-        }
-      } else {
-        const auto member = static_cast<std::size_t>(row);
-        const std::string& path = model_->Groups().members[member];
-        switch (info.item.iSubItem) {
-          case RESULTS_COLUMN_PATCH: text = L"    " + Wide(VisibleText(FileNameOf(path))); break;
-          case RESULTS_COLUMN_KEEP: text = Wide(model_->KeepText(member)); break;
-          case RESULTS_COLUMN_SIZE: text = Wide(model_->SizeColumnText(member)); break;
-          case RESULTS_COLUMN_MODIFIED:
-            if (model_->InfoOf(member).exists) text = TimeText(model_->InfoOf(member).modifiedNs);
-            break;
-          case RESULTS_COLUMN_FOLDER: text = Wide(VisibleText(FolderOf(path))); break;
-          case RESULTS_COLUMN_CONTENT: text = Wide(model_->ContentText(member)); break;
-          case RESULTS_COLUMN_DISTANCE:
-            if (ShowsSimilar()) text = Wide(model_->DistanceText(member));
-            break;
-          default: break;
-        }
-      }
-      ::lstrcpynW(info.item.pszText, text.c_str(), info.item.cchTextMax);
-      return 0;
+    case LVN_GETDISPINFOW: FillCell(reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))->item); return;
+    case LVN_GETINFOTIPW: {
+      auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(const_cast<NMHDR*>(&header));
+      if (tip.iItem < 0 || tip.iItem >= rows || tip.cchTextMax <= 0) return;
+      const std::wstring text = Wide(table_->Tip(table_->Rows()[static_cast<std::size_t>(tip.iItem)],
+                                                 static_cast<app::ResultColumn>(tip.iSubItem)));
+      ::lstrcpynW(tip.pszText, text.c_str(), tip.cchTextMax);
+      return;
     }
     case NM_CLICK: {
       // The list keeps no boxes, so a click on one is turned into a mark here.
       LVHITTESTINFO hit{};
       hit.pt = reinterpret_cast<const NMITEMACTIVATE*>(&header)->ptAction;
-      ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      ::SendMessageW(list, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit));
       if (hit.iItem >= 0 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) ToggleMarkOnRow(hit.iItem);
-      return 0;
+      return;
     }
-    case LVN_COLUMNCLICK:
-      SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem);
-      return 0;
-    case NM_DBLCLK:
-      // A double click opens the patch, as Explorer does.
-      OpenCurrent();
-      return 0;
-    case LVN_KEYDOWN:
-      // Ctrl+C copies the selected patch's whole path.
-      if (reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey == 'C' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0)
-        CopyCurrentPath();
-      // Space ticks or clears the selected patch's box.
-      if (reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey == VK_SPACE) {
-        const int row = static_cast<int>(
-            ::SendMessageW(Item(IDC_RESULTS_LIST), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
-        ToggleMarkOnRow(row);
-      }
-      return 0;
+    case LVN_COLUMNCLICK: SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem); return;
+    // A double click opens the patch, as Explorer does.
+    case NM_DBLCLK: OpenCurrent(); return;
+    case LVN_KEYDOWN: {
+      const WORD key = reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey;
+      // Ctrl+C copies the selected patch's whole path; Space ticks or
+      // clears the selected patch's box.
+      if (key == 'C' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0) CopyCurrentPath();
+      if (key == VK_SPACE)
+        ToggleMarkOnRow(static_cast<int>(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
+      return;
+    }
     case LVN_ITEMCHANGED: {
       const auto& change = *reinterpret_cast<const NMLISTVIEW*>(&header);
       if (!filling_ && (change.uChanged & LVIF_STATE) != 0 && (change.uNewState & LVIS_SELECTED) != 0) {
         CompareCurrent();
         UpdateButtons();
       }
-      return 0;
+      return;
     }
-    default:
-      return 0;
+    default: return;
   }
 }
 
@@ -878,12 +787,14 @@ void ResultsWindow::ShowProgress(std::uint64_t done, std::uint64_t total) {
   ::SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(done * 1000 / total), 0);
 }
 
+// Every row is drawn again at once: a message per group would overrun the
+// window's queue on a large list.
 void ResultsWindow::MarksChanged() { UpdateAllRows(); }
 
+// Either list may have changed: its rows, the tab titles and the texts
+// follow.
 void ResultsWindow::ListChanged() {
-  FillList();
-  ShowTexts();
-  ::SetWindowTextW(Item(IDC_RESULTS_COMPARE), L"");
+  for (app::ResultTable& table : tables_) table.Refresh();
 }
 
 void ResultsWindow::ShowProblems(const app::ActionEnd& end) {

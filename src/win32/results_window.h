@@ -1,16 +1,17 @@
 // The Results window on Windows, in plain Win32 controls: the duplicate
 // groups of the last run in a list view with a check box per patch, the
-// filter, Mark by rule, the moves to the Recycle Bin or into a folder with
+// path filter, Mark by rule, the moves to the Recycle Bin or into a folder with
 // their confirmation, progress and Stop, Undo, the files and folders that
 // failed, and the comparison of the selected patch with the one its group
 // keeps. When the run looked for similar patches, a Similar tab shows their
 // groups in the same list, with each member's distance to its group's first
 // patch, marked by hand and moved and undone as duplicates are. What it
-// decides is in one app::ResultsModel per kind of group; the moves are the
-// core's.
+// shows is in one app::ResultTable per kind of group and the app::ResultTabs
+// over both; the moves are the core's.
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <memory>
 #include <optional>
@@ -18,12 +19,14 @@
 #include <vector>
 
 #include "move_workflow.h"
+#include "result_table.h"
+#include "result_tabs.h"
 #include "results_model.h"
 #include "search_result.h"
 
 namespace pchdupes::win32 {
 
-class ResultsWindow : private app::MoveWorkflowView {
+class ResultsWindow : private app::MoveWorkflowView, private app::ResultTabsView {
 public:
   explicit ResultsWindow(HINSTANCE instance);
   // Stops a move in progress and waits for it.
@@ -37,11 +40,11 @@ public:
   // Shows a search's result and its similar patches (TakeSimilarResult),
   // `reportFolder` where its reports are; the window is made the first
   // time. The Similar tab is there when the search looked for them or a
-  // move from an earlier one can still be undone. The filters are emptied,
+  // move from an earlier one can still be undone. The path filters are emptied,
   // the marks too; Undo's journals stay.
   void ShowResult(HWND owner, app::SearchResult result, app::SearchResult similar, const std::string& reportFolder);
   HWND Window() const { return window_; }
-  bool CanUndo() const { return models_[0].CanUndo() || models_[1].CanUndo(); }
+  bool CanUndo() const { return tables_[0].Model().CanUndo() || tables_[1].Model().CanUndo(); }
   // Whether messages are the window's (for the main loop's IsDialogMessage).
   bool TakesMessage(MSG& message) const;
 
@@ -56,35 +59,36 @@ private:
   void Layout();
   void Command(int id, int code);
   LRESULT Notify(const NMHDR& header);
-  // The tabs in their order: the duplicates, the similar patches when the
-  // run looked for them, the errors.
-  enum class Tab { Duplicates, Similar, Errors };
-  const std::vector<Tab>& Tabs() const { return tabs_; }
-  void ShowTab(Tab tab);
-  // The list shows the groups of models_[model]: the duplicates or the
-  // similar patches, each with its own marks, filter and Undo.
-  void ShowGroupsOf(std::size_t model);
+  void ShowTab(app::ResultTab tab);
+  // The list shows the groups of tables_[table]: the duplicates or the
+  // similar patches, each with its own marks, path filter and Undo.
+  void ShowGroupsOf(std::size_t table);
   bool ShowsSimilar() const { return shown_ == 1; }
+  void ShowTabs(const std::vector<app::ResultTab>& tabs, const std::vector<std::string>& titles) override;
+  // The table whose model it is.
+  app::ResultTable& TableOf(const app::ResultsModel& model);
 
-  // The list from the model: rows for the groups on show and their members.
+  // The list from the table: its rows, and their texts as it has them now.
   void FillList();
-  // The texts of a group's rows and its members' check boxes, as the model
-  // has them now.
   void UpdateGroup(std::size_t group);
   void UpdateAllRows();
-  // Marks or clears the patch on a row, saying why when the model refuses;
+  // Marks or clears the patch on a row, saying why when the table refuses;
   // whether the row's box now shows `mark`.
   bool SetMarkOnRow(int row, bool mark);
   void ToggleMarkOnRow(int row);
-  // A group's members in the order the sort gives.
-  std::vector<std::size_t> SortedMembers(std::size_t group) const;
   void SortBy(int column);
+  void ShowSortArrows();
   void ShowTexts();
   void UpdateButtons();
   // The member on a row, or -1 for a group row or none.
   long long MemberOnRow(int row) const;
   long long CurrentMember() const;
   void CompareCurrent();
+  // A cell's text and box for LVN_GETDISPINFO.
+  std::wstring CellText(int row, int column) const;
+  void FillCell(LVITEMW& item) const;
+  // What the list tells the window: a cell asked for, a click, a key.
+  void ShowListNotice(const NMHDR& header);
 
   // The workflow of the list on show: its marks, moves and Undo.
   app::MoveWorkflow& Workflow() { return *workflows_[shown_]; }
@@ -116,27 +120,29 @@ private:
   HFONT fixedFont_ = nullptr;
   UINT dpi_ = 96;
 
-  // The duplicates' model and the similar patches'; model_ is the one the
-  // list shows.
-  app::ResultsModel models_[2];
+  // Tells the window what a table changed, while its list is the one shown.
+  struct TableBinding : app::ResultTableView {
+    ResultsWindow* window = nullptr;
+    std::size_t table = 0;
+    void RowsChanged() override;
+    void GroupChanged(std::size_t group) override;
+  };
+  // The duplicates' table and the similar patches'; table_ is the one the
+  // list shows, model_ its model.
+  app::ResultTable tables_[2];
+  TableBinding bindings_[2];
   std::size_t shown_ = 0;
-  app::ResultsModel* model_ = &models_[0];
-  app::SearchResult result_;
-  app::SearchResult similar_;
-  // The tabs of the result shown, set with it.
-  std::vector<Tab> tabs_;
+  app::ResultTable* table_ = &tables_[0];
+  app::ResultsModel* model_ = &tables_[0].Model();
+  app::ResultTabs tabs_{tables_[0].Model(), tables_[1].Model()};
+  // The tabs as the tab control has them, and the one shown.
+  std::vector<app::ResultTab> tabList_;
+  std::vector<std::string> tabTitles_;
+  app::ResultTab tab_ = app::ResultTab::Duplicates;
   std::string reportFolder_;
-  // Row i of the list: a member's place in the model, or -(g + 1) for group g.
-  std::vector<long long> rows_;
-  // The first row of each group on show, by group; -1 when hidden.
-  std::vector<int> firstRow_;
-  // The list is being filled or set from the model: its changes are not
+  // The list is being filled or set from the table: its changes are not
   // the user's.
   bool filling_ = false;
-  // The members are sorted within their groups by a column (a click on its
-  // heading; again for the other way round); -1 keeps the list's order.
-  int sortColumn_ = -1;
-  bool sortAscending_ = true;
 
   // One per model, each acting on its marks; one works at a time, and the
   // list shows its model meanwhile.

@@ -518,7 +518,7 @@ void FormMainTest::resultsButtonFollowsTheLastRun() {
   QTest::mouseClick(results, Qt::LeftButton);
   auto* tabs = window->findChild<QTabWidget*>(QStringLiteral("TabsResults"));
   QVERIFY(tabs);
-  QCOMPARE(tabs->currentIndex(), 1);
+  QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("TabErrors"));
 #endif
 }
 

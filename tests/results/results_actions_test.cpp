@@ -337,7 +337,7 @@ void ResultsActionsTest::stopEndsTheMovesAndUndoPutsThemBack() {
   Search(true);
   Window();
   Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {},
-                                                     Model()->Result().Sections));
+                                                     Model()->Shared().Sections()));
   const qsizetype marked = Model()->MarkedCount();
   QVERIFY(marked > 3000);
   OnNextDialog("MessageConfirmMove", [&](QWidget* box) {
@@ -500,7 +500,7 @@ void ResultsActionsTest::aMemberEditedSinceTheSearchStaysUnmarked() {
   QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays (changed)"));
   QVERIFY2(Status().contains("has changed since the search"), qPrintable(Status()));
   Model()->ApplyPlan(pchdupes::MakeResolvePlan(Model()->GroupPaths(), std::vector{pchdupes::KeepRule::First}, {},
-                                               Model()->Result().Sections));
+                                               Model()->Shared().Sections()));
   QCOMPARE(Keep(Bank("Bank C/Pad longer name.pch")), QString("stays (changed)"));
   QCOMPARE(Keep(Bank("Bank B/Pad.pch")), QString("stays (changed)"));
   QCOMPARE(Model()->MarkedCount(), 1);

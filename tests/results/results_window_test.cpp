@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <memory>
 
-#include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "eliding_label.h"
 #include "find/errors.h"
@@ -37,7 +36,6 @@
 #include "unprivileged.h"
 
 using pchdupes::TSearch;
-using pchdupes::results::DuplicateFilterModel;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::testing::TempDir;
 
@@ -307,7 +305,7 @@ void ResultsWindowTest::filterShowsWholeGroupsWithTheMatchesMarked() {
     for (int m = 0; m < model->rowCount(model->index(g, 0)); ++m) {
       const QModelIndex member = model->index(m, 0, model->index(g, 0));
       members.append(member.data(DuplicateTreeModel::PathBytesRole).toByteArray());
-      if (member.data(DuplicateFilterModel::MatchesFilterRole).toBool()) {
+      if (member.data(DuplicateTreeModel::MatchesPathFilterRole).toBool()) {
         gotMarked.append(members.last());
         QVERIFY(member.data(Qt::FontRole).value<QFont>().bold());
       } else {
@@ -427,8 +425,9 @@ void ResultsWindowTest::listsFailedFilesTotalsAndReportFolder() {
            "Rejected " + QFile::decodeName(Bank("Bank B/Imported.pch")) +
                ": its header's first line begins with \"Info\"");
   auto* tabs = window->findChild<QTabWidget*>("TabsResults");
+  const int errorsTab = tabs->indexOf(window->findChild<QWidget*>("TabErrors"));
   QCOMPARE(tabs->tabText(0), QString("Duplicates (2)"));
-  QCOMPARE(tabs->tabText(1), QString("Errors (1)"));
+  QCOMPARE(tabs->tabText(errorsTab), QString("Errors (1)"));
 
   errors->setCurrentIndex(errors->model()->index(0, 0));
   Click(*window, "ButtonErrorCopyPath");
@@ -532,8 +531,8 @@ void ResultsWindowTest::showsTheFoldersThatCouldNotBeRead() {
 
   // No duplicates, so the errors tab is the one on show.
   auto* tabs = window->findChild<QTabWidget*>("TabsResults");
-  QCOMPARE(tabs->currentIndex(), 1);
-  QCOMPARE(tabs->tabText(1), QString("Errors (2)"));
+  QCOMPARE(tabs->currentWidget()->objectName(), QString("TabErrors"));
+  QCOMPARE(tabs->tabText(tabs->currentIndex()), QString("Errors (2)"));
   QListView* folders = window->findChild<QListView*>("ListUnreadableFolders");
   QVERIFY(folders->isVisible());
   QCOMPARE(folders->model()->rowCount(), 1);

@@ -4,6 +4,7 @@
 // folder and its undo, and members edited since the search, which stay.
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -56,7 +57,7 @@ private slots:
   void listsTheGroupsWithEachMembersDistance();
   void aMarkedMemberMovesToAFolderAndUndoPutsItBack();
   void aMemberEditedSinceTheSearchIsRefusedWithTheReason();
-  void aSearchThatDidNotLookSaysHowTo();
+  void aSearchThatDidNotLookHasNoSimilarTab();
 
 private:
   std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
@@ -173,6 +174,12 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   // Variants are marked by hand.
   QVERIFY(Button("ButtonMarkByRule")->isHidden());
   QVERIFY(!Button("ButtonMoveToFolder")->isEnabled());
+  // A click on a heading sorts within the groups here too: the farthest
+  // variants first, then the list's order again.
+  Tree()->header()->setSortIndicator(DuplicateTreeModel::ReportColumn, Qt::DescendingOrder);
+  QCOMPARE(Rows(), (QStringList{"0 4/Lead more.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 1/Lead.pch: first",
+                                "1 6/Pad soft.pch: 1 line", "1 5/Pad.pch: first"}));
+  Tree()->header()->setSortIndicator(-1, Qt::AscendingOrder);
 
   // The pane: the member against the kept patch, or two selected against
   // each other.
@@ -265,13 +272,12 @@ void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {
   summary->close();
 }
 
-void SimilarTabTest::aSearchThatDidNotLookSaysHowTo() {
+void SimilarTabTest::aSearchThatDidNotLookHasNoSimilarTab() {
   Search(0);
   Window();
   auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
-  QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar"));
+  QVERIFY(!tabs->isTabVisible(tabs->indexOf(Tab())));
   QVERIFY(Rows().isEmpty());
-  QVERIFY(Tab()->findChild<QLabel*>("SimilarLabelMode")->text().contains("Similar within"));
   // Duplicates are what there is to see.
   QCOMPARE(tabs->currentIndex(), 0);
 }

@@ -839,6 +839,29 @@ private:
   HWND list_;
 };
 
+// The titles of a tab control in another process, read as the control has
+// them.
+std::vector<std::string> TabTitles(DWORD process, HWND tabs) {
+  const RemoteMemory memory(process, 4096);
+  std::vector<std::string> titles;
+  const auto count = static_cast<int>(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int tab = 0; tab < count; ++tab) {
+    constexpr std::size_t kText = 256;
+    const wchar_t none[kText] = {};
+    memory.Write(none, sizeof none, 1024);
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.cchTextMax = static_cast<int>(kText);
+    item.pszText = static_cast<wchar_t*>(memory.At(1024));
+    memory.Write(&item, sizeof item);
+    ::SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(tab), reinterpret_cast<LPARAM>(memory.At(0)));
+    wchar_t text[kText] = {};
+    memory.Read(text, sizeof text - sizeof(wchar_t), 1024);
+    titles.push_back(Narrow(text));
+  }
+  return titles;
+}
+
 HWND VisibleWindowOf(DWORD process, const wchar_t* windowClass) {
   for (HWND window : WindowsOf(process, windowClass))
     if (::IsWindowVisible(window)) return window;
@@ -888,6 +911,12 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ASSERT_TRUE(a > group && b > group && c > group);
   EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
   EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_CONTENT), "identical file");
+  EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_REPORT), "listed with 2 others");
+  // The folder whole when it fits, else cut short from the left: its end,
+  // which tells folders apart, stays.
+  const std::string folder = list.Cell(c, RESULTS_COLUMN_FOLDER);
+  EXPECT_TRUE(folder.ends_with("\\Copy") && (folder == tree / "Copy" || folder.starts_with("...")))
+      << folder;
   EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_SIZE), std::to_string(kTwin.size()) + " bytes");
   EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 5    Duplicate groups: 2"))
       << Text(item(IDC_RESULTS_TOTALS));
@@ -927,10 +956,10 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
 
   // The filter hides the group and keeps its marks.
   const std::wstring filter = L"d.pch";
-  ::SendMessageW(item(IDC_RESULTS_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
+  ::SendMessageW(item(IDC_RESULTS_PATH_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(filter.c_str()));
   EXPECT_EQ(list.Rows(), 3);
   EXPECT_EQ(Text(item(IDC_RESULTS_SHOWN)), "1 of 2 groups");
-  ::SendMessageW(item(IDC_RESULTS_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  ::SendMessageW(item(IDC_RESULTS_PATH_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
   ASSERT_EQ(list.Rows(), 7);
   EXPECT_TRUE(list.Checked(b));
   EXPECT_TRUE(list.Checked(c));
@@ -968,6 +997,9 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   }
   EXPECT_EQ(list.Rows(), 3);
   EXPECT_EQ(list.Find("    a.pch"), -1);
+  // The tabs count what is left, with nothing of their earlier titles.
+  EXPECT_EQ(TabTitles(program.Id(), item(IDC_RESULTS_TABS)),
+            (std::vector<std::string>{"Duplicates (1)", "Errors (0)"}));
 
   // Undo puts them back, byte for byte, and the list as it was.
   ASSERT_TRUE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
@@ -982,6 +1014,8 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ASSERT_EQ(list.Rows(), 7);
   EXPECT_TRUE(list.Checked(list.Find("    b.pch")));
   EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_UNDO)));
+  EXPECT_EQ(TabTitles(program.Id(), item(IDC_RESULTS_TABS)),
+            (std::vector<std::string>{"Duplicates (2)", "Errors (0)"}));
 }
 
 // A root right below a drive's root: the move is offered that root ("C:\"),
@@ -1086,7 +1120,8 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   // duplicates' tab and the errors'.
   ASSERT_EQ(::SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0), 3);
   EXPECT_EQ(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
-  EXPECT_TRUE(Text(item(IDC_RESULTS_MODE)).starts_with("Patches within 2 lines")) << Text(item(IDC_RESULTS_MODE));
+  EXPECT_TRUE(Text(item(IDC_RESULTS_MODE)).starts_with("Variants: each patch here is within 2 lines"))
+      << Text(item(IDC_RESULTS_MODE));
   EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 7);
   ExpectNothingClipped(results);
   // Variants are marked by hand only.
@@ -1102,7 +1137,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
     const char* keep;
   } rows[] = {{a, "first", "keep"}, {b, "1 line", "stays"}, {c, "2 lines", "stays"}};
   for (const auto& row : rows) {
-    EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_DISTANCE), row.distance) << row.row;
+    EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_REPORT), row.distance) << row.row;
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_CONTENT), "as the search read it") << row.row;
   }
   EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
@@ -1152,14 +1187,14 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
   EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
   ASSERT_EQ(list.Rows(), 4);
-  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_DISTANCE), "2 lines");
+  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_REPORT), "2 lines");
 
-  // The duplicates' tab shows its own (empty) list without the distances,
+  // The duplicates' tab shows its own (empty) list in the same columns,
   // and the variants come back with the Similar tab.
   ::SendMessageW(tabs, TCM_SETCURFOCUS, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }));
   EXPECT_EQ(list.Rows(), 0);
-  EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 6);
+  EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 7);
   EXPECT_TRUE(::IsWindowVisible(item(IDC_RESULTS_MARK_BY_RULE)));
   ::SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
   ASSERT_TRUE(WaitFor([&] { return list.Rows() == 4; }));

@@ -9,8 +9,9 @@ namespace pchdupes::results {
 
 QString DisplayPath(const QByteArray& path) { return QFile::decodeName(path); }
 
-QString ShownPath(const QByteArray& path) {
-  const std::string shown = VisibleText(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+QString VisibleText(const QByteArray& path) {
+  const std::string shown =
+      pchdupes::VisibleText(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
   return QFile::decodeName(QByteArray(shown.data(), static_cast<qsizetype>(shown.size())));
 }
 

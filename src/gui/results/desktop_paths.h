@@ -16,7 +16,7 @@ QString DisplayPath(const QByteArray& path);
 // The path as the window shows it to be read: DisplayPath with control
 // characters and bidirectional controls written as visible escapes, so that
 // no name can reorder or break the text around it. For the screen only.
-QString ShownPath(const QByteArray& path);
+QString VisibleText(const QByteArray& path);
 
 // A file: URL naming exactly these bytes. It is QUrl::fromLocalFile of the
 // display text whenever that text round-trips, and otherwise carries the

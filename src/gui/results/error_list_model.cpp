@@ -10,7 +10,8 @@ ErrorListModel::ErrorListModel(QObject* parent) : QAbstractListModel(parent) {}
 namespace {
 
 QString Visible(const QByteArray& bytes) {
-  const std::string shown = VisibleText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const std::string shown =
+      pchdupes::VisibleText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
   return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
@@ -41,10 +42,10 @@ QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
   const QByteArray& reason = reasons_[index.row()];
   switch (role) {
     case Qt::DisplayRole:
-      if (reason.isEmpty()) return ShownPath(path);
-      return ShownPath(path) + QStringLiteral("  \u2014  ") + Visible(WithoutPath(reason, path));
+      if (reason.isEmpty()) return VisibleText(path);
+      return VisibleText(path) + QStringLiteral("  \u2014  ") + Visible(WithoutPath(reason, path));
     case Qt::ToolTipRole:
-      return reason.isEmpty() ? ShownPath(path) : Visible(reason);
+      return reason.isEmpty() ? VisibleText(path) : Visible(reason);
     case ReasonRole:
       return Visible(reason);
     case PathBytesRole:

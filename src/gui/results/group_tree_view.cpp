@@ -2,11 +2,29 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include "duplicate_tree_model.h"
 
 namespace pchdupes::results {
+
+namespace {
+
+// Folders are shown elided from the left, so that the part nearest the file,
+// which tells folders apart, stays in sight.
+class ElideLeftDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideLeft;
+  }
+};
+
+}  // namespace
 
 void SetUpGroupTree(QTreeView& tree) {
   // Equal rows let the view place any row without measuring the others.
@@ -18,6 +36,8 @@ void SetUpGroupTree(QTreeView& tree) {
   tree.setSelectionBehavior(QAbstractItemView::SelectRows);
   tree.setMinimumHeight(6 * tree.fontMetrics().height());
   tree.header()->setStretchLastSection(true);
+  tree.setTextElideMode(Qt::ElideRight);
+  tree.setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(&tree));
   const auto columnWidth = [&tree](const char* sample) {
     return tree.fontMetrics().horizontalAdvance(QString::fromLatin1(sample));
   };
@@ -27,6 +47,13 @@ void SetUpGroupTree(QTreeView& tree) {
   tree.setColumnWidth(DuplicateTreeModel::SizeColumn, columnWidth("1023.9 KiB") + 16);
   tree.setColumnWidth(DuplicateTreeModel::ModifiedColumn, columnWidth("2026-12-31 23:59:59") + 16);
   tree.setColumnWidth(DuplicateTreeModel::ContentColumn, columnWidth("changed since the search") + 16);
+  // Sorted within the groups by a click on a column's heading; the list's
+  // own order until then.
+  tree.header()->setSortIndicator(-1, Qt::AscendingOrder);
+  tree.header()->setSortIndicatorShown(true);
+  tree.header()->setSectionsClickable(true);
+  QObject::connect(tree.header(), &QHeaderView::sortIndicatorChanged, tree.model(),
+                   [model = tree.model()](int column, Qt::SortOrder order) { model->sort(column, order); });
 }
 
 QList<QByteArray> SelectedMembers(const QTreeView* tree) {

@@ -9,9 +9,10 @@ class QTreeView;
 
 namespace pchdupes::results {
 
-// Sets the view up for groups: rows of one height, whole rows selected, two
-// members picked with Ctrl to compare them, and each column wide enough for
-// a typical value.
+// Sets the view up for groups, once its model is set: rows of one height,
+// whole rows selected, two members picked with Ctrl to compare them, each
+// column wide enough for a typical value, folders elided from the left,
+// and a click on a heading sorting the members within their groups.
 void SetUpGroupTree(QTreeView& tree);
 
 // The path bytes of the selected members, in the order shown; a selected

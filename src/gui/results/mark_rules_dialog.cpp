@@ -131,7 +131,7 @@ void MarkRulesDialog::AddProtectedFolder(const QString& folder) { AddFolderBytes
 void MarkRulesDialog::AddFolderBytes(const QByteArray& folder) {
   for (int row = 0; row < protected_->count(); ++row)
     if (protected_->item(row)->data(kPathRole).toByteArray() == folder) return;
-  auto* item = new QListWidgetItem(ShownPath(folder), protected_);
+  auto* item = new QListWidgetItem(VisibleText(folder), protected_);
   item->setData(kPathRole, folder);
 }
 

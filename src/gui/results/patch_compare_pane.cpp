@@ -19,6 +19,7 @@
 #include <algorithm>
 
 #include "compare/patch_diff.h"
+#include "comparison_text.h"
 #include "desktop_paths.h"
 #include "report/report.h"
 #include "section_diff_model.h"
@@ -51,22 +52,6 @@ std::shared_ptr<const PaneComparison> ReadAndCompare(const QByteArray& aPath, co
 // Core messages carry path bytes, which may hold control characters.
 QString MessageText(const std::string& message) { return QString::fromLocal8Bit(ReportForm(message)); }
 
-QString StateText(const SlotComparison& slot) {
-  switch (slot.presence) {
-    case SlotPresence::Neither: return PatchComparePane::tr("in neither");
-    case SlotPresence::OnlyInA: return PatchComparePane::tr("only in A");
-    case SlotPresence::OnlyInB: return PatchComparePane::tr("only in B");
-    case SlotPresence::Both: break;
-  }
-  return slot.same ? PatchComparePane::tr("same") : PatchComparePane::tr("differs");
-}
-
-QString ComparedSections(int n) {
-  return n == 1 ? PatchComparePane::tr("1 compared section") : PatchComparePane::tr("%1 compared sections").arg(n);
-}
-
-QString Lines(std::uint32_t n) { return n == 1 ? PatchComparePane::tr("1 line") : PatchComparePane::tr("%1 lines").arg(n); }
-
 // The lines of a section that is the same in both, as a diff without changes.
 std::vector<DiffLine> SameLines(const TSection& section) {
   std::vector<DiffLine> lines;
@@ -79,34 +64,6 @@ std::vector<DiffLine> SameLines(const TSection& section) {
   return lines;
 }
 
-// What the line above the view says about the section on show.
-QString SectionSummary(const SlotComparison& slot, bool tooLargeToShow) {
-  const QString word = QString::fromLatin1(SlotWord(slot.slot));
-  if (slot.limit != DiffLimit::None) return word + ": " + QString::fromStdString(LimitText(slot));
-  switch (slot.presence) {
-    case SlotPresence::Neither: return PatchComparePane::tr("%1: in neither patch").arg(word);
-    case SlotPresence::OnlyInA:
-      return PatchComparePane::tr("%1: only in A, %2").arg(word, slot.aLines == 0 ? PatchComparePane::tr("without lines") : Lines(slot.aLines));
-    case SlotPresence::OnlyInB:
-      return PatchComparePane::tr("%1: only in B, %2").arg(word, slot.bLines == 0 ? PatchComparePane::tr("without lines") : Lines(slot.bLines));
-    case SlotPresence::Both: break;
-  }
-  if (slot.same) {
-    const QString text = PatchComparePane::tr("%1: the same in both, %2").arg(word, Lines(slot.aLines));
-    return tooLargeToShow ? text + PatchComparePane::tr(" (too large to show)") : text;
-  }
-  int removed = 0, added = 0;
-  for (const DiffLine& line : slot.lines) {
-    if (line.kind == DiffLine::Kind::Removed) ++removed;
-    if (line.kind == DiffLine::Kind::Added) ++added;
-  }
-  return PatchComparePane::tr("%1: differs, %2 against %3; %4 removed, %5 added")
-      .arg(word, Lines(slot.aLines))
-      .arg(slot.bLines)
-      .arg(removed)
-      .arg(added);
-}
-
 QTableWidgetItem* Cell(const QString& text) {
   auto* item = new QTableWidgetItem(text);
   item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
@@ -117,7 +74,34 @@ QTableWidgetItem* Cell(const QString& text) {
 
 PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   setObjectName("PatchComparePane");
+  BuildHeading();
+  BuildSectionTable();
+  BuildSectionButtons();
+  BuildLineView();
 
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(notes_);
+  buttons->addWidget(polyNames_);
+  buttons->addWidget(monoNames_);
+  buttons->addStretch(1);
+  buttons->addWidget(mode_);
+
+  auto* lower = new QWidget(this);
+  auto* lowerLayout = new QVBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  lowerLayout->addLayout(buttons);
+  lowerLayout->addWidget(sectionLabel_);
+  lowerLayout->addWidget(view_, 1);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(labelA_);
+  layout->addWidget(labelB_);
+  layout->addWidget(verdict_);
+  layout->addWidget(SectionsBesideLines(lower), 1);
+  Clear();
+}
+
+void PatchComparePane::BuildHeading() {
   labelA_ = new QLabel(this);
   labelA_->setObjectName("LabelA");
   labelB_ = new QLabel(this);
@@ -134,7 +118,9 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   QFont bold = verdict_->font();
   bold.setBold(true);
   verdict_->setFont(bold);
+}
 
+void PatchComparePane::BuildSectionTable() {
   table_ = new QTableWidget(0, kColumns, this);
   table_->setObjectName("TableSections");
   table_->setHorizontalHeaderLabels({tr("Section"), tr("Compared"), tr("Lines in A"), tr("Lines in B"), tr("State")});
@@ -153,7 +139,9 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   unslotted_->setTextFormat(Qt::PlainText);
   unslotted_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   unslotted_->hide();
+}
 
+void PatchComparePane::BuildSectionButtons() {
   // The notes and the name dumps are where a user looks first.
   notes_ = new QPushButton(tr("&Notes"), this);
   notes_->setObjectName("ButtonNotes");
@@ -168,7 +156,9 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   mode_->setObjectName("ComboViewMode");
   mode_->addItems({tr("Side by side"), tr("Unified")});
   connect(mode_, &QComboBox::currentIndexChanged, this, [this](int index) { SetUnified(index == 1); });
+}
 
+void PatchComparePane::BuildLineView() {
   sectionLabel_ = new QLabel(this);
   sectionLabel_->setObjectName("LabelSection");
   sectionLabel_->setWordWrap(true);
@@ -190,21 +180,9 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 2);
   view_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   SetUnified(false);
+}
 
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(notes_);
-  buttons->addWidget(polyNames_);
-  buttons->addWidget(monoNames_);
-  buttons->addStretch(1);
-  buttons->addWidget(mode_);
-
-  auto* lower = new QWidget(this);
-  auto* lowerLayout = new QVBoxLayout(lower);
-  lowerLayout->setContentsMargins(0, 0, 0, 0);
-  lowerLayout->addLayout(buttons);
-  lowerLayout->addWidget(sectionLabel_);
-  lowerLayout->addWidget(view_, 1);
-
+QSplitter* PatchComparePane::SectionsBesideLines(QWidget* lines) {
   // The sections beside their lines, so that both have the pane's whole
   // height, however little of it the window can give.
   auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -215,7 +193,7 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   sectionsLayout->addWidget(table_, 1);
   sectionsLayout->addWidget(unslotted_);
   splitter->addWidget(sections);
-  splitter->addWidget(lower);
+  splitter->addWidget(lines);
   splitter->setChildrenCollapsible(false);
   splitter->setStretchFactor(1, 1);
   int tableWidth = 2 * table_->frameWidth() + table_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
@@ -226,21 +204,15 @@ PatchComparePane::PatchComparePane(QWidget* parent) : QWidget(parent) {
   // A few rows of each are enough to start with; the rest scrolls.
   for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(table_), static_cast<QAbstractItemView*>(view_)})
     view->setMinimumHeight(3 * view->fontMetrics().height());
-
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(labelA_);
-  layout->addWidget(labelB_);
-  layout->addWidget(verdict_);
-  layout->addWidget(splitter, 1);
-  Clear();
+  return splitter;
 }
 
 PatchComparePane::~PatchComparePane() = default;
 
 void PatchComparePane::Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections) {
   Clear();
-  pathA_ = ShownPath(a);
-  pathB_ = ShownPath(b);
+  pathA_ = VisibleText(a);
+  pathB_ = VisibleText(b);
   ShowPaths();
   verdict_->setText(tr("Comparing ..."));
   comparing_ = true;
@@ -296,23 +268,7 @@ void PatchComparePane::Show(std::shared_ptr<const PaneComparison> result) {
     verdict_->setText(errors.join('\n'));
   } else {
     const PatchComparison& comparison = result_->comparison;
-    int compared = 0, differing = 0;
-    for (const SlotComparison& slot : comparison.bySlot) {
-      if (!slot.compared) continue;
-      ++compared;
-      if (!slot.same) ++differing;
-    }
-    if (compared == 0)
-      verdict_->setText(tr("Duplicates: no section is compared."));
-    else if (comparison.duplicates)
-      verdict_->setText(compared == 1 ? tr("Duplicates: the 1 compared section is the same.")
-                                      : tr("Duplicates: the %1 are the same.").arg(ComparedSections(compared)));
-    else if (compared == 1)
-      verdict_->setText(tr("Not duplicates: the 1 compared section differs."));
-    else
-      verdict_->setText(tr("Not duplicates: %1 of the %2 %3.")
-                            .arg(differing)
-                            .arg(ComparedSections(compared), differing == 1 ? tr("differs") : tr("differ")));
+    verdict_->setText(QString::fromStdString(app::VerdictText(comparison)));
     FillTable();
     QStringList unslotted;
     for (const std::string& name : comparison.unslottedDiffering)
@@ -335,7 +291,7 @@ void PatchComparePane::FillTable() {
     const SlotComparison& slot = comparison.bySlot[order[row]];
     QTableWidgetItem* word = Cell(QString::fromLatin1(SlotWord(slot.slot)));
     word->setData(Qt::UserRole, slot.slot);
-    QTableWidgetItem* state = Cell(StateText(slot));
+    QTableWidgetItem* state = Cell(QString::fromStdString(app::SectionStateText(slot)));
     if (!slot.same) state->setBackground(slot.presence == SlotPresence::Both ? QColor(255, 215, 215) : QColor(255, 240, 190));
     if (slot.presence == SlotPresence::Neither) state->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
     table_->setItem(row, ColumnSection, word);
@@ -391,7 +347,7 @@ void PatchComparePane::ShowRow(int row) {
   } else {
     model_->SetLines({});
   }
-  sectionLabel_->setText(SectionSummary(slot, tooLargeToShow));
+  sectionLabel_->setText(QString::fromStdString(app::SectionSummaryText(slot, tooLargeToShow)));
 }
 
 void PatchComparePane::SetUnified(bool unified) {

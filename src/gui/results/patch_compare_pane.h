@@ -16,6 +16,7 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QResizeEvent;
+class QSplitter;
 class QTableView;
 class QTableWidget;
 
@@ -54,6 +55,14 @@ private:
   // Shows the two paths in the width there is, shortened from the left so
   // that the file names stay whole; the tooltips give them whole.
   void ShowPaths();
+  // The steps of the constructor: the paths and the verdict, the table of
+  // sections, the buttons that pick one, the view of its lines, and the
+  // splitter that sets the sections beside the lines.
+  void BuildHeading();
+  void BuildSectionTable();
+  void BuildSectionButtons();
+  void BuildLineView();
+  QSplitter* SectionsBesideLines(QWidget* lines);
 
   void Show(std::shared_ptr<const PaneComparison> result);
   void FillTable();

@@ -53,7 +53,10 @@ int main(int argc, char** argv) {
     auto* tree = window.findChild<QTreeView*>("TreeGroups");
     tree->setCurrentIndex(tree->model()->index(0, 0, tree->model()->index(0, 0)));
   }
-  if (parser.isSet(errors)) window.findChild<QTabWidget*>("TabsResults")->setCurrentIndex(1);
+  if (parser.isSet(errors)) {
+    auto* tabs = window.findChild<QTabWidget*>("TabsResults");
+    tabs->setCurrentWidget(window.findChild<QWidget*>("TabErrors"));
+  }
   window.show();
   if (!parser.isSet(save)) return app.exec();
 

@@ -8,7 +8,6 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,15 +19,15 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStandardPaths>
-#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "desktop_paths.h"
-#include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "eliding_label.h"
 #include "error_list_model.h"
@@ -37,22 +36,19 @@
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "resolve_actions.h"
-#include "result_snapshot.h"
 #include "search_result.h"
 #include "similar_tab.h"
 #include "window_placement.h"
 
 using pchdupes::results::ContainingFolder;
 using pchdupes::results::DisplayPath;
-using pchdupes::results::ShownPath;
-using pchdupes::results::DuplicateFilterModel;
+using pchdupes::results::VisibleText;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
 using pchdupes::results::FileUrl;
 using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
 using pchdupes::results::ResolveActions;
-using pchdupes::results::ResultSnapshot;
 using pchdupes::results::SelectedMembers;
 using pchdupes::results::SetUpGroupTree;
 
@@ -71,19 +67,6 @@ QPushButton* ButtonFor(QAction* action, const QString& objectName, QWidget* pare
   QObject::connect(action, &QAction::changed, button, [button, action] { button->setEnabled(action->isEnabled()); });
   return button;
 }
-
-// Folders are shown elided from the left, so that the part nearest the file,
-// which tells folders apart, stays in sight.
-class ElideLeftDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
-    QStyledItemDelegate::initStyleOption(option, index);
-    option->textElideMode = Qt::ElideLeft;
-  }
-};
 
 // Contents laid out to fill a scroll area's view and never taller: the
 // wrapped labels would otherwise have the scroll area give the contents
@@ -116,12 +99,10 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
       search_(search),
       reportFolder_(reportFolder),
       groups_(new DuplicateTreeModel(this)),
-      filter_(new DuplicateFilterModel(this)),
       errors_(new ErrorListModel(this)),
       unreadable_(new ErrorListModel(this)) {
   setObjectName("ResultsWindow");
   setWindowTitle(tr("Duplicate patches"));
-  filter_->SetTree(groups_);
 
   // Everything scrolls when the screen is too small for the window's
   // smallest layout (a large scale factor on a small screen), so that the
@@ -142,16 +123,22 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   auto* layout = new QVBoxLayout(inner);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TabsResults");
-  auto* duplicatesTab = new QWidget(tabs_);
-  auto* errorsTab = new QWidget(tabs_);
-  BuildDuplicatesTab(duplicatesTab);
-  BuildErrorsTab(errorsTab);
-  tabs_->addTab(duplicatesTab, QString());
-  tabs_->addTab(errorsTab, QString());
+  duplicatesTab_ = new QWidget(tabs_);
+  duplicatesTab_->setObjectName("TabDuplicates");
+  errorsTab_ = new QWidget(tabs_);
+  errorsTab_->setObjectName("TabErrors");
+  BuildDuplicatesTab(duplicatesTab_);
+  BuildErrorsTab(errorsTab_);
   similar_ = new pchdupes::results::SimilarTab(tabs_);
-  const int similarIndex = tabs_->addTab(similar_, similar_->Title());
-  connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this,
-          [this, similarIndex] { tabs_->setTabText(similarIndex, similar_->Title()); });
+  tabs_->addTab(duplicatesTab_, QString());
+  tabs_->addTab(similar_, QString());
+  tabs_->addTab(errorsTab_, QString());
+  resultTabs_ = std::make_unique<pchdupes::app::ResultTabs>(groups_->Shared(), similar_->Groups()->Shared());
+  resultTabs_->SetView(this);
+  connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this, [this] {
+    resultTabs_->Refresh();
+    similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
+  });
   connect(similar_, &pchdupes::results::SimilarTab::Said, this, &ResultsWindow::Say);
   // One move at a time: the other tabs wait while a tab's patches move.
   connect(similar_, &pchdupes::results::SimilarTab::Busy, this,
@@ -207,19 +194,49 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   labelMode_->setObjectName("LabelMode");
   labelMode_->setWordWrap(true);
   layout->addWidget(labelMode_);
+  layout->addLayout(BuildFilterRow(tab));
+  BuildGroupTree(tab);
+  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
+  splitter->setObjectName("SplitterDetails");
+  splitter->addWidget(tree_);
+  splitter->addWidget(BuildComparePane(tab));
+  splitter->setChildrenCollapsible(false);
+  // The list has most of the room, at first and as the window grows; the
+  // user's own division is kept from one session to the next.
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  splitterPlaced_ =
+      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
+  layout->addWidget(splitter, 1);
+  BuildMemberActions();
 
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(ButtonFor(actionOpen_, "ButtonOpen", tab));
+  buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
+  buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
+  buttons->addStretch(1);
+  layout->addLayout(buttons);
+
+  auto* acting = new QHBoxLayout;
+  resolve_ = new ResolveActions(this, groups_, buttons, acting);
+  connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
+  connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
+  layout->addLayout(acting);
+}
+
+QHBoxLayout* ResultsWindow::BuildFilterRow(QWidget* tab) {
   auto* filterRow = new QHBoxLayout;
   auto* filterCaption = new QLabel(tr("&Filter:"), tab);
-  editFilter_ = new QLineEdit(tab);
-  editFilter_->setObjectName("EditFilter");
-  editFilter_->setPlaceholderText(tr("Show only paths containing this text"));
-  editFilter_->setClearButtonEnabled(true);
-  filterCaption->setBuddy(editFilter_);
-  connect(editFilter_, &QLineEdit::textChanged, this, &ResultsWindow::ApplyFilter);
+  editPathFilter_ = new QLineEdit(tab);
+  editPathFilter_->setObjectName("EditFilter");
+  editPathFilter_->setPlaceholderText(tr("Show only paths containing this text"));
+  editPathFilter_->setClearButtonEnabled(true);
+  filterCaption->setBuddy(editPathFilter_);
+  connect(editPathFilter_, &QLineEdit::textChanged, this, &ResultsWindow::ApplyPathFilter);
   labelShown_ = new QLabel(tab);
   labelShown_->setObjectName("LabelShown");
   filterRow->addWidget(filterCaption);
-  filterRow->addWidget(editFilter_, 1);
+  filterRow->addWidget(editPathFilter_, 1);
   filterRow->addWidget(labelShown_);
   auto* expand = new QPushButton(tr("&Expand all"), tab);
   expand->setObjectName("ButtonExpandAll");
@@ -229,23 +246,33 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   connect(collapse, &QPushButton::clicked, this, &ResultsWindow::CollapseAll);
   filterRow->addWidget(expand);
   filterRow->addWidget(collapse);
-  layout->addLayout(filterRow);
+  return filterRow;
+}
 
+void ResultsWindow::BuildGroupTree(QWidget* tab) {
   tree_ = new QTreeView(tab);
   tree_->setObjectName("TreeGroups");
-  tree_->setModel(filter_);
+  tree_->setModel(groups_);
   SetUpGroupTree(*tree_);
-  tree_->setTextElideMode(Qt::ElideRight);
-  tree_->setItemDelegateForColumn(DuplicateTreeModel::FolderColumn, new ElideLeftDelegate(tree_));
   tree_->setContextMenuPolicy(Qt::ActionsContextMenu);
-  // Sorted within the groups by a click on a column's heading; the list's
-  // own order until then.
-  tree_->header()->setSortIndicator(-1, Qt::AscendingOrder);
-  tree_->header()->setSortIndicatorShown(true);
-  tree_->header()->setSectionsClickable(true);
-  connect(tree_->header(), &QHeaderView::sortIndicatorChanged, filter_,
-          [this](int column, Qt::SortOrder order) { filter_->sort(column, order); });
+  // Double-click or Enter on a member opens it; on a group it opens the group.
+  connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
+    if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
+  });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
+  connect(groups_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
+  // A move, an undo or a new result replaces the list: the pane, the
+  // totals and the counts follow what is left.
+  connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
+    pane_->Clear();
+    ShowTexts();
+    ShowCount();
+  });
+  connect(groups_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
+}
 
+QWidget* ResultsWindow::BuildComparePane(QWidget* tab) {
   pane_ = new PatchComparePane(tab);
   pane_->setObjectName("PaneCompare");
   // The pane scrolls within its part of the splitter, so that on a small
@@ -268,19 +295,10 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   paneScroll->viewport()->setAutoFillBackground(false);
   paneContent->setAutoFillBackground(false);
   paneScroll->setMinimumHeight(4 * tree_->fontMetrics().height());
-  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
-  splitter->setObjectName("SplitterDetails");
-  splitter->addWidget(tree_);
-  splitter->addWidget(paneScroll);
-  splitter->setChildrenCollapsible(false);
-  // The list has most of the room, at first and as the window grows; the
-  // user's own division is kept from one session to the next.
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
-  splitterPlaced_ =
-      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
-  layout->addWidget(splitter, 1);
+  return paneScroll;
+}
 
+void ResultsWindow::BuildMemberActions() {
   actionOpen_ = MakeAction(tr("&Open"), tr("Open the patch with the desktop's program for it"), "ActionOpen", tree_);
   actionShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the patch"),
                                    "ActionShowInFolder", tree_);
@@ -295,35 +313,6 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
                                                      "patch file you choose, in a window of their own"),
                               "ActionCompare", tree_);
   connect(actionCompare_, &QAction::triggered, this, &ResultsWindow::CompareInWindow);
-  // Double-click or Enter on a member opens it; on a group it opens the group.
-  connect(tree_, &QTreeView::activated, this, [this](const QModelIndex& index) {
-    if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
-  });
-  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
-  connect(filter_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
-  // A move, an undo or a new result replaces the list: the pane, the
-  // totals and the counts follow what is left.
-  connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
-    pane_->Clear();
-    ShowTexts();
-    ShowCount();
-  });
-  connect(filter_, &QAbstractItemModel::layoutChanged, this, &ResultsWindow::UpdateActions);
-  connect(filter_, &QAbstractItemModel::rowsRemoved, this, &ResultsWindow::UpdateActions);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(ButtonFor(actionOpen_, "ButtonOpen", tab));
-  buttons->addWidget(ButtonFor(actionShowInFolder_, "ButtonShowInFolder", tab));
-  buttons->addWidget(ButtonFor(actionCopyPath_, "ButtonCopyPath", tab));
-  buttons->addStretch(1);
-  layout->addLayout(buttons);
-
-  auto* acting = new QHBoxLayout;
-  resolve_ = new ResolveActions(this, groups_, buttons, acting);
-  connect(resolve_, &ResolveActions::Said, this, &ResultsWindow::Say);
-  connect(resolve_, &ResolveActions::Busy, this, &ResultsWindow::SetBusy);
-  layout->addLayout(acting);
 }
 
 void ResultsWindow::BuildErrorsTab(QWidget* tab) {
@@ -374,44 +363,66 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
 }
 
 void ResultsWindow::Refresh() {
-  ShowResult(ResultSnapshot::TakeResult(search_));
-  similar_->ShowResult(ResultSnapshot::TakeSimilar(search_));
-  // Variants and nothing else: they are what there is to see.
-  if (groups_->Result().GroupCount() == 0 && similar_->Groups()->Result().GroupCount() > 0)
-    tabs_->setCurrentWidget(similar_);
+  ShowResult(pchdupes::app::TakeSearchResult(search_), pchdupes::app::TakeSimilarResult(search_));
 }
 
-void ResultsWindow::ShowResult(ResultSnapshot result) {
-  errors_->SetPaths(result.Errors, result.ErrorReasons);
-  unreadable_->SetPaths(result.UnreadableFolders);
-  labelUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
-  listUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
-  // With nothing on the first tab, what there is to see is on the second.
-  const bool onlyErrors =
-      result.GroupCount() == 0 && (!result.Errors.isEmpty() || !result.UnreadableFolders.isEmpty());
-  tabs_->setCurrentIndex(onlyErrors ? 1 : 0);
-  editFilter_->blockSignals(true);
-  editFilter_->clear();
-  editFilter_->blockSignals(false);
-  filter_->SetFilterText(QString());
+namespace {
+
+QList<QByteArray> PathList(const std::vector<std::string>& paths) {
+  QList<QByteArray> list;
+  list.reserve(static_cast<qsizetype>(paths.size()));
+  for (const std::string& path : paths) list.append(QByteArray::fromStdString(path));
+  return list;
+}
+
+}  // namespace
+
+void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar) {
+  errors_->SetPaths(PathList(result.errors), PathList(result.errorReasons));
+  unreadable_->SetPaths(PathList(result.unreadableFolders));
+  labelUnreadable_->setVisible(!result.unreadableFolders.empty());
+  listUnreadable_->setVisible(!result.unreadableFolders.empty());
+  editPathFilter_->blockSignals(true);
+  editPathFilter_->clear();
+  editPathFilter_->blockSignals(false);
   pane_->Clear();
-  groups_->SetResult(std::move(result));
+  groups_->SetResult(std::move(result.groups), result.sections);
   resolve_->ResultChanged();
+  // One made elsewhere may be empty: its columns are the similar patches' all the same.
+  similar.groups.similar = true;
+  similar_->ShowResult(similar);
   labelStatus_->clear();
+  resultTabs_->SetResult(result, similar);
   ShowTexts();
-  ApplyFilter();
+  tabs_->setCurrentWidget(TabWidget(resultTabs_->First()));
+  ApplyPathFilter();
+}
+
+QWidget* ResultsWindow::TabWidget(pchdupes::app::ResultTab tab) const {
+  switch (tab) {
+    case pchdupes::app::ResultTab::Similar: return similar_;
+    case pchdupes::app::ResultTab::Errors: return errorsTab_;
+    case pchdupes::app::ResultTab::Duplicates: break;
+  }
+  return duplicatesTab_;
+}
+
+void ResultsWindow::ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs,
+                             const std::vector<std::string>& titles) {
+  for (const pchdupes::app::ResultTab tab :
+       {pchdupes::app::ResultTab::Duplicates, pchdupes::app::ResultTab::Similar, pchdupes::app::ResultTab::Errors}) {
+    const int index = tabs_->indexOf(TabWidget(tab));
+    const auto at = std::find(tabs.begin(), tabs.end(), tab);
+    tabs_->setTabVisible(index, at != tabs.end());
+    if (at != tabs.end()) tabs_->setTabText(index, QString::fromStdString(titles[static_cast<std::size_t>(at - tabs.begin())]));
+  }
 }
 
 void ResultsWindow::ShowTexts() {
-  const ResultSnapshot& result = groups_->Result();
-  const qsizetype groupCount = result.GroupCount();
-
-  labelMode_->setText(QString::fromStdString(
-      pchdupes::app::ModeText(result.Fast, result.Aborted, result.Outdated, static_cast<std::size_t>(groupCount))));
-  const QString totals = QString::fromStdString(pchdupes::app::TotalsText(
-      result.Patches, static_cast<std::size_t>(groupCount), result.PatchesWithDuplicate,
-      static_cast<std::size_t>(result.Errors.size()), static_cast<std::size_t>(result.UnreadableFolders.size())));
-  labelTotals_->setText(totals);
+  if (!resultTabs_) return;
+  labelMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Duplicates)));
+  similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
+  labelTotals_->setText(QString::fromStdString(resultTabs_->TotalsText()));
 
   const QString folder =
       reportFolder_.isEmpty() ? QFile::decodeName(QByteArray::fromStdString(search_.ReportFolder())) : reportFolder_;
@@ -421,20 +432,18 @@ void ResultsWindow::ShowTexts() {
   labelReportFolder_->setText(tr("Reports (%1, %2, %3) are in: %4")
                                   .arg(name(pchdupes::kOutFileName), name(pchdupes::kDumpFileName),
                                        name(pchdupes::kErrorsFileName), folder));
-
-  tabs_->setTabText(0, tr("Duplicates (%1)").arg(groupCount));
-  tabs_->setTabText(1, tr("Errors (%1)").arg(result.Errors.size() + result.UnreadableFolders.size()));
+  resultTabs_->Refresh();
 }
 
-void ResultsWindow::ApplyFilter() {
-  const QString text = editFilter_->text();
+void ResultsWindow::ApplyPathFilter() {
+  const QString text = editPathFilter_->text();
   // The filter starts the view afresh; the current member stays current
   // when it is still on show.
-  const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
-  filter_->SetFilterText(text);
-  const int shown = filter_->rowCount();
+  const qsizetype current = groups_->MemberOf(tree_->currentIndex());
+  groups_->SetPathFilter(text);
+  const int shown = groups_->rowCount();
   if (allExpanded_ || shown <= kExpandLimit) OpenEveryGroup();
-  const QModelIndex stillShown = filter_->mapFromSource(current);
+  const QModelIndex stillShown = groups_->IndexOfMember(current);
   if (stillShown.isValid()) {
     tree_->setCurrentIndex(stillShown);
     tree_->scrollTo(stillShown);
@@ -501,7 +510,7 @@ void ResultsWindow::OpenReportFolder() {
 }
 
 void ResultsWindow::OpenOnDesktop(const QByteArray& path, const QString& done, const QString& failed) {
-  const QString shown = ShownPath(path);
+  const QString shown = VisibleText(path);
   if (!PathExists(path)) {
     Say(tr("%1 is no longer there: it was moved or deleted after the run.").arg(shown));
     return;
@@ -517,7 +526,7 @@ void ResultsWindow::CopyPath(const QByteArray& path) {
   mime->setUrls({FileUrl(path)});
   mime->setText(DisplayPath(path));
   QGuiApplication::clipboard()->setMimeData(mime);
-  Say(tr("Copied %1 to the clipboard.").arg(ShownPath(path)));
+  Say(tr("Copied %1 to the clipboard.").arg(VisibleText(path)));
 }
 
 void ResultsWindow::Say(const QString& message) {
@@ -527,25 +536,15 @@ void ResultsWindow::Say(const QString& message) {
 
 void ResultsWindow::CompareSelection() {
   const QList<QByteArray> members = SelectedMembers(tree_);
-  const pchdupes::TSectionSet sections = groups_->Result().Sections;
+  const pchdupes::TSectionSet sections = groups_->Shared().Sections();
   if (members.size() == 2) {
     pane_->Compare(members[0], members[1], sections);
     return;
   }
-  // One member, or a group: against the patch its group keeps (a member
-  // that is the kept one, against the next).
-  const QModelIndex current = filter_->mapToSource(tree_->currentIndex());
+  const QModelIndex current = tree_->currentIndex();
   if (members.size() > 2 || !current.isValid()) return pane_->Clear();
-  const QModelIndex groupRow = current.parent().isValid() ? current.parent() : current.siblingAtColumn(0);
-  const qsizetype group = groupRow.row();
-  const pchdupes::results::ResultSnapshot& result = groups_->Result();
-  // What is on the disk now: a member edited since the search no longer
-  // passes for a duplicate.
-  if (current.parent().isValid()) groups_->Recheck(result.Starts[group] + current.row());
-  const qsizetype keeper = groups_->KeeperOf(group);
-  qsizetype other = current.parent().isValid() ? result.Starts[group] + current.row() : keeper;
-  if (other == keeper) other = keeper + 1 < result.Starts[group + 1] ? keeper + 1 : result.Starts[group];
-  pane_->Compare(result.Members[keeper], result.Members[other], sections);
+  const auto [kept, other] = groups_->ComparedFor(current);
+  pane_->Compare(kept, other, sections);
 }
 
 void ResultsWindow::CompareInWindow() {
@@ -553,7 +552,7 @@ void ResultsWindow::CompareInWindow() {
   if (members.isEmpty()) return;
   if (members.size() == 1) {
     // Any other patch, not only one of the run's duplicates.
-    QFileDialog choose(this, tr("Compare %1 with").arg(ShownPath(members[0])));
+    QFileDialog choose(this, tr("Compare %1 with").arg(VisibleText(members[0])));
     choose.setObjectName("DialogCompareWith");
     choose.setOption(QFileDialog::DontUseNativeDialog);
     choose.setFileMode(QFileDialog::ExistingFile);
@@ -571,7 +570,7 @@ void ResultsWindow::CompareInWindow() {
   layout->addWidget(pane);
   window->resize(1000, 640);
   pchdupes::FitIntoScreen(window);
-  pane->Compare(members[0], members[1], groups_->Result().Sections);
+  pane->Compare(members[0], members[1], groups_->Shared().Sections());
   window->show();
 }
 
@@ -606,6 +605,6 @@ bool ResultsWindow::CanUndo() const { return resolve_->CanUndo() || similar_->Ca
 void ResultsWindow::SetBusy(bool busy) {
   // While patches move, the list is not to be changed under the move.
   tree_->setEnabled(!busy);
-  editFilter_->setEnabled(!busy);
+  editPathFilter_->setEnabled(!busy);
   tabs_->tabBar()->setEnabled(!busy);
 }

@@ -13,7 +13,15 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "result_tabs.h"
+#include "search_result.h"
+
 class QAction;
+class QHBoxLayout;
 class QHideEvent;
 class QShowEvent;
 class QSplitter;
@@ -28,17 +36,15 @@ class QTreeView;
 namespace pchdupes {
 class TSearch;
 namespace results {
-class DuplicateFilterModel;
 class DuplicateTreeModel;
 class ErrorListModel;
 class PatchComparePane;
 class ResolveActions;
 class SimilarTab;
-struct ResultSnapshot;
 }  // namespace results
 }  // namespace pchdupes
 
-class ResultsWindow : public QWidget {
+class ResultsWindow : public QWidget, private pchdupes::app::ResultTabsView {
   Q_OBJECT
 public:
   // The search must outlive the window. `reportFolder` is where the run
@@ -50,8 +56,9 @@ public:
   // Takes the search's result after a new run. The filter is emptied: its
   // text was meant for the last result and would hide parts of this one.
   void Refresh();
-  // The same for a result taken elsewhere (the benchmark's made-up ones).
-  void ShowResult(pchdupes::results::ResultSnapshot result);
+  // The same for a result taken elsewhere (the benchmark's made-up ones):
+  // the duplicates and the similar patches.
+  void ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar = {});
 
   pchdupes::results::ResolveActions* Resolving() const { return resolve_; }
   pchdupes::results::SimilarTab* Similar() const { return similar_; }
@@ -69,9 +76,17 @@ protected:
 
 private:
   void BuildDuplicatesTab(QWidget* tab);
+  QHBoxLayout* BuildFilterRow(QWidget* tab);
+  void BuildGroupTree(QWidget* tab);
+  // The pane in the scroll area that holds it.
+  QWidget* BuildComparePane(QWidget* tab);
+  // Open, Show in folder, Copy path and Compare on the current member.
+  void BuildMemberActions();
   void BuildErrorsTab(QWidget* tab);
   void ShowTexts();
-  void ApplyFilter();
+  void ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs, const std::vector<std::string>& titles) override;
+  QWidget* TabWidget(pchdupes::app::ResultTab tab) const;
+  void ApplyPathFilter();
   // "N of M groups" while a filter is set.
   void ShowCount();
   void ExpandAll();
@@ -101,13 +116,16 @@ private:
   QString reportFolder_;
 
   pchdupes::results::DuplicateTreeModel* groups_;
-  pchdupes::results::DuplicateFilterModel* filter_;
   pchdupes::results::ErrorListModel* errors_;
   pchdupes::results::ErrorListModel* unreadable_;
 
   QTabWidget* tabs_ = nullptr;
+  QWidget* duplicatesTab_ = nullptr;
+  QWidget* errorsTab_ = nullptr;
+  // Which tabs there are, their titles and the lines above the lists.
+  std::unique_ptr<pchdupes::app::ResultTabs> resultTabs_;
   QLabel* labelMode_ = nullptr;
-  QLineEdit* editFilter_ = nullptr;
+  QLineEdit* editPathFilter_ = nullptr;
   QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
   QSplitter* splitter_ = nullptr;

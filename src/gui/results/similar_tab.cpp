@@ -10,13 +10,12 @@
 #include "group_tree_view.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"
-#include "result_snapshot.h"
 
 namespace pchdupes::results {
 
 namespace {
 
-constexpr qsizetype kOpenGroupsUpTo = 1000;
+constexpr std::size_t kOpenGroupsUpTo = 1000;
 
 }  // namespace
 
@@ -50,8 +49,8 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
     pane_->Clear();
     // Not expandAll, which lays out every member of a large list; the
     // groups are opened while there are few enough to read through.
-    if (groups_->Result().GroupCount() <= kOpenGroupsUpTo) tree_->expandRecursively(QModelIndex(), 1);
-    ShowTexts();
+    if (groups_->Shared().GroupCount() <= kOpenGroupsUpTo) tree_->expandRecursively(QModelIndex(), 1);
+    emit TitleChanged();
   });
 
   auto* marking = new QHBoxLayout;
@@ -73,65 +72,29 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
     const QString name = part->objectName();
     if (!name.isEmpty() && !name.startsWith(QLatin1String("Similar"))) part->setObjectName("Similar" + name);
   }
-  ShowTexts();
 }
 
-void SimilarTab::ShowResult(ResultSnapshot result) {
+void SimilarTab::ShowResult(app::SearchResult result) {
   pane_->Clear();
-  groups_->SetResult(std::move(result));
+  groups_->SetResult(std::move(result.groups), result.sections);
   resolve_->ResultChanged();
 }
 
 bool SimilarTab::CanUndo() const { return resolve_->CanUndo(); }
 
-QString SimilarTab::Title() const {
-  const ResultSnapshot& result = groups_->Result();
-  if (result.SimilarLines == 0) return tr("Similar");
-  return tr("Similar (%1)").arg(result.GroupCount());
-}
-
-void SimilarTab::ShowTexts() {
-  const ResultSnapshot& result = groups_->Result();
-  QString mode;
-  if (result.SimilarLines == 0) {
-    mode = tr("The search did not look for similar patches. Tick \"Similar within\" in the main window and search "
-              "again to see the variants of each patch here.");
-  } else {
-    const QString lines = result.SimilarLines == 1 ? tr("1 line") : tr("%1 lines").arg(result.SimilarLines);
-    mode = tr("Variants: each patch here is within %1 (changed, added or removed) of another in its group, on "
-              "the compared sections; copies count once, shown by their first patch. \"Lines from the first\" is "
-              "each member's distance to its group's first patch. Mark by hand the variants to move: each is "
-              "checked right before it moves to be still the file the search read.")
-               .arg(lines);
-    if (result.Outdated)
-      mode = tr("The patch list has changed since the search. Search again to see its similar patches.");
-    else if (result.GroupCount() == 0)
-      mode += ' ' + tr("No similar patches were found.");
-    if (result.Aborted) mode = tr("The search was stopped before it finished; the list may be incomplete.") + ' ' + mode;
-  }
-  labelMode_->setText(mode);
-  emit TitleChanged();
-}
+void SimilarTab::SetModeText(const QString& text) { labelMode_->setText(text); }
 
 void SimilarTab::CompareSelection() {
   const QList<QByteArray> members = SelectedMembers(tree_);
-  const ResultSnapshot& result = groups_->Result();
+  const TSectionSet sections = groups_->Shared().Sections();
   if (members.size() == 2) {
-    pane_->Compare(members[0], members[1], result.Sections);
+    pane_->Compare(members[0], members[1], sections);
     return;
   }
-  // One member, or a group: against the patch its group keeps (the kept
-  // one against the next).
   const QModelIndex current = tree_->currentIndex();
   if (members.size() > 2 || !current.isValid()) return pane_->Clear();
-  const QModelIndex groupRow = current.parent().isValid() ? current.parent() : current.siblingAtColumn(0);
-  const qsizetype group = groupRow.row();
-  // Whether it is still the file the search read.
-  if (current.parent().isValid()) groups_->Recheck(result.Starts[group] + current.row());
-  const qsizetype keeper = groups_->KeeperOf(group);
-  qsizetype other = current.parent().isValid() ? result.Starts[group] + current.row() : keeper;
-  if (other == keeper) other = keeper + 1 < result.Starts[group + 1] ? keeper + 1 : result.Starts[group];
-  pane_->Compare(result.Members[keeper], result.Members[other], result.Sections);
+  const auto [kept, other] = groups_->ComparedFor(current);
+  pane_->Compare(kept, other, sections);
 }
 
 void SimilarTab::SetBusy(bool busy) {

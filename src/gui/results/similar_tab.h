@@ -9,6 +9,8 @@
 
 #include <QWidget>
 
+#include "search_result.h"
+
 class QLabel;
 class QSplitter;
 class QTreeView;
@@ -18,17 +20,16 @@ namespace pchdupes::results {
 class DuplicateTreeModel;
 class PatchComparePane;
 class ResolveActions;
-struct ResultSnapshot;
 
 class SimilarTab : public QWidget {
   Q_OBJECT
 public:
   explicit SimilarTab(QWidget* parent = nullptr);
 
-  // A new result (ResultSnapshot::TakeSimilar), with no member marked.
-  void ShowResult(ResultSnapshot result);
-  // "Similar (N)", or just "Similar" when the search did not look for them.
-  QString Title() const;
+  // A new result (app::TakeSimilarResult), with no member marked.
+  void ShowResult(app::SearchResult result);
+  // The line above the list, as the window's tabs say it.
+  void SetModeText(const QString& text);
 
   DuplicateTreeModel* Groups() const { return groups_; }
   ResolveActions* Resolving() const { return resolve_; }
@@ -41,11 +42,11 @@ signals:
   void Said(const QString& message);
   // A move or undo started or ended.
   void Busy(bool busy);
-  // The title changed (a new result, or members moved away).
+  // The list changed (a new result, or members moved away): the title and
+  // the line above the list may say other things.
   void TitleChanged();
 
 private:
-  void ShowTexts();
   void CompareSelection();
   void SetBusy(bool busy);
 
