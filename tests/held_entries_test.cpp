@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/held_entries.h"
 #include "platform/platform.h"
 #include "test_tree.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "read/patch.h"
 #include "test_tree.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/search.h"
 #include "report/report.h"
 #include "test_tree.h"

@@ -12,7 +12,7 @@
 #include "compare/line_distance.h"
 #include "compare/similar_patches.h"
 #include "find/duplicates.h"
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/search.h"
 #include "find/sorted_list.h"
 #include "read/section_words.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/paths.h"
 #include "failure_text.h"
-#include "find/errors.h"
-#include "find/globals.h"
-#include "find/walk.h"
+#include "base/errors.h"
+#include "base/app_path.h"
 #include "platform/platform.h"
 
 namespace pchdupes::app {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "find/search.h"
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "section_choice.h"
 
 namespace pchdupes::app {

@@ -10,8 +10,8 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "json_report.h"
 #include "platform/platform.h"
 #include "read/section_words.h"

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <iterator>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "json_report.h"
 #include "platform/platform.h"
 #include "read/section_words.h"

@@ -8,9 +8,9 @@
 #include <iostream>
 #include <set>
 
+#include "base/paths.h"
 #include "command_line.h"
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/errors.h"
 #include "platform/platform.h"
 #include "report/report.h"
 #include "report/size_text.h"

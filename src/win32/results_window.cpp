@@ -11,11 +11,11 @@
 
 #include "ask_folder.h"
 #include "ask_mark_rules.h"
+#include "base/paths.h"
 #include "comparison_text.h"
 #include "control_ids.h"
 #include "failure_text.h"
-#include "find/search_observer.h"
-#include "find/walk.h"
+#include "base/search_observer.h"
 #include "main_window_model.h"
 #include "platform/platform.h"
 #include "read/section_words.h"
@@ -419,8 +419,8 @@ void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, app::Search
 
   HWND errors = Item(IDC_RESULTS_ERRORS);
   ::SendMessageW(errors, LB_RESETCONTENT, 0, 0);
-  for (const std::string& reason : result_.errorReasons)
-    ::SendMessageW(errors, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(reason)).c_str()));
+  for (const TFailure& reason : result_.errorReasons)
+    ::SendMessageW(errors, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(reason.Message())).c_str()));
   HWND unreadable = Item(IDC_RESULTS_UNREADABLE);
   ::SendMessageW(unreadable, LB_RESETCONTENT, 0, 0);
   for (const std::string& folder : result_.unreadableFolders)

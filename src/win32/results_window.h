@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "results_model.h"
 #include "search_result.h"
 

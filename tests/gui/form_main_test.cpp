@@ -30,7 +30,7 @@
 #include "child_process.h"
 #include "confirmation.h"
 #include "failure_handler.h"
-#include "find/globals.h"
+#include "base/app_path.h"
 #include "find/search.h"
 #include "form_main.h"
 #include "gui_fixtures.h"

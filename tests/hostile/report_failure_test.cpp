@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "child_process.h"
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/search.h"
 #include "pairwise_pass.h"
 #include "report/report.h"

@@ -23,6 +23,7 @@
 #include <random>
 #include <set>
 
+#include "base/digest.h"
 #include "child_process.h"
 #include "find/search.h"
 #include "platform/platform.h"
@@ -730,7 +731,7 @@ TEST_F(ResolveTrap, UndoTellsOfATrashedFileItCannotFind) {
   move.from = tree / "gone.pch";
   move.trash = true;
   move.size = kSound.size();
-  move.contentHash = ContentHash(kSound);
+  move.contentHash = DigestText(DigestOf(kSound));
   {
     TJournalHeader header;
     header.trash = true;
@@ -806,7 +807,7 @@ TEST_F(ResolveTrap, UndoFindsRecycledFilesByTheRecycleBinsRecords) {
     move.from = path;
     move.trash = true;
     move.size = status.size;
-    move.contentHash = ContentHash(kSound);
+    move.contentHash = DigestText(DigestOf(kSound));
     move.device = status.device;
     move.inode = status.inode;
     moves.push_back(move);

@@ -27,7 +27,7 @@
 
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/search.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"

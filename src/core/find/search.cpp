@@ -6,8 +6,9 @@
 #include <future>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/globals.h"
+#include "base/errors.h"
+#include "base/app_path.h"
+#include "base/paths.h"
 #include "find/loader.h"
 #include "find/walk.h"
 #include "platform/platform.h"
@@ -87,7 +88,7 @@ void RemoveStaleReport(const std::string& path) {
   const platform::FileStatus status = platform::LinkStatus(path);
   if (!status.exists || status.kind == platform::EntryKind::Directory) return;
   platform::RemoveFile(path);
-  if (platform::LinkStatus(path).exists) throw EInOutError("Cannot remove the old report " + path + ".");
+  if (platform::LinkStatus(path).exists) throw EInOutError("Cannot remove the old report", path, "");
 }
 
 }  // namespace
@@ -107,7 +108,7 @@ void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_)
 void TSearch::Clear() {
   FPatchList.Clear();
   FErrorList.Clear();
-  errorReasons_.clear();
+  failures_.clear();
   unreadableFolders_.Clear();
   result_ = TSearchResult{};
 }
@@ -143,19 +144,21 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   loader.Add(files);
   // The root is listed first: when it fails, nothing was searched at all,
   // and an empty result would pass for a collection without patches.
-  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder " + root + ".");
+  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder", root, "");
   unreadableFolders_.AddAll(std::move(unreadable), order_);
 
   LoadOutcome loaded = loader.Finish(show);
   FPatchList.AddAll(std::move(loaded.patches), order_, loaded.patchKeys);
-  for (std::size_t i = 0; i < loaded.errors.size(); ++i)
-    errorReasons_.insert_or_assign(loaded.errors[i], std::move(loaded.reasons[i]));
+  for (TFailure& failure : loaded.failures) {
+    std::string path = failure.path;
+    failures_.insert_or_assign(std::move(path), std::move(failure));
+  }
   FErrorList.AddAll(std::move(loaded.errors), order_);
 }
 
-std::string_view TSearch::ErrorReason(const std::string& path) const {
-  const auto found = errorReasons_.find(path);
-  return found == errorReasons_.end() ? std::string_view() : std::string_view(found->second);
+const TFailure* TSearch::FailureOf(const std::string& path) const {
+  const auto found = failures_.find(path);
+  return found == failures_.end() ? nullptr : &found->second;
 }
 
 const TSearchResult& TSearch::CompareAll(bool Fast) {

@@ -10,9 +10,10 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/errors.h"
 #include "compare/similar_patches.h"
 #include "find/duplicates.h"
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "find/sorted_list.h"
 #include "read/section_set.h"
 
@@ -65,9 +66,9 @@ public:
   const std::string& Root() const { return root_; }
   const TPatchList& PatchList() const { return FPatchList; }
   const TErrorList& ErrorList() const { return FErrorList; }
-  // Why a file of ErrorList failed to load, naming it ("Cannot read ...",
-  // "Rejected ..."); empty for a path that is not in the list.
-  std::string_view ErrorReason(const std::string& path) const;
+  // Why a file of ErrorList failed to load; null for a path that is not in
+  // the list.
+  const TFailure* FailureOf(const std::string& path) const;
   // The folders below a root that could not be listed, in list order: the
   // patches in them were not searched.
   const TErrorList& UnreadableFolders() const { return unreadableFolders_; }
@@ -108,7 +109,7 @@ private:
   std::atomic<bool> FAborted{false};
   TPatchList FPatchList;
   TErrorList FErrorList;
-  std::unordered_map<std::string, std::string> errorReasons_;
+  std::unordered_map<std::string, TFailure> failures_;
   TErrorList unreadableFolders_;
   TSectionSet FFilter;
   PathOrder order_;

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <utility>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/file_contents.h"
 #include "platform/platform.h"
 #include "platform/posix_files.h"

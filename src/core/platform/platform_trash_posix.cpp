@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "find/walk.h"
+#include "base/paths.h"
 #include "platform/platform.h"
 
 namespace pchdupes::platform {

@@ -15,7 +15,7 @@
 #include <exception>
 #include <thread>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
 

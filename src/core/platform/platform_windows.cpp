@@ -24,7 +24,7 @@
 #include <utility>
 #include <vector>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/file_contents.h"
 #include "platform/platform.h"
 #include "platform/platform_windows.h"
@@ -85,7 +85,7 @@ std::string SystemErrorText(DWORD error) {
 }
 
 [[noreturn]] void ThrowSystem(const std::string& what, const std::string& path, DWORD error) {
-  throw EInOutError(what + " " + path + ": " + SystemErrorText(error));
+  throw EInOutError(what, path, SystemErrorText(error));
 }
 
 }  // namespace windows

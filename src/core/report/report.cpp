@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "platform/platform.h"
 
 namespace pchdupes {
@@ -60,7 +60,7 @@ void ReportWriter::Commit() {
   if (std::fclose(file) != 0) {
     const int error = errno;
     platform::RemoveFile(tempPath_);
-    throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error));
+    throw EInOutError("Cannot write", path_, platform::ErrorText(error));
   }
   try {
     platform::ReplaceFile(tempPath_, path_);
@@ -71,7 +71,7 @@ void ReportWriter::Commit() {
 }
 
 void ReportWriter::Fail(int error) {
-  throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error != 0 ? error : EIO));
+  throw EInOutError("Cannot write", path_, platform::ErrorText(error != 0 ? error : EIO));
 }
 
 void AppendReportForm(std::string& out, std::string_view path) {

@@ -7,8 +7,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/digest.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "read/patch.h"
 #include "report/json_text.h"
 
@@ -79,8 +80,6 @@ std::optional<std::string> PathField(const nlohmann::json& object, const std::st
 }  // namespace
 
 std::string UtcTimestamp() { return Stamp("%Y-%m-%dT%H:%M:%SZ"); }
-
-std::string ContentHash(std::string_view bytes) { return DigestText(DigestOf(bytes)); }
 
 TJournalWriter TJournalWriter::Create(const std::string& path, const TJournalHeader& header) {
   std::string line = "{";
@@ -181,7 +180,7 @@ std::string PartNameFor(std::string_view name) {
   constexpr std::string_view kSuffix = ".pchdupes-part";
   // A name has at most 255 bytes on the common file systems.
   if (name.size() + kSuffix.size() + 1 <= 255) return "." + std::string(name) + std::string(kSuffix);
-  return ".pchdupes-" + ContentHash(name) + ".part";
+  return ".pchdupes-" + DigestText(DigestOf(name)) + ".part";
 }
 
 TJournalContents ReadJournal(const std::string& path) {

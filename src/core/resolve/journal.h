@@ -113,7 +113,4 @@ std::string UtcTimestamp();
 // cut short is found by a later undo or resolve.
 std::string PartNameFor(std::string_view name);
 
-// A digest of bytes, as 32 hex digits.
-std::string ContentHash(std::string_view bytes);
-
 }  // namespace pchdupes

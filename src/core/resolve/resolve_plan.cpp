@@ -5,8 +5,8 @@
 #include <memory>
 #include <set>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "platform/platform.h"
 #include "read/patch.h"
 

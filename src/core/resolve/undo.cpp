@@ -5,8 +5,9 @@
 #include <optional>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/digest.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "platform/held_entries.h"
 #include "platform/platform.h"
 #include "resolve/journal.h"
@@ -53,7 +54,7 @@ Looked LookAt(const platform::HeldFolder& folder, const std::string& name, const
     if (looked.entry->Kind() != platform::EntryKind::File || looked.status.size != move.size) return looked;
     const platform::FileContents contents = platform::ReadHeldFile(*looked.entry, path);
     looked.bytes.assign(contents.data.get(), contents.size);
-    looked.isTheMoved = ContentHash(looked.bytes) == move.contentHash &&
+    looked.isTheMoved = DigestText(DigestOf(looked.bytes)) == move.contentHash &&
                         platform::StatusOf(*looked.entry).Unchanged(looked.status);
   } catch (const EInOutError&) {
     looked.isTheMoved = false;

@@ -12,7 +12,7 @@
 #include <thread>
 #include <variant>
 
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "resolve/resolve.h"
 #include "resolve/undo.h"
 

@@ -61,7 +61,10 @@ ResultSnapshot ResultSnapshot::TakeResult(const TSearch& search) {
   snapshot.Root = Bytes(taken.groups.root);
   snapshot.Sections = taken.sections;
   for (const std::string& path : taken.errors) snapshot.Errors.append(Bytes(path));
-  for (const std::string& reason : taken.errorReasons) snapshot.ErrorReasons.append(Bytes(reason));
+  for (const TFailure& reason : taken.errorReasons) {
+    snapshot.ErrorMessages.append(Bytes(reason.Message()));
+    snapshot.ErrorReasons.append(Bytes(reason.WithoutPath()));
+  }
   for (const std::string& path : taken.unreadableFolders) snapshot.UnreadableFolders.append(Bytes(path));
   const app::ResultGroups& groups = taken.groups;
   snapshot.Members.reserve(static_cast<qsizetype>(groups.members.size()));

@@ -44,7 +44,8 @@ struct ResultSnapshot {
   QList<quint32> Distances;
   QList<QByteArray> Digests;
   QList<QByteArray> Errors;  // the files that failed to load, in list order
-  QList<QByteArray> ErrorReasons;  // why each of them failed, a message naming it
+  QList<QByteArray> ErrorMessages;  // why each of them failed, a message naming it
+  QList<QByteArray> ErrorReasons;  // the same without the path
   QList<QByteArray> UnreadableFolders;  // the folders that could not be listed, in list order
 
   qsizetype GroupCount() const { return Starts.size() - 1; }

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/search.h"
 #include "read/section_words.h"
 #include "results_window.h"

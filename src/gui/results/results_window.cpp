@@ -380,7 +380,7 @@ void ResultsWindow::Refresh() {
 }
 
 void ResultsWindow::ShowResult(ResultSnapshot result) {
-  errors_->SetPaths(result.Errors, result.ErrorReasons);
+  errors_->SetPaths(result.Errors, result.ErrorMessages, result.ErrorReasons);
   unreadable_->SetPaths(result.UnreadableFolders);
   labelUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());
   listUnreadable_->setVisible(!result.UnreadableFolders.isEmpty());

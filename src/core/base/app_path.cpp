@@ -1,4 +1,4 @@
-#include "find/globals.h"
+#include "base/app_path.h"
 
 #include "platform/platform.h"
 
