@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "collection.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "result_snapshot.h"
 #include "results_window.h"
 

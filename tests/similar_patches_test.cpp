@@ -13,7 +13,7 @@
 #include "compare/similar_patches.h"
 #include "find/duplicates.h"
 #include "base/errors.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "find/sorted_list.h"
 #include "read/section_words.h"
 #include "report/similar_report.h"

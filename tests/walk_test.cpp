@@ -12,7 +12,7 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "find/walk.h"
 #include "platform/platform.h"
 #include "test_tree.h"

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "find/search.h"
+#include "search/search.h"
 #include "base/search_observer.h"
 #include "section_choice.h"
 

@@ -1,6 +1,6 @@
 #include "search_result.h"
 
-#include "find/search.h"
+#include "search/search.h"
 #include "read/patch.h"
 
 namespace pchdupes::app {

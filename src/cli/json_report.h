@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "find/search.h"
+#include "search/search.h"
 
 namespace pchdupes::cli {
 

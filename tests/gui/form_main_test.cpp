@@ -31,7 +31,7 @@
 #include "confirmation.h"
 #include "failure_handler.h"
 #include "base/app_path.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "form_main.h"
 #include "gui_fixtures.h"
 #include "report/report.h"

@@ -12,7 +12,7 @@
 
 #include "child_process.h"
 #include "base/errors.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "pairwise_pass.h"
 #include "report/report.h"
 #include "test_tree.h"

@@ -25,7 +25,7 @@
 
 #include "base/digest.h"
 #include "child_process.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "platform/platform.h"
 #include "report/json_text.h"
 #include "resolve/journal.h"

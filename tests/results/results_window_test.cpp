@@ -28,7 +28,7 @@
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "base/errors.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "results/results_window.h"

@@ -112,15 +112,39 @@ void ReportWriter::PathLine(std::string_view prefix, std::string_view path) {
   Line("");
 }
 
-template <class List>
-void WritePathList(const std::string& path, const List& list) {
-  ReportWriter writer(path);
-  for (const auto& entry : list) writer.PathLine("", PathOf(entry));
-  writer.Commit();
+void ReportSink::Line(std::string_view text) {
+  Text(text);
+  Text(kLineEnd);
 }
 
-template void WritePathList<TPatchList>(const std::string&, const TPatchList&);
-template void WritePathList<TErrorList>(const std::string&, const TErrorList&);
+void ReportSink::Line(std::string_view prefix, std::string_view text) {
+  Text(prefix);
+  Line(text);
+}
+
+void ReportSink::PathLine(std::string_view prefix, std::string_view path) {
+  Line(prefix, ReportForm(path));
+}
+
+std::unique_ptr<ReportSink> FolderReports::Open(std::string_view fileName) {
+  return std::make_unique<ReportWriter>(ReportPath(folder_, fileName));
+}
+
+void FolderReports::Remove(std::string_view fileName) {
+  const std::string path = ReportPath(folder_, fileName);
+  const platform::FileStatus status = platform::LinkStatus(path);
+  if (!status.exists || status.kind == platform::EntryKind::Directory) return;
+  platform::RemoveFile(path);
+  if (platform::LinkStatus(path).exists) throw EInOutError("Cannot remove the old report", path, "");
+}
+
+template <class List>
+void WritePathList(ReportSink& out, const List& list) {
+  for (const auto& entry : list) out.PathLine("", PathOf(entry));
+}
+
+template void WritePathList<TPatchList>(ReportSink&, const TPatchList&);
+template void WritePathList<TErrorList>(ReportSink&, const TErrorList&);
 
 namespace {
 
@@ -156,7 +180,7 @@ private:
 
 }  // namespace
 
-void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
+void WriteDuplicateBlocks(ReportSink& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
                           const std::function<void(std::size_t, std::size_t)>& afterBlock) {
   const MemberLines lines(patches, groups);
   for (std::size_t i = 0; i < patches.Count(); ++i) {

@@ -13,7 +13,7 @@
 #include <exception>
 
 #include "base/errors.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "read/section_words.h"
 #include "results_window.h"
 

@@ -31,7 +31,7 @@
 #include "duplicate_filter_model.h"
 #include "duplicate_tree_model.h"
 #include "error_list_model.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "group_tree_view.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"

@@ -1,6 +1,8 @@
 // The state of one search and its two steps: FindPatches fills the sorted
 // lists from a root folder, CompareAll groups the duplicates and writes the
-// three reports. The window, the command line, the tests and the benchmarks
+// three reports. It runs the stages below it (find, compare, report) in
+// order and hands the reports a destination (report_sink.h), so it names no
+// file itself. The window, the command line, the tests and the benchmarks
 // all run searches through this class.
 #pragma once
 
@@ -16,6 +18,7 @@
 #include "base/search_observer.h"
 #include "find/sorted_list.h"
 #include "read/section_set.h"
+#include "report/report_sink.h"
 
 namespace pchdupes {
 
@@ -56,6 +59,9 @@ public:
   // The folder the reports go to; AppPath unless set.
   const std::string& ReportFolder() const { return reportFolder_; }
   void SetReportFolder(std::string folder) { reportFolder_ = std::move(folder); }
+  // Where the reports go instead of the report folder; null for the folder.
+  // It must outlive the search's calls.
+  void SetReports(ReportDestination* reports) { reports_ = reports; }
 
   // The stop request. Safe to call from any thread and from a signal
   // handler; never cleared. CompareAll honours it.
@@ -103,6 +109,7 @@ private:
   SearchObserver* observer_;
   SearchObserver silent_;
   std::string reportFolder_;
+  ReportDestination* reports_ = nullptr;
   std::string root_;
   TSearchResult result_;
 
