@@ -8,14 +8,14 @@
 #include <iostream>
 #include <set>
 
-#include "base/paths.h"
 #include "command_line.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include "platform/platform.h"
 #include "report/report.h"
+#include "report/report_reader.h"
 #include "report/size_text.h"
 #include "report/visible_text.h"
-#include "report_reader.h"
 #include "resolve/journal.h"
 #include "resolve/resolve.h"
 #include "resolve/undo.h"

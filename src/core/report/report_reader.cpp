@@ -1,4 +1,4 @@
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -6,13 +6,13 @@
 #include <iterator>
 
 #include "base/errors.h"
-#include "json_report.h"
 #include "platform/platform.h"
 #include "read/section_words.h"
+#include "report/json_report.h"
 #include "report/json_text.h"
 #include "report/report.h"
 
-namespace pchdupes::cli {
+namespace pchdupes {
 
 namespace {
 
@@ -130,4 +130,4 @@ TReadReport ReadReport(const std::string& path) {
   return result;
 }
 
-}  // namespace pchdupes::cli
+}  // namespace pchdupes
