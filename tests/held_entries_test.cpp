@@ -21,7 +21,7 @@
 
 #include "base/errors.h"
 #include "platform/held_entries.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "child_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "report/json_report.h"
 #include "report/json_text.h"
 #include "report/report.h"

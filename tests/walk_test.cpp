@@ -14,7 +14,7 @@
 #include "base/paths.h"
 #include "search/search.h"
 #include "find/walk.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 

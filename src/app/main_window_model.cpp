@@ -7,7 +7,8 @@
 #include "failure_text.h"
 #include "base/errors.h"
 #include "base/app_path.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace pchdupes::app {
 

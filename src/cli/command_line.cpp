@@ -12,7 +12,9 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "read/section_words.h"
 #include "report/json_report.h"
 #include "report/report.h"

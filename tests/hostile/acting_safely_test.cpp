@@ -22,7 +22,7 @@
 
 #include "base/digest.h"
 #include "platform/held_entries.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "resolve/journal.h"
 #include "resolve/resolve.h"
 #include "resolve/undo.h"

@@ -1,6 +1,6 @@
 #include "base/paths.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 

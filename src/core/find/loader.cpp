@@ -5,7 +5,8 @@
 
 #include "base/errors.h"
 #include "find/fingerprint.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/heap.h"
 
 namespace pchdupes {
 

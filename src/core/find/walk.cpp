@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/paths.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes::platform {
 

@@ -10,7 +10,9 @@
 #include <string>
 
 #include "base/paths.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/trash.h"
 
 namespace pchdupes::platform {
 

@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "base/errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/trash.h"
 #include "platform/platform_windows.h"
 
 namespace pchdupes::platform {

@@ -26,7 +26,10 @@
 
 #include "base/errors.h"
 #include "platform/file_contents.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/process.h"
 #include "platform/platform_windows.h"
 
 namespace pchdupes::platform {

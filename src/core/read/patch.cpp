@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/digest.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/section_set.h"
 
 namespace pchdupes {

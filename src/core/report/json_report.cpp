@@ -1,6 +1,6 @@
 #include "report/json_report.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/patch.h"
 #include "read/section_words.h"
 #include "report/json_text.h"

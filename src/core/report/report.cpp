@@ -7,7 +7,7 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 

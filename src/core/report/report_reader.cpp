@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "base/errors.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/section_words.h"
 #include "report/json_report.h"
 #include "report/json_text.h"

@@ -13,6 +13,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "platform/held_entries.h"
+#include "platform/trash.h"
 #include "read/patch.h"
 #include "resolve/places.h"
 

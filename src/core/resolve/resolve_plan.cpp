@@ -7,7 +7,8 @@
 
 #include "base/errors.h"
 #include "base/paths.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "read/patch.h"
 
 namespace pchdupes {

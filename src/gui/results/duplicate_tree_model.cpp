@@ -8,7 +8,7 @@
 
 #include "compare/patch_diff.h"
 #include "desktop_paths.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "resolve/resolve.h"
 #include "size_text.h"
 

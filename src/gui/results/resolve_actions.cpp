@@ -13,7 +13,8 @@
 
 #include "desktop_paths.h"
 #include "mark_rules_dialog.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "read/section_words.h"
 #include "resolve/journal.h"
 #include "resolve_run.h"
