@@ -77,20 +77,20 @@ void RemoveCutShortCopy(const platform::HeldFolder& folder, const std::string& n
     result.notes.push_back(JoinPath(folder.Path(), part) + " is no copy of " + name + "; it was left as it is");
 }
 
-TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& undo) {
-  const TJournalMove& move = entry.move;
-  TUndoEntryResult result;
-  result.path = move.from;
-  const std::optional<std::string> fromBelow = PathBelow(scope.root, move.from);
-  if (!fromBelow) {
-    result.reason = "it lies outside the root the journal names (" + scope.root + "); nothing was done";
-    return result;
-  }
+// Where the moved entry lies now, as the journal and the Trash tell it.
+struct MovedPlace {
+  platform::HeldFolder folder;
+  std::string name;
+  platform::TrashedEntry trashed;  // path: where it lies (also outside the Trash); empty when not known
+};
 
-  // Where the moved entry lies now, as the journal and the Trash tell it.
-  platform::HeldFolder movedFolder;
-  std::string movedName;
-  platform::TrashedEntry trashed{move.to, entry.trashInfo};
+// Finds where the journal's move put the entry. False, with the result's
+// reason, when the journal's word on it cannot be trusted; a place that
+// cannot be opened is left closed, and the caller tells it.
+bool LocateMoved(const TJournalEntry& entry, Scope& scope, MovedPlace& moved, TUndoEntryResult& result) {
+  const TJournalMove& move = entry.move;
+  moved.trashed = platform::TrashedEntry{move.to, entry.trashInfo};
+  platform::TrashedEntry& trashed = moved.trashed;
   if (move.trash) {
     if (trashed.path.empty()) {
       // Moved, or perhaps not, before the journal was told where.
@@ -104,11 +104,11 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
                         (trashed.infoPath.empty() ? "" : " (" + trashed.infoPath + ")") +
                         ", which is not what " + std::string(platform::kTrashName) +
                         " keeps of it; nothing was done";
-        return result;
+        return false;
       }
       try {
-        movedFolder = platform::OpenFolder(ParentFolder(trashed.path));
-        movedName = std::string(platform::SplitLastName(trashed.path).second);
+        moved.folder = platform::OpenFolder(ParentFolder(trashed.path));
+        moved.name = std::string(platform::SplitLastName(trashed.path).second);
       } catch (const EInOutError&) {
         // Not there: told below.
       }
@@ -119,59 +119,41 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
       result.from = move.to;
       result.reason = "the journal says it went to " + move.to + ", outside the folder it names (" + scope.folder +
                       "); nothing was done";
-      return result;
+      return false;
     }
     trashed.path = move.to;
     Place place = Reach(scope.folderHeld, *toBelow);
-    movedFolder = std::move(place.folder);
-    movedName = place.name;
+    moved.folder = std::move(place.folder);
+    moved.name = place.name;
   }
   result.from = trashed.path;
+  return true;
+}
 
-  Place back = Reach(scope.rootHeld, *fromBelow);
-  const Looked moved = LookAt(movedFolder, movedName, move);
-  const Looked there = LookAt(back.folder, back.name, move);
-  // A copy that the resolve's move (or an earlier undo's) was writing when
-  // it was cut short.
-  const Looked& whole = moved.isTheMoved ? moved : there;
-  if (whole.isTheMoved && move.kind == platform::EntryKind::File) {
-    if (!move.trash) RemoveCutShortCopy(movedFolder, movedName, whole, undo);
-    RemoveCutShortCopy(back.folder, back.name, whole, undo);
-  }
-
-  if (!moved.isTheMoved) {
-    if (there.isTheMoved) {
-      result.outcome = Outcome::AlreadyBack;
-    } else if (moved.entry || (movedFolder.IsOpen() && platform::StatusAt(movedFolder, movedName).exists)) {
-      result.reason = trashed.path + " is no longer the file that was moved there; it was left as it is";
-    } else if (move.trash && trashed.path.empty()) {
-      // Nothing was deleted: it went to the Trash, only not where it can be
-      // told apart from everything else there.
-      result.reason = "it cannot be found in " + std::string(platform::kTrashName) +
-                      ", where it went (it was not deleted): put it back from there";
-    } else {
-      result.reason = "it is neither where it was moved to" +
-                      (trashed.path.empty() ? std::string() : " (" + trashed.path + ")") + " nor back in its place";
-    }
-    return result;
-  }
+// The moved entry is not where it went: back already, or why it is not put back.
+void NotWhereItWent(const TJournalMove& move, const MovedPlace& moved, const Looked& movedLook, const Looked& there,
+                    TUndoEntryResult& result) {
+  const std::string& at = moved.trashed.path;
   if (there.isTheMoved) {
-    // In both places: a move cut short between putting the copy in place
-    // and removing the original. It is kept once, in its own place.
-    if (platform::RemoveHeldEntry(movedFolder, movedName, *moved.entry)) {
-      if (move.trash) platform::RemoveTrashInfo(trashed);
-      undo.notes.push_back(move.from + " was in both places, as a move cut short leaves it; the copy at " +
-                           trashed.path + " was removed");
-      result.outcome = Outcome::AlreadyBack;
-    } else {
-      result.reason = "it is in both places, and the copy at " + trashed.path + " could not be removed";
-    }
-    return result;
+    result.outcome = Outcome::AlreadyBack;
+  } else if (movedLook.entry || (moved.folder.IsOpen() && platform::StatusAt(moved.folder, moved.name).exists)) {
+    result.reason = at + " is no longer the file that was moved there; it was left as it is";
+  } else if (move.trash && at.empty()) {
+    // Nothing was deleted: it went to the Trash, only not where it can be
+    // told apart from everything else there.
+    result.reason = "it cannot be found in " + std::string(platform::kTrashName) +
+                    ", where it went (it was not deleted): put it back from there";
+  } else {
+    result.reason = "it is neither where it was moved to" + (at.empty() ? std::string() : " (" + at + ")") +
+                    " nor back in its place";
   }
-  if (there.entry || (back.folder.IsOpen() && platform::StatusAt(back.folder, back.name).exists)) {
-    result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
-    return result;
-  }
+}
+
+// Moves the entry back into its free place, making its folder again if it
+// was removed.
+void MoveBack(const TJournalMove& move, Scope& scope, MovedPlace& moved, const Looked& movedLook, Place& back,
+              TUndoEntryResult& result) {
+  const std::string& at = moved.trashed.path;
   try {
     if (!back.folder.IsOpen()) {
       // Its folder was removed once it was empty, or by hand: made again,
@@ -179,18 +161,18 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
       std::vector<std::string> made;
       back.folder = platform::MakeFolderBelow(scope.rootHeld, back.folderBelow, made);
     }
-    switch (platform::MoveHeldEntry(*moved.entry, moved.status,
-                                    platform::HeldMove{movedFolder, movedName, back.folder, back.name,
+    switch (platform::MoveHeldEntry(*movedLook.entry, movedLook.status,
+                                    platform::HeldMove{moved.folder, moved.name, back.folder, back.name,
                                                        PartNameFor(back.name)})) {
       case platform::MoveOutcome::Moved:
-        if (move.trash) platform::RemoveTrashInfo(trashed);
+        if (move.trash) platform::RemoveTrashInfo(moved.trashed);
         result.outcome = Outcome::Restored;
         break;
       case platform::MoveOutcome::Taken:
-        result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
+        result.reason = "a file has appeared in its place since; the moved one stays at " + at;
         break;
       case platform::MoveOutcome::Changed:
-        result.reason = "it changed while it was put back; it stays at " + trashed.path;
+        result.reason = "it changed while it was put back; it stays at " + at;
         break;
     }
   } catch (const platform::ELinkInPath& e) {
@@ -198,6 +180,54 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
   } catch (const std::exception& e) {
     result.reason = e.what();
   }
+}
+
+TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& undo) {
+  const TJournalMove& move = entry.move;
+  TUndoEntryResult result;
+  result.path = move.from;
+  const std::optional<std::string> fromBelow = PathBelow(scope.root, move.from);
+  if (!fromBelow) {
+    result.reason = "it lies outside the root the journal names (" + scope.root + "); nothing was done";
+    return result;
+  }
+  MovedPlace moved;
+  if (!LocateMoved(entry, scope, moved, result)) return result;
+  const std::string& at = moved.trashed.path;
+
+  Place back = Reach(scope.rootHeld, *fromBelow);
+  const Looked movedLook = LookAt(moved.folder, moved.name, move);
+  const Looked there = LookAt(back.folder, back.name, move);
+  // A copy that the resolve's move (or an earlier undo's) was writing when
+  // it was cut short.
+  const Looked& whole = movedLook.isTheMoved ? movedLook : there;
+  if (whole.isTheMoved && move.kind == platform::EntryKind::File) {
+    if (!move.trash) RemoveCutShortCopy(moved.folder, moved.name, whole, undo);
+    RemoveCutShortCopy(back.folder, back.name, whole, undo);
+  }
+
+  if (!movedLook.isTheMoved) {
+    NotWhereItWent(move, moved, movedLook, there, result);
+    return result;
+  }
+  if (there.isTheMoved) {
+    // In both places: a move cut short between putting the copy in place
+    // and removing the original. It is kept once, in its own place.
+    if (platform::RemoveHeldEntry(moved.folder, moved.name, *movedLook.entry)) {
+      if (move.trash) platform::RemoveTrashInfo(moved.trashed);
+      undo.notes.push_back(move.from + " was in both places, as a move cut short leaves it; the copy at " + at +
+                           " was removed");
+      result.outcome = Outcome::AlreadyBack;
+    } else {
+      result.reason = "it is in both places, and the copy at " + at + " could not be removed";
+    }
+    return result;
+  }
+  if (there.entry || (back.folder.IsOpen() && platform::StatusAt(back.folder, back.name).exists)) {
+    result.reason = "a file has appeared in its place since; the moved one stays at " + at;
+    return result;
+  }
+  MoveBack(move, scope, moved, movedLook, back, result);
   return result;
 }
 
