@@ -309,24 +309,9 @@ void TidyFolders(const TJournalContents& contents, Scope& scope) {
   }
 }
 
-}  // namespace
-
-std::size_t TUndoResult::Count(TUndoEntryResult::Outcome outcome) const {
-  return static_cast<std::size_t>(
-      std::count_if(entries.begin(), entries.end(), [&](const TUndoEntryResult& e) { return e.outcome == outcome; }));
-}
-
-TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const std::atomic<bool>& stop) {
-  const TJournalContents contents = ReadJournal(journalPath);
-  TJournalWriter journal = TJournalWriter::Reopen(journalPath);
-  // Nothing it says is acted on before this.
-  if (journal.OthersCanWrite())
-    throw std::invalid_argument(journalPath +
-                                " can be written by another user than you, so what it says is not acted on");
-  SearchObserver silent;
-  SearchObserver& watcher = observer ? *observer : silent;
-  TUndoResult result;
-  result.problems = contents.problems;
+// The root and the folder the journal's moves lie in, held open. Throws
+// std::invalid_argument when the journal names no absolute ones.
+Scope OpenScope(const std::string& journalPath, const TJournalContents& contents, TUndoResult& result) {
   Scope scope;
   scope.root = contents.header.root;
   scope.folder = contents.header.trash ? "" : contents.header.folder;
@@ -347,6 +332,28 @@ TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const
       result.problems.push_back(e.what());
     }
   }
+  return scope;
+}
+
+}  // namespace
+
+std::size_t TUndoResult::Count(TUndoEntryResult::Outcome outcome) const {
+  return static_cast<std::size_t>(
+      std::count_if(entries.begin(), entries.end(), [&](const TUndoEntryResult& e) { return e.outcome == outcome; }));
+}
+
+TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const std::atomic<bool>& stop) {
+  const TJournalContents contents = ReadJournal(journalPath);
+  TJournalWriter journal = TJournalWriter::Reopen(journalPath);
+  // Nothing it says is acted on before this.
+  if (journal.OthersCanWrite())
+    throw std::invalid_argument(journalPath +
+                                " can be written by another user than you, so what it says is not acted on");
+  SearchObserver silent;
+  SearchObserver& watcher = observer ? *observer : silent;
+  TUndoResult result;
+  result.problems = contents.problems;
+  Scope scope = OpenScope(journalPath, contents, result);
 
   std::vector<const TJournalEntry*> toUndo;
   for (const TJournalEntry& entry : contents.entries) {
