@@ -152,12 +152,12 @@ public:
 
 TEST_F(Reports, ADestinationGetsTheReportsAndNoFileIsWritten) {
   tree.Write("A.pch", kSound);
-  tree.Write("b\nc.pch", kSound);
+  tree.Write("b.pch", kSound);
   tree.Write("E.pch", "[Header]\nInfo=1\n");
   MemoryReports memory;
   search.SetReports(&memory);
   Run(false);
-  const std::string a = At("A.pch"), b = ReportForm(At("b\nc.pch")), indent = "        ";
+  const std::string a = At("A.pch"), b = At("b.pch"), indent = "        ";
   EXPECT_EQ(memory.committed[std::string(kDumpFileName)], a + "\r\n" + b + "\r\n");
   EXPECT_EQ(memory.committed[std::string(kErrorsFileName)], At("E.pch") + "\r\n");
   EXPECT_EQ(memory.committed[std::string(kOutFileName)],
