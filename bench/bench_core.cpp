@@ -15,7 +15,7 @@
 #include "collection.h"
 #include "compare/similar_patches.h"
 #include "find/duplicates.h"
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/sorted_list.h"
 #include "pairwise_pass.h"
 #include "read/patch.h"

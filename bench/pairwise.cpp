@@ -28,7 +28,7 @@
 
 #include "compare/line_distance.h"
 #include "find/duplicates.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "pairwise_pass.h"
 #include "read/section_words.h"
 

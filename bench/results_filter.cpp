@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "collection.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "search_result.h"
 #include "results_window.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "find/duplicates.h"
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/sorted_list.h"
 #include "literal_reader.h"
 #include "pairwise_pass.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iterator>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "literal_reader.h"
 #include "read/patch.h"
 

@@ -11,7 +11,7 @@
 
 #include "child_process.h"
 #include "command_line.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "report/report.h"
 #include "test_tree.h"
 #include "unprivileged.h"

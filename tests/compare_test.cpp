@@ -13,7 +13,7 @@ TSectionSet Slots(std::initializer_list<int> slots) {
 }
 
 struct SameCase {
-  const char* title;
+  const char* name;  // the case's test name, also shown when it fails
   const char* a;
   const char* b;
   TSectionSet filter;
@@ -28,32 +28,32 @@ TEST_P(SameAsRules, DecidesOnTheFilteredSlotsOnly) {
   auto b = TPatch::FromText("b", c.b);
   a->Filter = c.filter;
   b->Filter = c.filter;
-  EXPECT_EQ(a->SameAs(b.get()), c.same) << c.title;
-  EXPECT_EQ(b->SameAs(a.get()), c.same) << c.title << " (reversed)";
+  EXPECT_EQ(a->SameAs(b.get()), c.same) << c.name;
+  EXPECT_EQ(b->SameAs(a.get()), c.same) << c.name << " (reversed)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SameAsRules,
     ::testing::Values(
-        SameCase{"both lack every chosen section", "[Notes]\nx\n", "[Header]\ny\n", Slots({6, 7, 8}), true},
-        SameCase{"notes chosen: one has notes", "[Notes]\nx\n", "", Slots({5}), false},
-        SameCase{"notes not chosen", "[Notes]\nx\n[/N]\n[CableDump]\nc\n", "[CableDump]\nc\n", Slots({8}), true},
-        SameCase{"same lines, other order", "[Notes]\na\nb\n", "[Notes]\nb\na\n", Slots({5}), false},
-        SameCase{"case counts", "[Notes]\nPad\n", "[Notes]\npad\n", Slots({5}), false},
-        SameCase{"trailing space counts", "[Notes]\n1 2 \n", "[Notes]\n1 2\n", Slots({5}), false},
-        SameCase{"one line more", "[Notes]\na\n", "[Notes]\na\n\n", Slots({5}), false},
-        SameCase{"two empty sections", "[Notes]\n[/Notes]\n", "[Notes]\n[/x]\n", Slots({5}), true},
-        SameCase{"empty filter: anything", "[Notes]\na\n", "[ModuleDump]\nb\n", TSectionSet(), true},
-        SameCase{"empty filter: two empty files", "", "", TSectionSet(), true},
-        SameCase{"sections compared by slot, not by file position",
+        SameCase{"BothLackEveryChosenSection", "[Notes]\nx\n", "[Header]\ny\n", Slots({6, 7, 8}), true},
+        SameCase{"NotesChosenOneHasNotes", "[Notes]\nx\n", "", Slots({5}), false},
+        SameCase{"NotesNotChosen", "[Notes]\nx\n[/N]\n[CableDump]\nc\n", "[CableDump]\nc\n", Slots({8}), true},
+        SameCase{"SameLinesOtherOrder", "[Notes]\na\nb\n", "[Notes]\nb\na\n", Slots({5}), false},
+        SameCase{"CaseCounts", "[Notes]\nPad\n", "[Notes]\npad\n", Slots({5}), false},
+        SameCase{"TrailingSpaceCounts", "[Notes]\n1 2 \n", "[Notes]\n1 2\n", Slots({5}), false},
+        SameCase{"OneLineMore", "[Notes]\na\n", "[Notes]\na\n\n", Slots({5}), false},
+        SameCase{"TwoEmptySections", "[Notes]\n[/Notes]\n", "[Notes]\n[/x]\n", Slots({5}), true},
+        SameCase{"EmptyFilterAnything", "[Notes]\na\n", "[ModuleDump]\nb\n", TSectionSet(), true},
+        SameCase{"EmptyFilterTwoEmptyFiles", "", "", TSectionSet(), true},
+        SameCase{"SectionsComparedBySlotNotByFilePosition",
                  "[CableDump]\nc\n[/x]\n[ModuleDump]\nm\n[/x]\n", "[ModuleDump]\nm\n[/x]\n[CableDump]\nc\n[/x]\n",
                  Slots({6, 8}), true},
-        SameCase{"second module dump is the mono slot", "[ModuleDump]\n1 \n[/x]\n[ModuleDump]\n0 \n[/x]\n",
+        SameCase{"SecondModuleDumpIsTheMonoSlot", "[ModuleDump]\n1 \n[/x]\n[ModuleDump]\n0 \n[/x]\n",
                  "[ModuleDump]\n1 \n[/x]\n", Slots({6}), true},
-        SameCase{"mono slot chosen and missing", "[ModuleDump]\n1 \n[/x]\n[ModuleDump]\n0 \n[/x]\n",
+        SameCase{"MonoSlotChosenAndMissing", "[ModuleDump]\n1 \n[/x]\n[ModuleDump]\n0 \n[/x]\n",
                  "[ModuleDump]\n1 \n[/x]\n", Slots({7}), false},
-        SameCase{"line ends do not count", "[Notes]\r\na\r\n", "[Notes]\na", Slots({5}), true}),
-    [](const ::testing::TestParamInfo<SameCase>& param) { return "case" + std::to_string(param.index); });
+        SameCase{"LineEndsDoNotCount", "[Notes]\r\na\r\n", "[Notes]\na", Slots({5}), true}),
+    [](const ::testing::TestParamInfo<SameCase>& param) { return std::string(param.param.name); });
 
 TEST(SameAs, UsesOnlyThisPatchsFilterAndRejectsMissingOther) {
   auto a = TPatch::FromText("a", "[Notes]\nx\n");

@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "child_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "report/report.h"
 #include "test_tree.h"
 

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "find/duplicates.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "pairwise_pass.h"
 #include "report/report.h"
 #include "test_tree.h"

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/held_entries.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "test_tree.h"
 
 namespace pchdupes {

@@ -9,11 +9,11 @@
 #include <set>
 
 #include "child_process.h"
-#include "json_report.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "report/json_report.h"
 #include "report/json_text.h"
 #include "report/report.h"
-#include "report_reader.h"
+#include "report/report_reader.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 
@@ -154,7 +154,7 @@ TEST(ReportReader, RefusesAPathWithANulAndFieldsOfTheWrongType) {
   TempDir folder;
   const nlohmann::json good = {
       {"format", "pchdupes report"},
-      {"format_version", cli::kJsonReportVersion},
+      {"format_version", kJsonReportVersion},
       {"directory", folder.str()},
       {"root", "root"},
       {"options", {{"recursive", true}, {"fast", false}}},
@@ -183,8 +183,8 @@ TEST(ReportReader, RefusesAPathWithANulAndFieldsOfTheWrongType) {
       {"fast that is no true or false", [](nlohmann::json& r) { r["options"]["fast"] = "yes"; },
        "the option \"fast\" is neither true nor false: \"yes\""},
   };
-  auto read = [&](const nlohmann::json& report) { return cli::ReadReport(folder.Write("report.json", report.dump())); };
-  const cli::TReadReport read_back = read(good);
+  auto read = [&](const nlohmann::json& report) { return ReadReport(folder.Write("report.json", report.dump())); };
+  const TReadReport read_back = read(good);
   ASSERT_EQ(read_back.groups.size(), 2u);
   // Taken from the working folder as it stands, separators and all.
   EXPECT_EQ(read_back.groups[0][1], platform::AbsoluteFrom(folder.str(), "root/b.pch"));
@@ -194,7 +194,7 @@ TEST(ReportReader, RefusesAPathWithANulAndFieldsOfTheWrongType) {
     try {
       read(report);
       ADD_FAILURE() << c.what << ": read";
-    } catch (const cli::EBadReport& e) {
+    } catch (const EBadReport& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << "\n" << e.what();
     } catch (const std::exception& e) {
       ADD_FAILURE() << c.what << ": " << e.what();

@@ -12,7 +12,8 @@
 
 #include "main_window_model.h"
 #include "window_fit.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "report/report.h"
 #include "test_tree.h"
 

@@ -14,9 +14,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/paths.h"
 #include "find/walk.h"
 #include "move_workflow.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/section_set.h"
 #include "resolve/journal.h"
 #include "results_model.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "read/patch.h"
 #include "test_tree.h"
 
@@ -37,7 +37,7 @@ std::string Describe(const TPatch& patch) {
 }
 
 struct ReadCase {
-  const char* title;
+  const char* name;  // the case's test name, also shown when it fails
   std::string text;
   std::string expected;
 };
@@ -47,40 +47,40 @@ class ReaderRules : public ::testing::TestWithParam<ReadCase> {};
 TEST_P(ReaderRules, ReadsSectionsAndSlots) {
   const ReadCase& c = GetParam();
   const auto patch = TPatch::FromText("x.pch", c.text);
-  EXPECT_EQ(Describe(*patch), c.expected) << c.title;
+  EXPECT_EQ(Describe(*patch), c.expected) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Syntax, ReaderRules,
     ::testing::Values(
-        ReadCase{"empty file", "", ""},
-        ReadCase{"names in any case", "[moduledump]\na\n[/x]\n[ModuleDump]\nb\n[/x]\n[MODULEDUMP]\nc\n[/x]\n",
+        ReadCase{"EmptyFile", "", ""},
+        ReadCase{"NamesInAnyCase", "[moduledump]\na\n[/x]\n[ModuleDump]\nb\n[/x]\n[MODULEDUMP]\nc\n[/x]\n",
                  "MODULEDUMP(6):a / MODULEDUMP(7):b / MODULEDUMP(-):c"},
-        ReadCase{"space inside the brackets", "[ ModuleDump]\na\n[/ModuleDump]\n", " MODULEDUMP(-):a"},
-        ReadCase{"slots first come first served", "[Notes]\n[/Notes]\n[Notes]\nn\n[/Notes]\n[CableDump]\n[/c]\n",
+        ReadCase{"SpaceInsideTheBrackets", "[ ModuleDump]\na\n[/ModuleDump]\n", " MODULEDUMP(-):a"},
+        ReadCase{"SlotsFirstComeFirstServed", "[Notes]\n[/Notes]\n[Notes]\nn\n[/Notes]\n[CableDump]\n[/c]\n",
                  "NOTES(5): / NOTES(-):n / CABLEDUMP(8):"},
-        ReadCase{"opening line indented outside a section", " [Notes]\nx\n[Notes]\ny\n[/Notes]\n", "NOTES(5):y"},
-        ReadCase{"opening line inside a section is a line", "[Notes]\n [Notes]\n[Notes]\n[/Notes]\n",
+        ReadCase{"OpeningLineIndentedOutsideASection", " [Notes]\nx\n[Notes]\ny\n[/Notes]\n", "NOTES(5):y"},
+        ReadCase{"OpeningLineInsideASectionIsALine", "[Notes]\n [Notes]\n[Notes]\n[/Notes]\n",
                  "NOTES(5): [Notes]|[Notes]"},
-        ReadCase{"no closing bracket: empty name", "[Notes\nx\ny\n[/\nz\n", "(-):x|y"},
-        ReadCase{"any closing line closes", "[CtrlMapDump]\na\n[/Anything]\nb\n", "CTRLMAPDUMP(4):a"},
-        ReadCase{"text after the name", "[Notes] trailing\nx\n[/Notes]\n", "NOTES(5):x"},
-        ReadCase{"unclosed section runs to the end", "[Notes]\na\nb", "NOTES(5):a|b"},
-        ReadCase{"header as last line holds one empty line", "[Header]", "HEADER(0):"},
-        ReadCase{"header's first line", "[header]\nVersion=3.0\n[/Header]\n", "HEADER(0):Version=3.0"},
-        ReadCase{"header's first line even when it closes", "[Header]\n[/Header]\nx\n[/Header]\n",
+        ReadCase{"NoClosingBracketEmptyName", "[Notes\nx\ny\n[/\nz\n", "(-):x|y"},
+        ReadCase{"AnyClosingLineCloses", "[CtrlMapDump]\na\n[/Anything]\nb\n", "CTRLMAPDUMP(4):a"},
+        ReadCase{"TextAfterTheName", "[Notes] trailing\nx\n[/Notes]\n", "NOTES(5):x"},
+        ReadCase{"UnclosedSectionRunsToTheEnd", "[Notes]\na\nb", "NOTES(5):a|b"},
+        ReadCase{"HeaderAsLastLineHoldsOneEmptyLine", "[Header]", "HEADER(0):"},
+        ReadCase{"HeadersFirstLine", "[header]\nVersion=3.0\n[/Header]\n", "HEADER(0):Version=3.0"},
+        ReadCase{"HeadersFirstLineEvenWhenItCloses", "[Header]\n[/Header]\nx\n[/Header]\n",
                  "HEADER(0):[/Header]|x"},
-        ReadCase{"second header has no slot", "[Header]\na\n[/H]\n[Header]\nb\n[/H]\n", "HEADER(0):a / HEADER(-):b"},
-        ReadCase{"code 26 before the sections", "\x1a[Notes]\nx\n[/Notes]\n", ""},
-        ReadCase{"code 26 ends the file", "[Notes]\nab\x1a" "cd\n[/Notes]\n[CableDump]\n", "NOTES(5):ab"},
-        ReadCase{"CR LF and LF read the same", "[Notes]\r\na\r\nb\n[/Notes]\r\n", "NOTES(5):a|b"},
-        ReadCase{"carriage return inside a line vanishes", "[Not\res]\na\rb\r\r\n[/Notes]\n", "NOTES(5):ab"},
-        ReadCase{"lone CR last line is an empty line", "[Notes]\n\r", "NOTES(5):"},
-        ReadCase{"empty lines count", "[Notes]\n\n\n[/Notes]\n", "NOTES(5):|"},
-        ReadCase{"lines kept exactly", "[Notes]\n  Mixed Case  \n[/Notes]\n", "NOTES(5):  Mixed Case  "},
-        ReadCase{"unknown names stay in the list", "[KnobMapDump]\n1 2 \n[/KnobMapDump]\n[NameDump]\n[/N]\n",
+        ReadCase{"SecondHeaderHasNoSlot", "[Header]\na\n[/H]\n[Header]\nb\n[/H]\n", "HEADER(0):a / HEADER(-):b"},
+        ReadCase{"Code26BeforeTheSections", "\x1a[Notes]\nx\n[/Notes]\n", ""},
+        ReadCase{"Code26EndsTheFile", "[Notes]\nab\x1a" "cd\n[/Notes]\n[CableDump]\n", "NOTES(5):ab"},
+        ReadCase{"CrLfAndLfReadTheSame", "[Notes]\r\na\r\nb\n[/Notes]\r\n", "NOTES(5):a|b"},
+        ReadCase{"CarriageReturnInsideALineVanishes", "[Not\res]\na\rb\r\r\n[/Notes]\n", "NOTES(5):ab"},
+        ReadCase{"LoneCrLastLineIsAnEmptyLine", "[Notes]\n\r", "NOTES(5):"},
+        ReadCase{"EmptyLinesCount", "[Notes]\n\n\n[/Notes]\n", "NOTES(5):|"},
+        ReadCase{"LinesKeptExactly", "[Notes]\n  Mixed Case  \n[/Notes]\n", "NOTES(5):  Mixed Case  "},
+        ReadCase{"UnknownNamesStayInTheList", "[KnobMapDump]\n1 2 \n[/KnobMapDump]\n[NameDump]\n[/N]\n",
                  "KNOBMAPDUMP(-):1 2  / NAMEDUMP(14):"}),
-    [](const ::testing::TestParamInfo<ReadCase>& param) { return "case" + std::to_string(param.index); });
+    [](const ::testing::TestParamInfo<ReadCase>& param) { return std::string(param.param.name); });
 
 TEST(Reader, TakesOutCarriageReturnsAtAnyPlace) {
   // Alone, in pairs and in runs longer than a word, at every place in the

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <regex>
 
-#include "find/errors.h"
-#include "find/search.h"
+#include "base/errors.h"
+#include "search/search.h"
 #include "report/report.h"
+#include "report/similar_report.h"
 #include "test_tree.h"
 
 namespace pchdupes {
@@ -124,6 +127,43 @@ TEST_F(Reports, AFolderThatCannotBeWrittenNamesTheFile) {
     EXPECT_EQ(std::string(e.what()), "Cannot write " + (reports / "missing/dump.txt") + ": " + testing::MissingFolderReason());
   }
   EXPECT_NE(recorder.statuses.back().substr(0, 4), "Done");
+}
+
+// Reports kept in memory: what a search hands a destination other than a
+// folder, through the sink's own line and path forms.
+class MemoryReports : public ReportDestination {
+public:
+  struct Sink : ReportSink {
+    Sink(MemoryReports& into, std::string_view fileName) : owner(into), name(fileName) {}
+    void Text(std::string_view text) override { written += text; }
+    void Commit() override { owner.committed[name] = written; }
+    MemoryReports& owner;
+    std::string name;
+    std::string written;
+  };
+  std::unique_ptr<ReportSink> Open(std::string_view fileName) override {
+    return std::make_unique<Sink>(*this, fileName);
+  }
+  void Remove(std::string_view fileName) override { removed.emplace_back(fileName); }
+
+  std::map<std::string, std::string> committed;
+  std::vector<std::string> removed;
+};
+
+TEST_F(Reports, ADestinationGetsTheReportsAndNoFileIsWritten) {
+  tree.Write("A.pch", kSound);
+  tree.Write("b.pch", kSound);
+  tree.Write("E.pch", "[Header]\nInfo=1\n");
+  MemoryReports memory;
+  search.SetReports(&memory);
+  Run(false);
+  const std::string a = At("A.pch"), b = At("b.pch"), indent = "        ";
+  EXPECT_EQ(memory.committed[std::string(kDumpFileName)], a + "\r\n" + b + "\r\n");
+  EXPECT_EQ(memory.committed[std::string(kErrorsFileName)], At("E.pch") + "\r\n");
+  EXPECT_EQ(memory.committed[std::string(kOutFileName)],
+            "\r\n" + a + "\r\n" + indent + b + "\r\n" + "\r\n" + b + "\r\n" + indent + a + "\r\n");
+  EXPECT_EQ(memory.removed, std::vector<std::string>{std::string(kSimilarFileName)});
+  EXPECT_TRUE(std::filesystem::is_empty(reports.path()));
 }
 
 TEST(ReportForm, ControlCharactersCannotBreakALine) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/patch.h"
 #include "result_table.h"
 #include "result_tabs.h"
@@ -285,7 +285,7 @@ TEST(ResultTabs, WhichTabsThereAreTheirTitlesAndWhichOpens) {
   noneFound.similarLines = 3;
   SearchResult failed;
   failed.errors = {"x.pch"};
-  failed.errorReasons = {"x.pch: broken"};
+  failed.errorReasons = {TFailure{"Rejected", "x.pch", "broken"}};
   failed.unreadableFolders = {"locked"};
 
   struct Case {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/patch.h"
 #include "read/section_set.h"
 #include "results_model.h"

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #ifdef _WIN32
-#include "platform/platform.h"
+#include "platform/files.h"
 #endif
 
 namespace pchdupes::testing {

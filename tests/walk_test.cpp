@@ -10,10 +10,11 @@
 
 #include <filesystem>
 
-#include "find/errors.h"
-#include "find/search.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "search/search.h"
 #include "find/walk.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "test_tree.h"
 #include "unprivileged.h"
 
@@ -140,10 +141,13 @@ TEST_F(WalkTree, ReadsCaseVariantsHiddenFilesAndSeveralDots) {
   Search(Root(), true);
   EXPECT_EQ(Paths(search.PatchList()), expected);
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("Info.pch")}));
-  // Each failed file keeps its reason for whoever shows the list.
-  EXPECT_EQ(search.ErrorReason(At("Info.pch")),
-            "Rejected " + At("Info.pch") + ": its header's first line begins with \"Info\"");
-  EXPECT_EQ(search.ErrorReason(At("a.pch")), "");
+  // Each failed file keeps its facts for whoever shows the list.
+  const TFailure* rejected = search.FailureOf(At("Info.pch"));
+  ASSERT_NE(rejected, nullptr);
+  EXPECT_EQ(rejected->path, At("Info.pch"));
+  EXPECT_EQ(rejected->WithoutPath(), "Rejected: its header's first line begins with \"Info\"");
+  EXPECT_EQ(rejected->Message(), "Rejected " + At("Info.pch") + ": its header's first line begins with \"Info\"");
+  EXPECT_EQ(search.FailureOf(At("a.pch")), nullptr);
 
   Search(Root(), false);
   EXPECT_EQ(search.PatchList().Count(), expected.size() - 2);  // all but the two in subfolders
@@ -175,8 +179,14 @@ TEST_F(WalkTree, SpecialEntriesGoToTheErrorsWithoutBlocking) {
   EXPECT_EQ(Paths(search.PatchList()), (std::vector<std::string>{At("link to file.pch"), At("Real/target.pch")}));
   EXPECT_EQ(Paths(search.ErrorList()), (std::vector<std::string>{At("dangling.pch"), At("link to folder.pch"),
                                                                  At("pipe.pch"), At("socket.pch")}));
-  for (const std::string& failed : search.ErrorList())
-    EXPECT_TRUE(search.ErrorReason(failed).starts_with("Cannot read " + failed + ": ")) << search.ErrorReason(failed);
+  for (const std::string& failed : search.ErrorList()) {
+    const TFailure* failure = search.FailureOf(failed);
+    ASSERT_NE(failure, nullptr) << failed;
+    EXPECT_EQ(failure->action, "Cannot read") << failed;
+    EXPECT_EQ(failure->path, failed);
+    EXPECT_FALSE(failure->reason.empty()) << failed;
+    EXPECT_EQ(failure->Message(), "Cannot read " + failed + ": " + failure->reason);
+  }
 #endif
 }
 

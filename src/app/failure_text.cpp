@@ -1,6 +1,6 @@
 #include "failure_text.h"
 
-#include "find/errors.h"
+#include "base/errors.h"
 
 namespace pchdupes::app {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/paths.h"
 #include "failure_text.h"
-#include "find/errors.h"
-#include "find/globals.h"
-#include "find/walk.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "base/app_path.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace pchdupes::app {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "find/search.h"
-#include "find/search_observer.h"
+#include "search/search.h"
+#include "base/search_observer.h"
 #include "section_choice.h"
 
 namespace pchdupes::app {

@@ -4,8 +4,11 @@
 #include <exception>
 
 #include "failure_text.h"
+#include "base/paths.h"
 #include "find/walk.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/trash.h"
 #include "read/section_words.h"
 #include "report/visible_text.h"
 

@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "main_window_model.h"
 #include "read/section_set.h"
 #include "resolve/journal.h"

@@ -6,7 +6,7 @@
 #include "compare/line_distance.h"
 #include "compare/patch_diff.h"
 #include "compare/similar_patches.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/patch.h"
 #include "report/visible_text.h"
 #include "resolve/resolve.h"

@@ -1,6 +1,6 @@
 #include "search_result.h"
 
-#include "find/search.h"
+#include "search/search.h"
 #include "read/patch.h"
 
 namespace pchdupes::app {
@@ -50,7 +50,8 @@ SearchResult TakeSearchResult(const TSearch& search) {
   taken.sections = search.Filter();
   for (const std::string& path : search.ErrorList()) {
     taken.errors.push_back(path);
-    taken.errorReasons.emplace_back(search.ErrorReason(path));
+    const TFailure* failure = search.FailureOf(path);
+    taken.errorReasons.push_back(failure != nullptr ? *failure : TFailure{"", path, ""});
   }
   for (const std::string& path : search.UnreadableFolders()) taken.unreadableFolders.push_back(path);
 

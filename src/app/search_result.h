@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "read/section_set.h"
 #include "results_model.h"
 
@@ -23,10 +24,10 @@ struct SearchResult {
   // The patch list no longer matches the result (patches were added after
   // the comparison), so no groups were taken.
   bool outdated = false;
-  // The files that failed to load and why (a message naming the file), and
-  // the folders that could not be listed, in list order.
+  // The files that failed to load and why, and the folders that could not
+  // be listed, in list order.
   std::vector<std::string> errors;
-  std::vector<std::string> errorReasons;
+  std::vector<TFailure> errorReasons;
   std::vector<std::string> unreadableFolders;
 };
 

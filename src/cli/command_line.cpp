@@ -10,11 +10,13 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/walk.h"
-#include "json_report.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "read/section_words.h"
+#include "report/json_report.h"
 #include "report/report.h"
 #include "report/similar_report.h"
 #include "terminal_line.h"
@@ -86,6 +88,23 @@ void OnInterrupt() {
   if (interruptCount.fetch_add(1) > 0) std::_Exit(kExitStopped);
   if (TSearch* search = interruptTarget.load()) search->Abort();
   if (std::atomic<bool>* flag = interruptFlag.load()) flag->store(true);
+}
+
+// The JSON report's facts: the run's options and what the search found.
+JsonReportInput JsonInputOf(const Options& options, const TSearch& search) {
+  JsonReportInput input;
+  input.directory = platform::CurrentDirectory();
+  input.root = options.root;
+  input.recursive = options.recursive;
+  input.fast = options.fast;
+  input.similarLines = options.similar;
+  input.sections = options.sections;
+  input.patches = &search.PatchList();
+  input.errors = &search.ErrorList();
+  input.unreadableFolders = &search.UnreadableFolders();
+  input.groups = &search.Result().Groups;
+  input.similar = &search.Result().Similar;
+  return input;
 }
 
 }  // namespace
@@ -255,10 +274,10 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
     }
     std::ostream& summary = options.jsonPath == "-" ? err : out;
     if (options.jsonPath == "-") {
-      out << JsonReport(options, search) << std::flush;
+      out << JsonReport(JsonInputOf(options, search)) << std::flush;
     } else if (!options.jsonPath.empty()) {
       ReportWriter json(options.jsonPath);
-      json.Text(JsonReport(options, search));
+      json.Text(JsonReport(JsonInputOf(options, search)));
       json.Commit();
     }
     const long long wholeRun = NowMs() - started;

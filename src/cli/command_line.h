@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "find/search.h"
+#include "search/search.h"
 #include "read/section_set.h"
 
 namespace CLI {

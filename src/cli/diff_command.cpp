@@ -9,7 +9,8 @@
 
 #include "command_line.h"
 #include "compare/line_distance.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
 #include "read/section_words.h"
 #include "report/report.h"
 #include "report/visible_text.h"

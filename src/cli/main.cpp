@@ -8,7 +8,8 @@
 
 #include "command_line.h"
 #include "diff_command.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/process.h"
 
 namespace {
 

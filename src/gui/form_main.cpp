@@ -18,7 +18,7 @@
 
 #include "confirmation.h"
 #include "failure_handler.h"
-#include "find/globals.h"
+#include "base/app_path.h"
 #include "form_about.h"
 #include "ui_form_main.h"
 #include "window_placement.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "find/search.h"
+#include "search/search.h"
 #include "main_window_model.h"
 #include "read/section_set.h"
 

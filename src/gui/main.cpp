@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 
-#include "find/globals.h"
+#include "base/app_path.h"
 #include "form_about.h"
 #include "form_main.h"
 #include "version_info.h"

@@ -5,7 +5,7 @@
 #include <objbase.h>
 
 #include "about_box.h"
-#include "find/globals.h"
+#include "base/app_path.h"
 #include "main_window.h"
 #include "results_window.h"
 #include "version_info.h"

@@ -10,7 +10,6 @@
 
 #include "about_box.h"
 #include "control_ids.h"
-#include "find/walk.h"
 #include "report/report.h"
 #include "search_result.h"
 #include "section_choice.h"

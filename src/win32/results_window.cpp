@@ -10,11 +10,14 @@
 
 #include "ask_folder.h"
 #include "ask_mark_rules.h"
+#include "base/paths.h"
 #include "comparison_text.h"
 #include "control_ids.h"
 #include "find/walk.h"
 #include "main_window_model.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/trash.h"
 #include "report/report.h"
 #include "report/visible_text.h"
 #include "window_helpers.h"
@@ -424,8 +427,8 @@ void ResultsWindow::ShowResult(HWND owner, app::SearchResult result, app::Search
 
   HWND errors = Item(IDC_RESULTS_ERRORS);
   ::SendMessageW(errors, LB_RESETCONTENT, 0, 0);
-  for (const std::string& reason : result.errorReasons)
-    ::SendMessageW(errors, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(reason)).c_str()));
+  for (const TFailure& reason : result.errorReasons)
+    ::SendMessageW(errors, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Wide(VisibleText(reason.Message())).c_str()));
   HWND unreadable = Item(IDC_RESULTS_UNREADABLE);
   ::SendMessageW(unreadable, LB_RESETCONTENT, 0, 0);
   for (const std::string& folder : result.unreadableFolders)

@@ -20,8 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "base/digest.h"
 #include "platform/held_entries.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "resolve/journal.h"
 #include "resolve/resolve.h"
 #include "resolve/undo.h"
@@ -411,7 +412,7 @@ TEST_F(ActingSafely, EmptiedFoldersGoAndComeBack) {
 TEST_F(ActingSafely, UndoActsOnlyWithinWhatTheJournalHeaderNames) {
   const std::string victim = elsewhere.Write("victim.pch", kSound);
   const std::string info = elsewhere.Write("precious.txt", "keep me");
-  const std::string hash = ContentHash(kSound);
+  const std::string hash = DigestText(DigestOf(kSound));
   const std::string size = std::to_string(kSound.size());
   auto journal = [&](const std::string& lines) {
     NextJournal();

@@ -13,7 +13,7 @@
 #include <random>
 #include <set>
 
-#include "find/search.h"
+#include "search/search.h"
 #include "report/report.h"
 #include "test_tree.h"
 

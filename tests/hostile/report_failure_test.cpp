@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "child_process.h"
-#include "find/errors.h"
-#include "find/search.h"
+#include "base/errors.h"
+#include "search/search.h"
 #include "pairwise_pass.h"
 #include "report/report.h"
 #include "test_tree.h"

@@ -23,9 +23,11 @@
 #include <random>
 #include <set>
 
+#include "base/digest.h"
 #include "child_process.h"
-#include "find/search.h"
-#include "platform/platform.h"
+#include "search/search.h"
+#include "platform/files.h"
+#include "platform/trash.h"
 #include "report/json_text.h"
 #include "resolve/journal.h"
 #include "resolve/resolve.h"
@@ -730,7 +732,7 @@ TEST_F(ResolveTrap, UndoTellsOfATrashedFileItCannotFind) {
   move.from = tree / "gone.pch";
   move.trash = true;
   move.size = kSound.size();
-  move.contentHash = ContentHash(kSound);
+  move.contentHash = DigestText(DigestOf(kSound));
   {
     TJournalHeader header;
     header.trash = true;
@@ -806,7 +808,7 @@ TEST_F(ResolveTrap, UndoFindsRecycledFilesByTheRecycleBinsRecords) {
     move.from = path;
     move.trash = true;
     move.size = status.size;
-    move.contentHash = ContentHash(kSound);
+    move.contentHash = DigestText(DigestOf(kSound));
     move.device = status.device;
     move.inode = status.inode;
     moves.push_back(move);

@@ -30,7 +30,7 @@
 #include <memory>
 
 #include "duplicate_tree_model.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "next_dialog.h"
 #include "mark_rules_dialog.h"
 #include "move_workflow.h"

@@ -27,8 +27,8 @@
 
 #include "duplicate_tree_model.h"
 #include "eliding_label.h"
-#include "find/errors.h"
-#include "find/search.h"
+#include "base/errors.h"
+#include "search/search.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "results/results_window.h"

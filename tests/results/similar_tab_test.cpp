@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "duplicate_tree_model.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "next_dialog.h"
 #include "patch_compare_pane.h"
 #include "resolve_actions.h"

@@ -21,7 +21,7 @@
 
 #include "child_process.h"
 #include "control_ids.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "main_window_model.h"
 #include "report/report.h"
 #include "report/similar_report.h"

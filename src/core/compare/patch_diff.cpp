@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "read/section_words.h"
 
 namespace pchdupes {
@@ -275,8 +275,8 @@ LoadedPatch LoadPatch(const std::string& path) {
     loaded.patch = TPatch::Create(path);
   } catch (const EInOutError& error) {
     loaded.error = error.what();
-  } catch (const EAbort&) {
-    loaded.error = "Rejected " + path + ": its header's first line begins with \"Info\"";
+  } catch (const ERejected& rejected) {
+    loaded.error = rejected.what();
   }
   return loaded;
 }

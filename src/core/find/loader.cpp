@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "find/fingerprint.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/heap.h"
 
 namespace pchdupes {
 
@@ -87,13 +88,9 @@ void TPatchLoader::Work(Results& results) {
           read_.fetch_add(1, std::memory_order_relaxed);
           platform::MarkHeapGrowthForHugePages();
         } catch (const EInOutError& error) {
-          results.reasons.push_back(error.what());
-          results.errors.push_back(std::move(file.path));
-          failed_.fetch_add(1, std::memory_order_relaxed);
-        } catch (const EAbort&) {
-          results.reasons.push_back("Rejected " + file.path + ": its header's first line begins with \"Info\"");
-          results.errors.push_back(std::move(file.path));
-          failed_.fetch_add(1, std::memory_order_relaxed);
+          Failed(results, std::move(file.path), error.Facts());
+        } catch (const ERejected& rejected) {
+          Failed(results, std::move(file.path), rejected.Facts());
         }
       }
     }
@@ -106,6 +103,12 @@ void TPatchLoader::Work(Results& results) {
   std::lock_guard lock(mutex_);
   --running_;
   idle_.notify_all();
+}
+
+void TPatchLoader::Failed(Results& results, std::string&& path, const TFailure& why) {
+  results.failures.push_back(why);
+  results.errors.push_back(std::move(path));
+  failed_.fetch_add(1, std::memory_order_relaxed);
 }
 
 LoadOutcome TPatchLoader::Finish(const std::function<void(std::size_t read, std::size_t failed)>& onTick) {
@@ -131,13 +134,13 @@ LoadOutcome TPatchLoader::Finish(const std::function<void(std::size_t read, std:
   LoadOutcome outcome;
   outcome.patches.reserve(Read());
   outcome.errors.reserve(Failed());
-  outcome.reasons.reserve(Failed());
+  outcome.failures.reserve(Failed());
   if (results_.size() == 1) outcome.patchKeys = std::move(results_.front().patchKeys);
   for (Results& results : results_) {
     std::move(results.patches.begin(), results.patches.end(), std::back_inserter(outcome.patches));
     if (results_.size() > 1) outcome.patchKeys.Append(results.patchKeys);
     std::move(results.errors.begin(), results.errors.end(), std::back_inserter(outcome.errors));
-    std::move(results.reasons.begin(), results.reasons.end(), std::back_inserter(outcome.reasons));
+    std::move(results.failures.begin(), results.failures.end(), std::back_inserter(outcome.failures));
     results = Results{};
   }
   if (onTick) onTick(outcome.patches.size(), outcome.errors.size());

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/errors.h"
 #include "find/sorted_list.h"
 #include "find/walk.h"
 #include "read/section_set.h"
@@ -21,7 +22,7 @@ struct LoadOutcome {
   std::vector<TPatchEntry> patches;  // each with its Filter set, holding only those sections
   TSortKeys patchKeys;               // the sort keys of their paths, in the same order
   std::vector<std::string> errors;   // the paths that failed to load
-  std::vector<std::string> reasons;  // why each of them failed, naming it
+  std::vector<TFailure> failures;    // why each of them failed
 };
 
 // Reads the files handed to it with TPatch::CreateKeeping, keeping the
@@ -56,9 +57,10 @@ private:
     std::vector<TPatchEntry> patches;
     TSortKeys patchKeys;
     std::vector<std::string> errors;
-    std::vector<std::string> reasons;  // of each error
+    std::vector<TFailure> failures;  // of each error
   };
   void Work(Results& results);
+  void Failed(Results& results, std::string&& path, const TFailure& why);
   void Stop();
 
   const TSectionSet filter_;

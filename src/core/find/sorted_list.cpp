@@ -30,7 +30,7 @@ std::string CollationLocaleFromEnvironment() {
 PathOrder::PathOrder() : PathOrder(CollationLocaleFromEnvironment()) {}
 
 PathOrder::PathOrder(const std::string& locale)
-    : locale_(IsPosixLocale(locale) ? std::string() : locale), collator_(Collator::Open(locale_)) {}
+    : locale_(IsPosixLocale(locale) ? std::string() : locale), collator_(PathCollator::Open(locale_)) {}
 
 PathOrder::~PathOrder() = default;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "find/fingerprint.h"
+#include "platform/collation.h"
 #include "read/patch.h"
 
 namespace pchdupes {
@@ -22,18 +23,6 @@ namespace pchdupes {
 // everywhere. Paths are taken as UTF-8; bytes that are not valid UTF-8 sort
 // as replacement characters and still tie-break by bytes.
 class PathOrder;
-
-// What the collator turns a path into before it takes the path's key, kept
-// from one key to the next: a thread that makes many keys makes one of these
-// and hands it to every call, so that a key costs no allocation for it. It
-// belongs to that thread alone.
-struct TSortKeyScratch {
-#ifdef _WIN32
-  std::wstring utf16;  // as the system's calls take text
-#else
-  std::u16string utf16;
-#endif
-};
 
 // The sort keys of many paths, end to end in one buffer: a list of a million
 // paths holds its keys at the moment it holds every patch too.
@@ -84,14 +73,11 @@ public:
   // each with a scratch of its own.
   void AppendSortKey(std::string_view path, std::string& keys, TSortKeyScratch& scratch) const;
 
-  // The system's collator behind the order (collation.h).
-  struct Collator;
-
 private:
   std::string SortKey(std::string_view path, TSortKeyScratch& scratch) const;
 
   std::string locale_;
-  std::unique_ptr<Collator> collator_;
+  std::unique_ptr<PathCollator> collator_;  // the system's
 };
 
 // The locale the user's environment asks for, as ICU names it; "" for C/POSIX.

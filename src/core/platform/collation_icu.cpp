@@ -7,7 +7,7 @@ namespace pchdupes {
 
 namespace {
 
-class IcuCollator final : public PathOrder::Collator {
+class IcuCollator final : public PathCollator {
 public:
   explicit IcuCollator(const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
@@ -72,7 +72,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PathOrder::Collator> PathOrder::Collator::Open(const std::string& locale) {
+std::unique_ptr<PathCollator> PathCollator::Open(const std::string& locale) {
   return std::make_unique<IcuCollator>(locale);
 }
 

@@ -10,7 +10,7 @@ namespace pchdupes {
 
 namespace {
 
-class WindowsCollator final : public PathOrder::Collator {
+class WindowsCollator final : public PathCollator {
 public:
   // Windows names locales as "de-DE", where ICU and the environment say
   // "de_DE"; "" is the invariant locale, Windows' root collation.
@@ -50,7 +50,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PathOrder::Collator> PathOrder::Collator::Open(const std::string& locale) {
+std::unique_ptr<PathCollator> PathCollator::Open(const std::string& locale) {
   return std::make_unique<WindowsCollator>(locale);
 }
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <utility>
 
-#include "find/errors.h"
+#include "base/errors.h"
 
 namespace pchdupes::platform {
 
@@ -37,7 +37,7 @@ std::shared_ptr<char> HeapBuffer(std::size_t size) {
 }
 
 void ThrowIo(const std::string& what, const std::string& path, int error) {
-  throw EInOutError(what + " " + path + ": " + ErrorText(error));
+  throw EInOutError(what, path, ErrorText(error));
 }
 
 FileContents ReadToEnd(const std::string& path, std::size_t expected, TextBlocks* blocks, const ReadSome& readSome) {

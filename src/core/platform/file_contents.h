@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes::platform::detail {
 

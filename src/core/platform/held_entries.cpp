@@ -13,6 +13,10 @@ MoveStepHook moveStepHook;
 
 }  // namespace
 
+ELinkInPath::ELinkInPath(const std::string& path, bool isLink)
+    : EInOutError(TFailure{"Cannot open the folder", path, isLink ? "it is a link, which is not followed" : "it is not a folder"},
+                  path + (isLink ? " is a link, which is not followed" : " is not a folder")) {}
+
 std::pair<std::string_view, std::string_view> SplitLastName(std::string_view path) {
   std::size_t last = std::string_view::npos;
   for (std::size_t i = 0; i < path.size(); ++i)

@@ -16,16 +16,17 @@
 #include <string_view>
 #include <vector>
 
-#include "find/errors.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "platform/files.h"
 
 namespace pchdupes::platform {
 
 // A path that passes through a link, or through something that is not a
 // folder, where no link is followed. Nothing was done.
+// "PATH is a link, which is not followed" or "PATH is not a folder".
 class ELinkInPath : public EInOutError {
 public:
-  using EInOutError::EInOutError;
+  ELinkInPath(const std::string& path, bool isLink);
 };
 
 // A folder held open. It stays the same folder while it is held, whatever

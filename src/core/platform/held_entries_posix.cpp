@@ -86,7 +86,7 @@ int OpenSubfolder(int parent, const std::string& name, const std::string& path) 
   if (error == ELOOP || error == ENOTDIR) {
     struct stat st;
     const bool link = ::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
-    throw ELinkInPath(path + (link ? " is a link, which is not followed" : " is not a folder"));
+    throw ELinkInPath(path, link);
   }
   ThrowIo("Cannot open the folder", path, error);
 }
@@ -363,7 +363,7 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
     // Written to between the last look and the rename: it goes back.
     if (SameContent(StatusOfFd(fd), checked) && IsHeldAt(toFolder, toName, checked)) return MoveOutcome::Moved;
     if (RenameNoReplace(toFolder, toName, fromFolder, fromName) == 1) return MoveOutcome::Changed;
-    throw EInOutError(fromPath + " changed while it was moved, and its place has been taken since: it is at " + toPath);
+    throw EInOutError::MovedAndReplaced(fromPath, toPath);
   }
   if (errno != EXDEV) ThrowIo("Cannot move", fromPath, errno);
 
@@ -375,7 +375,7 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   struct stat st;
   if (::fstat(fd, &st) != 0) ThrowIo("Cannot move", fromPath, errno);
   if (!CopyHeld(entry, st, toFolder, partName, partPath, fromPath))
-    throw EInOutError("Cannot write " + partPath + ": a file of that name is in the way");
+    throw EInOutError("Cannot write", partPath, "a file of that name is in the way");
   detail::AtMoveStep(MoveStep::CopyWritten);
   auto dropPart = [&] { ::unlinkat(toFolder, partName.c_str(), 0); };
   // Written to while it was copied: the copy may hold neither version.

@@ -171,8 +171,8 @@ bool IsNameSurrogate(HANDLE handle, DWORD attributes) {
 void CheckFolder(HANDLE handle, const std::string& path) {
   DWORD attributes = 0;
   if (!AttributesOf(handle, attributes)) ThrowSystem("Cannot open the folder", path, ::GetLastError());
-  if (IsNameSurrogate(handle, attributes)) throw ELinkInPath(path + " is a link, which is not followed");
-  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw ELinkInPath(path + " is not a folder");
+  if (IsNameSurrogate(handle, attributes)) throw ELinkInPath(path, true);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) throw ELinkInPath(path, false);
 }
 
 HANDLE OpenSubfolder(HANDLE parent, const std::string& name, const std::string& path) {
@@ -446,7 +446,7 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
     if (!NT_SUCCESS(status)) ThrowSystem("Cannot open", path, ErrorOf(status));
     state->handle = opened;
     if (!StatusOfHandle(opened, true).SameFile(first))
-      throw EInOutError("Cannot open " + path + ": it was replaced while it was opened");
+      throw EInOutError("Cannot open", path, "it was replaced while it was opened");
   }
   const FileStatus status2 = StatusOfHandle(state->handle, false);
   if (status2.kind == EntryKind::Directory) ThrowIo("Cannot open", path, EISDIR);
@@ -505,7 +505,7 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
     if (SameContent(StatusOfHeld(handle), checked) && IsHeldAt(toFolder, move.toName, handle))
       return MoveOutcome::Moved;
     if (NT_SUCCESS(RenameTo(handle, fromFolder, move.fromName))) return MoveOutcome::Changed;
-    throw EInOutError(fromPath + " changed while it was moved, and its place has been taken since: it is at " + toPath);
+    throw EInOutError::MovedAndReplaced(fromPath, toPath);
   }
   if (renamed == kObjectNameCollision) return MoveOutcome::Taken;
   if (renamed != kNotSameDevice) {
@@ -521,7 +521,7 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   const std::string partPath = Joined(move.to.Path(), move.partName);
   if (!IsPlainName(move.partName)) ThrowIo("Cannot write", partPath, EINVAL);
   const std::unique_ptr<Handle> copied = CopyHeld(entry, toFolder, std::string(move.partName), partPath, fromPath);
-  if (!copied) throw EInOutError("Cannot write " + partPath + ": a file of that name is in the way");
+  if (!copied) throw EInOutError("Cannot write", partPath, "a file of that name is in the way");
   Handle& copy = *copied;
   detail::AtMoveStep(MoveStep::CopyWritten);
   // Read by others while it was copied is all that can have happened; still

@@ -20,9 +20,12 @@
 #include <string_view>
 #include <utility>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/file_contents.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/process.h"
 #include "platform/posix_files.h"
 
 namespace pchdupes::platform {

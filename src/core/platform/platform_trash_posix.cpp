@@ -9,8 +9,10 @@
 
 #include <string>
 
-#include "find/walk.h"
-#include "platform/platform.h"
+#include "base/paths.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/trash.h"
 
 namespace pchdupes::platform {
 

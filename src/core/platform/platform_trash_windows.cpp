@@ -15,8 +15,9 @@
 #include <exception>
 #include <thread>
 
-#include "find/errors.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "platform/files.h"
+#include "platform/trash.h"
 #include "platform/platform_windows.h"
 
 namespace pchdupes::platform {

@@ -26,9 +26,12 @@
 #include <utility>
 #include <vector>
 
-#include "find/errors.h"
+#include "base/errors.h"
 #include "platform/file_contents.h"
-#include "platform/platform.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/heap.h"
+#include "platform/process.h"
 #include "platform/platform_windows.h"
 
 namespace pchdupes::platform {
@@ -87,7 +90,7 @@ std::string SystemErrorText(DWORD error) {
 }
 
 [[noreturn]] void ThrowSystem(const std::string& what, const std::string& path, DWORD error) {
-  throw EInOutError(what + " " + path + ": " + SystemErrorText(error));
+  throw EInOutError(what, path, SystemErrorText(error));
 }
 
 }  // namespace windows

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes::platform::posix {
 

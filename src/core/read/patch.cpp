@@ -7,10 +7,8 @@
 #include <type_traits>
 #include <utility>
 
-#include <xxhash.h>
-
-#include "find/errors.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 
@@ -137,18 +135,6 @@ TSlotName::TSlotName(std::string_view name) {
 static_assert(sizeof(TSection) == 24);
 static_assert(sizeof(TSectionRec) == 8);
 
-TContentDigest DigestOf(std::string_view bytes) {
-  const XXH128_hash_t digest = XXH3_128bits(bytes.data(), bytes.size());
-  return TContentDigest{digest.high64, digest.low64};
-}
-
-std::string DigestText(const TContentDigest& digest) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(digest.high),
-                static_cast<unsigned long long>(digest.low));
-  return text;
-}
-
 TPatch::TPatch(std::shared_ptr<char> buffer) : buffer_(std::move(buffer)) { InitSections(); }
 
 TPatch::~TPatch() = default;
@@ -165,7 +151,7 @@ std::unique_ptr<TPatch> TPatch::Create(std::string&& FileName, platform::EntryKi
   std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
   patch->Digest = digest;
   TReadScratch scratch;
-  patch->Parse(contents.size, scratch);
+  patch->Parse(FileName, contents.size, scratch);
   patch->StoreSections(scratch.found, blocks);
   patch->FileName = std::move(FileName);
   return patch;
@@ -180,7 +166,7 @@ std::unique_ptr<TPatch> TPatch::CreateKeeping(std::string&& FileName, platform::
   const TContentDigest digest = DigestOf(std::string_view(contents.data.get(), contents.size));
   std::unique_ptr<TPatch> patch(new TPatch(std::move(contents.data)));
   patch->Digest = digest;
-  patch->Parse(contents.size, scratch);
+  patch->Parse(FileName, contents.size, scratch);
   patch->StoreKeptSections(scratch, kept, blocks);
   patch->Filter = kept;
   patch->FileName = std::move(FileName);
@@ -194,7 +180,7 @@ std::unique_ptr<TPatch> TPatch::FromText(std::string FileName, std::string_view 
   if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
   std::unique_ptr<TPatch> patch(new TPatch(std::move(buffer)));
   patch->Digest = DigestOf(text);
-  patch->Parse(text.size(), scratch);
+  patch->Parse(FileName, text.size(), scratch);
   patch->StoreSections(scratch.found, nullptr);
   patch->FileName = std::move(FileName);
   return patch;
@@ -228,7 +214,7 @@ void TPatch::SetSectionIndex(std::string_view Name, std::int32_t ListIndex) {
   }
 }
 
-void TPatch::Parse(std::size_t size, TReadScratch& scratch) {
+void TPatch::Parse(const std::string& path, std::size_t size, TReadScratch& scratch) {
   char* const text = buffer_.get();
   size = NormaliseText(text, size);
   const char* const end = text + size;
@@ -297,7 +283,8 @@ void TPatch::Parse(std::size_t size, TReadScratch& scratch) {
       break;
     }
     const char* const firstEnd = lineEnd(next);
-    if (StartsWithInfo(std::string_view(next, static_cast<std::size_t>(firstEnd - next)))) throw EAbort();
+    if (StartsWithInfo(std::string_view(next, static_cast<std::size_t>(firstEnd - next))))
+      throw ERejected(path, kInfoHeaderReason);
     openSection(sectionName, next);
     line = nextBracketLine(firstEnd + 1);
   }

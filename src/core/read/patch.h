@@ -14,7 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "base/digest.h"
+#include "platform/files.h"
 #include "read/section_set.h"
 
 namespace pchdupes {
@@ -116,18 +117,6 @@ struct TSectionRec {
 
 using TSectionData = TSectionRec[kSlotCount];
 
-// The 128-bit digest of a file's bytes as they were read.
-struct TContentDigest {
-  std::uint64_t high = 0;
-  std::uint64_t low = 0;
-
-  friend bool operator==(const TContentDigest&, const TContentDigest&) = default;
-};
-
-TContentDigest DigestOf(std::string_view bytes);
-// The digest in 32 hexadecimal digits, as journals record it.
-std::string DigestText(const TContentDigest& digest);
-
 // What reading a patch works in, kept from one file to the next: a thread
 // that reads many files makes one of these and hands it to every read, so
 // that its lists, grown to the largest file's, are not made again for each.
@@ -151,8 +140,8 @@ private:
 class TPatch {
 public:
   // Reads the named file. Throws EInOutError when it cannot be opened or read
-  // (also when it is not a regular file) and EAbort when its header's first
-  // line begins with "INFO".
+  // (also when it is not a regular file) and ERejected (an EAbort) when its
+  // header's first line begins with "INFO".
   static std::unique_ptr<TPatch> Create(const std::string& FileName);
   // The same, for an entry the directory listing said is of `kind`, with its
   // text in memory from `blocks` (which may be null). The patch takes
@@ -212,7 +201,7 @@ private:
   // Takes the text apart in place and sets the slot table; the sections
   // found are left in the scratch's list, which one of the two below then
   // stores.
-  void Parse(std::size_t size, TReadScratch& scratch);
+  void Parse(const std::string& path, std::size_t size, TReadScratch& scratch);
   void StoreSections(const std::vector<TSection>& found, platform::TextBlocks* blocks);
   // Stores only the sections in the slots of `kept`, each with its opening
   // line, and the table in one piece from `blocks`, which the patch then

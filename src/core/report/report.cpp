@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "find/errors.h"
-#include "find/walk.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 
@@ -60,7 +60,7 @@ void ReportWriter::Commit() {
   if (std::fclose(file) != 0) {
     const int error = errno;
     platform::RemoveFile(tempPath_);
-    throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error));
+    throw EInOutError("Cannot write", path_, platform::ErrorText(error));
   }
   try {
     platform::ReplaceFile(tempPath_, path_);
@@ -71,7 +71,7 @@ void ReportWriter::Commit() {
 }
 
 void ReportWriter::Fail(int error) {
-  throw EInOutError("Cannot write " + path_ + ": " + platform::ErrorText(error != 0 ? error : EIO));
+  throw EInOutError("Cannot write", path_, platform::ErrorText(error != 0 ? error : EIO));
 }
 
 void AppendReportForm(std::string& out, std::string_view path) {
@@ -112,15 +112,39 @@ void ReportWriter::PathLine(std::string_view prefix, std::string_view path) {
   Line("");
 }
 
-template <class List>
-void WritePathList(const std::string& path, const List& list) {
-  ReportWriter writer(path);
-  for (const auto& entry : list) writer.PathLine("", PathOf(entry));
-  writer.Commit();
+void ReportSink::Line(std::string_view text) {
+  Text(text);
+  Text(kLineEnd);
 }
 
-template void WritePathList<TPatchList>(const std::string&, const TPatchList&);
-template void WritePathList<TErrorList>(const std::string&, const TErrorList&);
+void ReportSink::Line(std::string_view prefix, std::string_view text) {
+  Text(prefix);
+  Line(text);
+}
+
+void ReportSink::PathLine(std::string_view prefix, std::string_view path) {
+  Line(prefix, ReportForm(path));
+}
+
+std::unique_ptr<ReportSink> FolderReports::Open(std::string_view fileName) {
+  return std::make_unique<ReportWriter>(ReportPath(folder_, fileName));
+}
+
+void FolderReports::Remove(std::string_view fileName) {
+  const std::string path = ReportPath(folder_, fileName);
+  const platform::FileStatus status = platform::LinkStatus(path);
+  if (!status.exists || status.kind == platform::EntryKind::Directory) return;
+  platform::RemoveFile(path);
+  if (platform::LinkStatus(path).exists) throw EInOutError("Cannot remove the old report", path, "");
+}
+
+template <class List>
+void WritePathList(ReportSink& out, const List& list) {
+  for (const auto& entry : list) out.PathLine("", PathOf(entry));
+}
+
+template void WritePathList<TPatchList>(ReportSink&, const TPatchList&);
+template void WritePathList<TErrorList>(ReportSink&, const TErrorList&);
 
 namespace {
 
@@ -156,7 +180,7 @@ private:
 
 }  // namespace
 
-void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
+void WriteDuplicateBlocks(ReportSink& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
                           const std::function<void(std::size_t, std::size_t)>& afterBlock) {
   const MemberLines lines(patches, groups);
   for (std::size_t i = 0; i < patches.Count(); ++i) {

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "find/duplicates.h"
 #include "find/sorted_list.h"
+#include "report/report_sink.h"
 
 namespace pchdupes {
 
@@ -19,22 +21,20 @@ inline constexpr std::string_view kDuplicateIndent = "        ";
 // One report file, written whole or not at all: the lines go to a temporary
 // file beside it, which takes the report's place on Commit. Until then an
 // earlier report of the same name stays as it was; a writer destroyed without
-// Commit leaves nothing behind. Every line ends with CR LF. Failures throw
-// EInOutError naming the report and the system's reason.
-class ReportWriter {
+// Commit leaves nothing behind. Failures throw EInOutError naming the report
+// and the system's reason.
+class ReportWriter final : public ReportSink {
 public:
   explicit ReportWriter(std::string path);
   ReportWriter(const ReportWriter&) = delete;
   ReportWriter& operator=(const ReportWriter&) = delete;
-  ~ReportWriter();
+  ~ReportWriter() override;
 
-  void Line(std::string_view text);
-  void Line(std::string_view prefix, std::string_view text);
-  // Text as it stands, no line end added.
-  void Text(std::string_view text);
-  // A line of `prefix` and a path in its report form.
-  void PathLine(std::string_view prefix, std::string_view path);
-  void Commit();
+  void Text(std::string_view text) override;
+  void Line(std::string_view text) override;
+  void Line(std::string_view prefix, std::string_view text) override;
+  void PathLine(std::string_view prefix, std::string_view path) override;
+  void Commit() override;
 
   const std::string& Path() const { return path_; }
 
@@ -48,15 +48,27 @@ private:
   std::string buffer_;
 };
 
+// The reports as files in a folder (ReportPath). A folder in a report's
+// place is the user's, never an old report: Remove leaves it.
+class FolderReports final : public ReportDestination {
+public:
+  explicit FolderReports(std::string folder) : folder_(std::move(folder)) {}
+  std::unique_ptr<ReportSink> Open(std::string_view fileName) override;
+  void Remove(std::string_view fileName) override;
+
+private:
+  std::string folder_;
+};
+
 // Writes every path of a list, in list order, one per line.
 template <class List>
-void WritePathList(const std::string& path, const List& list);
+void WritePathList(ReportSink& out, const List& list);
 
 // Writes the duplicate blocks of out.txt: in normal mode one block for every
 // patch that has a duplicate, listing all the others of its group; in fast
 // mode a block for every patch that has a later duplicate, listing the next
 // one. `afterBlock` runs after each block with the pair it ended on.
-void WriteDuplicateBlocks(ReportWriter& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
+void WriteDuplicateBlocks(ReportSink& out, const TPatchList& patches, const DuplicateGroups& groups, bool fast,
                           const std::function<void(std::size_t, std::size_t)>& afterBlock);
 
 // How a path is written in every report: unchanged unless it holds a control

@@ -7,7 +7,7 @@ std::string DistanceText(std::uint32_t lines) {
   return "(" + std::to_string(lines) + (lines == 1 ? " line)" : " lines)");
 }
 
-void WriteSimilarBlocks(ReportWriter& out, const TPatchList& patches, const SimilarPatches& similar,
+void WriteSimilarBlocks(ReportSink& out, const TPatchList& patches, const SimilarPatches& similar,
                         const std::function<void(std::size_t, std::size_t)>& afterBlock) {
   std::string prefix;
   for (const std::vector<SimilarGroupMember>& group : similar.groups) {

@@ -22,7 +22,7 @@ std::string DistanceText(std::uint32_t lines);
 // group's first patch, then every other member after eight spaces, its
 // distance to the first and its path. `afterBlock` runs after each block
 // with the pair it ended on.
-void WriteSimilarBlocks(ReportWriter& out, const TPatchList& patches, const SimilarPatches& similar,
+void WriteSimilarBlocks(ReportSink& out, const TPatchList& patches, const SimilarPatches& similar,
                         const std::function<void(std::size_t, std::size_t)>& afterBlock);
 
 }  // namespace pchdupes

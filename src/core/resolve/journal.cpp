@@ -7,8 +7,9 @@
 #include <map>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/digest.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "read/patch.h"
 #include "report/json_text.h"
 
@@ -79,8 +80,6 @@ std::optional<std::string> PathField(const nlohmann::json& object, const std::st
 }  // namespace
 
 std::string UtcTimestamp() { return Stamp("%Y-%m-%dT%H:%M:%SZ"); }
-
-std::string ContentHash(std::string_view bytes) { return DigestText(DigestOf(bytes)); }
 
 TJournalWriter TJournalWriter::Create(const std::string& path, const TJournalHeader& header) {
   std::string line = "{";
@@ -181,157 +180,194 @@ std::string PartNameFor(std::string_view name) {
   constexpr std::string_view kSuffix = ".pchdupes-part";
   // A name has at most 255 bytes on the common file systems.
   if (name.size() + kSuffix.size() + 1 <= 255) return "." + std::string(name) + std::string(kSuffix);
-  return ".pchdupes-" + ContentHash(name) + ".part";
+  return ".pchdupes-" + DigestText(DigestOf(name)) + ".part";
 }
 
-TJournalContents ReadJournal(const std::string& path) {
-  // Through the platform unit, which takes every name (a stream would read
-  // one in the ANSI code page on Windows) and never waits on a FIFO.
-  const platform::FileContents text = platform::ReadWholeFile(path);
-  std::string_view rest(text.data.get(), text.size);
-  TJournalContents contents;
-  std::string_view line;
-  std::size_t lineNumber = 0;
-  // Entry index and line by move number. Keyed, never sized by a number:
-  // the numbers are the file's word, and any of them can be 2^64 - 1.
-  struct TSeen {
-    std::size_t index;
-    std::size_t line;
-  };
-  std::map<std::uint64_t, TSeen> seen;
-  bool headerDamaged = false;
-  auto entryFor = [&](std::uint64_t number) -> TJournalEntry* {
-    const auto found = seen.find(number);
-    return found != seen.end() ? &contents.entries[found->second.index] : nullptr;
-  };
-  auto problem = [&](const std::string& what) {
-    contents.problems.push_back("line " + std::to_string(lineNumber) + " " + what);
-  };
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    line = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    ++lineNumber;
-    if (line.empty()) continue;
-    nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
+namespace {
+
+// Reading a journal back, one line at a time, in named steps. A line that
+// cannot be used becomes a problem of the contents and is otherwise
+// skipped; only a journal that is not one at all is refused.
+class JournalReader {
+public:
+  explicit JournalReader(const std::string& path) : path_(path) {}
+
+  void Line(std::string_view line) {
+    ++lineNumber_;
+    if (line.empty()) return;
+    const nlohmann::json object = nlohmann::json::parse(line, nullptr, false);
     std::string bad;  // what is wrong with a path of the line
-    if (lineNumber == 1 && object.is_object() && object.contains(kJournalMark)) {
-      if (object[kJournalMark] != kJournalVersion)
-        throw std::invalid_argument(path + " is a journal of another version of pchdupes");
-      TJournalHeader& header = contents.header;
-      header.trash = StringOr(object, "action") == "trash";
-      header.folder = PathField(object, "folder", bad).value_or("");
-      header.root = PathField(object, "root", bad).value_or("");
-      if (const auto sections = object.find("sections"); sections != object.end() && sections->is_array())
-        for (const auto& word : *sections)
-          if (word.is_string()) header.sections.push_back(word.get<std::string>());
-      header.report = PathField(object, "report", bad).value_or("");
-      header.started = StringOr(object, "started");
-      // A header that parses was written whole, so a path in it that
-      // cannot name a file is no damage of a power loss: the journal is
-      // not one a resolve wrote, and none of it is acted on.
-      if (!bad.empty())
-        throw std::invalid_argument(path + ": its first line, the journal's header, is refused: " + bad);
-      continue;
+    if (lineNumber_ == 1 && object.is_object() && object.contains(kJournalMark)) {
+      Header(object, bad);
+      return;
     }
     // A damaged first line loses only the header: the move lines after it
     // still say what went where.
-    if (lineNumber == 1) headerDamaged = true;
+    if (lineNumber_ == 1) headerDamaged_ = true;
     // The folders a resolve made or removed: lines of their own, no move's.
     if (const std::string folderOp = object.is_object() && !object.contains("n") ? StringOr(object, "op") : "";
         folderOp == "made-folder" || folderOp == "removed-folder") {
-      const std::optional<std::string> folder = PathField(object, "path", bad);
-      if (!folder || !bad.empty()) {
-        problem(bad.empty() ? "cannot be read" : "cannot be read: " + bad);
-        continue;
-      }
-      (folderOp == "made-folder" ? contents.madeFolders : contents.removedFolders).push_back(*folder);
-      continue;
+      FolderLine(folderOp, object, bad);
+      return;
     }
     const std::uint64_t number = object.is_object() ? NumberOr(object, "n") : 0;
     const std::string op = object.is_object() ? StringOr(object, "op") : "";
     if (number == 0 || op.empty()) {
-      if (!headerDamaged || lineNumber != 1) problem("cannot be read");
-      continue;
+      if (!headerDamaged_ || lineNumber_ != 1) Problem("cannot be read");
+      return;
     }
     // Each move has a line of its own, and its number counts the moves
     // from 1: no line can name a move beyond its own line number.
-    if (number > static_cast<std::uint64_t>(lineNumber)) {
-      problem("cannot be read: its move number " + std::to_string(number) + " is beyond the lines read");
-      continue;
+    if (number > static_cast<std::uint64_t>(lineNumber_)) {
+      Problem("cannot be read: its move number " + std::to_string(number) + " is beyond the lines read");
+      return;
     }
     if (op == "move") {
-      TJournalEntry entry;
-      TJournalMove& move = entry.move;
-      move.number = number;
-      const std::optional<std::string> from = PathField(object, "from", bad);
-      const auto trash = object.find("trash");
-      if (trash != object.end() && !trash->is_boolean() && bad.empty()) bad = "its \"trash\" is neither true nor false";
-      move.trash = trash != object.end() && *trash == true;
-      const std::optional<std::string> to = PathField(object, "to", bad);
-      const std::optional<std::string> link = PathField(object, "link", bad);
-      const std::optional<std::string> part = PathField(object, "part", bad);
-      if (!bad.empty()) {
-        problem("cannot be read: " + bad);
-        continue;
-      }
-      if (!from || (!move.trash && !to)) {
-        problem("cannot be read");
-        continue;
-      }
-      if (const auto before = seen.find(number); before != seen.end()) {
-        problem("cannot be read: move " + std::to_string(number) + " is on line " +
-                std::to_string(before->second.line) + " already");
-        continue;
-      }
-      move.from = *from;
-      move.to = to.value_or("");
-      move.kind = StringOr(object, "kind") == "link" ? platform::EntryKind::Link : platform::EntryKind::File;
-      move.size = NumberOr(object, "size");
-      move.contentHash = StringOr(object, "xxh128");
-      move.linkTarget = link.value_or("");
-      move.device = NumberOr(object, "device");
-      move.inode = NumberOr(object, "inode");
-      move.time = StringOr(object, "time");
-      move.part = part.value_or("");
-      seen.emplace(number, TSeen{contents.entries.size(), lineNumber});
-      contents.entries.push_back(std::move(entry));
-      continue;
+      MoveLine(number, object, bad);
+    } else {
+      OutcomeLine(number, op, object, bad);
     }
-    TJournalEntry* entry = entryFor(number);
-    if (entry == nullptr) {
-      problem("names a move the journal does not have");
-      continue;
+  }
+
+  TJournalContents Finish() {
+    if (lineNumber_ == 0) throw std::invalid_argument(path_ + " is empty: not a pchdupes journal");
+    contents_.headerDamaged = headerDamaged_;
+    if (headerDamaged_) {
+      if (contents_.entries.empty()) throw std::invalid_argument(path_ + " is not a pchdupes journal");
+      contents_.problems.insert(contents_.problems.begin(),
+                                "its first line, the journal's header, is damaged; what its move lines describe is "
+                                "put back all the same");
     }
+    return std::move(contents_);
+  }
+
+private:
+  void Problem(const std::string& what) {
+    contents_.problems.push_back("line " + std::to_string(lineNumber_) + " " + what);
+  }
+
+  void Header(const nlohmann::json& object, std::string& bad) {
+    if (object[kJournalMark] != kJournalVersion)
+      throw std::invalid_argument(path_ + " is a journal of another version of pchdupes");
+    TJournalHeader& header = contents_.header;
+    header.trash = StringOr(object, "action") == "trash";
+    header.folder = PathField(object, "folder", bad).value_or("");
+    header.root = PathField(object, "root", bad).value_or("");
+    if (const auto sections = object.find("sections"); sections != object.end() && sections->is_array())
+      for (const auto& word : *sections)
+        if (word.is_string()) header.sections.push_back(word.get<std::string>());
+    header.report = PathField(object, "report", bad).value_or("");
+    header.started = StringOr(object, "started");
+    // A header that parses was written whole, so a path in it that
+    // cannot name a file is no damage of a power loss: the journal is
+    // not one a resolve wrote, and none of it is acted on.
+    if (!bad.empty())
+      throw std::invalid_argument(path_ + ": its first line, the journal's header, is refused: " + bad);
+  }
+
+  void FolderLine(const std::string& op, const nlohmann::json& object, std::string& bad) {
+    const std::optional<std::string> folder = PathField(object, "path", bad);
+    if (!folder || !bad.empty()) {
+      Problem(bad.empty() ? "cannot be read" : "cannot be read: " + bad);
+      return;
+    }
+    (op == "made-folder" ? contents_.madeFolders : contents_.removedFolders).push_back(*folder);
+  }
+
+  void MoveLine(std::uint64_t number, const nlohmann::json& object, std::string& bad) {
+    TJournalEntry entry;
+    TJournalMove& move = entry.move;
+    move.number = number;
+    const std::optional<std::string> from = PathField(object, "from", bad);
+    const auto trash = object.find("trash");
+    if (trash != object.end() && !trash->is_boolean() && bad.empty()) bad = "its \"trash\" is neither true nor false";
+    move.trash = trash != object.end() && *trash == true;
+    const std::optional<std::string> to = PathField(object, "to", bad);
+    const std::optional<std::string> link = PathField(object, "link", bad);
+    const std::optional<std::string> part = PathField(object, "part", bad);
+    if (!bad.empty()) {
+      Problem("cannot be read: " + bad);
+      return;
+    }
+    if (!from || (!move.trash && !to)) {
+      Problem("cannot be read");
+      return;
+    }
+    if (const auto before = seen_.find(number); before != seen_.end()) {
+      Problem("cannot be read: move " + std::to_string(number) + " is on line " + std::to_string(before->second.line) +
+              " already");
+      return;
+    }
+    move.from = *from;
+    move.to = to.value_or("");
+    move.kind = StringOr(object, "kind") == "link" ? platform::EntryKind::Link : platform::EntryKind::File;
+    move.size = NumberOr(object, "size");
+    move.contentHash = StringOr(object, "xxh128");
+    move.linkTarget = link.value_or("");
+    move.device = NumberOr(object, "device");
+    move.inode = NumberOr(object, "inode");
+    move.time = StringOr(object, "time");
+    move.part = part.value_or("");
+    seen_.emplace(number, TSeen{contents_.entries.size(), lineNumber_});
+    contents_.entries.push_back(std::move(entry));
+  }
+
+  // What came of a move: moved, not moved, or undone since.
+  void OutcomeLine(std::uint64_t number, const std::string& op, const nlohmann::json& object, std::string& bad) {
+    const auto found = seen_.find(number);
+    if (found == seen_.end()) {
+      Problem("names a move the journal does not have");
+      return;
+    }
+    TJournalEntry& entry = contents_.entries[found->second.index];
     if (op == "moved") {
       std::optional<std::string> to = PathField(object, "to", bad);
       std::string trashInfo = PathField(object, "trash_info", bad).value_or("");
       if (!bad.empty()) {
         // The move stays as intended: an undo looks for it as for one it
         // has no word on.
-        problem("cannot be read: " + bad);
-        continue;
+        Problem("cannot be read: " + bad);
+        return;
       }
-      entry->state = TJournalEntry::State::Moved;
-      if (to) entry->move.to = std::move(*to);
-      entry->trashInfo = std::move(trashInfo);
+      entry.state = TJournalEntry::State::Moved;
+      if (to) entry.move.to = std::move(*to);
+      entry.trashInfo = std::move(trashInfo);
     } else if (op == "not-moved") {
-      entry->state = TJournalEntry::State::NotMoved;
+      entry.state = TJournalEntry::State::NotMoved;
     } else if (op == "undone") {
-      entry->state = TJournalEntry::State::Undone;
+      entry.state = TJournalEntry::State::Undone;
     } else {
-      problem("cannot be read");
+      Problem("cannot be read");
     }
   }
-  if (lineNumber == 0) throw std::invalid_argument(path + " is empty: not a pchdupes journal");
-  contents.headerDamaged = headerDamaged;
-  if (headerDamaged) {
-    if (contents.entries.empty()) throw std::invalid_argument(path + " is not a pchdupes journal");
-    contents.problems.insert(contents.problems.begin(),
-                             "its first line, the journal's header, is damaged; what its move lines describe is "
-                             "put back all the same");
+
+  const std::string& path_;
+  TJournalContents contents_;
+  std::size_t lineNumber_ = 0;
+  // Entry index and line by move number. Keyed, never sized by a number:
+  // the numbers are the file's word, and any of them can be 2^64 - 1.
+  struct TSeen {
+    std::size_t index;
+    std::size_t line;
+  };
+  std::map<std::uint64_t, TSeen> seen_;
+  bool headerDamaged_ = false;
+};
+
+}  // namespace
+
+TJournalContents ReadJournal(const std::string& path) {
+  // Through the platform unit, which takes every name (a stream would read
+  // one in the ANSI code page on Windows) and never waits on a FIFO.
+  const platform::FileContents text = platform::ReadWholeFile(path);
+  std::string_view rest(text.data.get(), text.size);
+  JournalReader reader(path);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    reader.Line(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
   }
-  return contents;
+  return reader.Finish();
 }
 
 std::string NewJournalPath(const std::string& folder, const std::string& reportPath) {

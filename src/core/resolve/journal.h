@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 
@@ -112,8 +112,5 @@ std::string UtcTimestamp();
 // writes it beside `name`: hidden, and the same every time, so that a move
 // cut short is found by a later undo or resolve.
 std::string PartNameFor(std::string_view name);
-
-// A digest of bytes, as 32 hex digits.
-std::string ContentHash(std::string_view bytes);
 
 }  // namespace pchdupes

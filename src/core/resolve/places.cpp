@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "resolve/resolve_plan.h"
 
 namespace pchdupes {

@@ -9,9 +9,11 @@
 #include <thread>
 #include <utility>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/digest.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "platform/held_entries.h"
+#include "platform/trash.h"
 #include "read/patch.h"
 #include "resolve/places.h"
 
@@ -47,13 +49,13 @@ struct Reread {
 Reread FromBytes(const std::string& path, std::string_view bytes, TSectionSet sections) {
   Reread read;
   try {
-    read.hash = ContentHash(bytes);
+    read.hash = DigestText(DigestOf(bytes));
     read.size = bytes.size();
     read.patch = TPatch::FromText(path, bytes);
     read.patch->Filter = sections;
-  } catch (const EAbort&) {
+  } catch (const ERejected& rejected) {
     read.patch.reset();
-    read.error = "it is no longer read as a patch (its header's first line begins with \"Info\")";
+    read.error = "it is no longer read as a patch (" + rejected.Facts().reason + ")";
   }
   return read;
 }
@@ -644,9 +646,9 @@ std::shared_ptr<const TTargetHold> HoldTargetFolder(const std::string& folder) {
   std::vector<std::string> missing;
   while (!platform::IsDirectory(existing)) {
     if (platform::LinkStatus(existing).exists)
-      throw EInOutError("Cannot make the folder " + existing + ": it is there already, and no folder");
+      throw EInOutError("Cannot make the folder", existing, "it is there already, and no folder");
     const std::string parent = ParentFolder(existing);
-    if (parent == existing || parent == ".") throw EInOutError("Cannot make the folder " + folder + ": no folder above it");
+    if (parent == existing || parent == ".") throw EInOutError("Cannot make the folder", folder, "no folder above it");
     const std::size_t nameStart = parent.size() + (platform::IsSeparator(existing[parent.size()]) ? 1 : 0);
     missing.insert(missing.begin(), existing.substr(nameStart));
     existing = parent;

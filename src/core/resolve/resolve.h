@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "platform/held_entries.h"
 #include "read/section_set.h"
 #include "resolve/journal.h"

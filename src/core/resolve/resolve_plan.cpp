@@ -5,9 +5,10 @@
 #include <memory>
 #include <set>
 
-#include "find/errors.h"
-#include "find/walk.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "read/patch.h"
 
 namespace pchdupes {

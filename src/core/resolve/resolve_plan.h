@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/section_set.h"
 
 namespace pchdupes {

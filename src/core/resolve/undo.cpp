@@ -5,10 +5,12 @@
 #include <optional>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/walk.h"
+#include "base/digest.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "platform/held_entries.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/trash.h"
 #include "resolve/journal.h"
 #include "resolve/places.h"
 #include "resolve/resolve_plan.h"
@@ -53,7 +55,7 @@ Looked LookAt(const platform::HeldFolder& folder, const std::string& name, const
     if (looked.entry->Kind() != platform::EntryKind::File || looked.status.size != move.size) return looked;
     const platform::FileContents contents = platform::ReadHeldFile(*looked.entry, path);
     looked.bytes.assign(contents.data.get(), contents.size);
-    looked.isTheMoved = ContentHash(looked.bytes) == move.contentHash &&
+    looked.isTheMoved = DigestText(DigestOf(looked.bytes)) == move.contentHash &&
                         platform::StatusOf(*looked.entry).Unchanged(looked.status);
   } catch (const EInOutError&) {
     looked.isTheMoved = false;
@@ -75,20 +77,20 @@ void RemoveCutShortCopy(const platform::HeldFolder& folder, const std::string& n
     result.notes.push_back(JoinPath(folder.Path(), part) + " is no copy of " + name + "; it was left as it is");
 }
 
-TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& undo) {
-  const TJournalMove& move = entry.move;
-  TUndoEntryResult result;
-  result.path = move.from;
-  const std::optional<std::string> fromBelow = PathBelow(scope.root, move.from);
-  if (!fromBelow) {
-    result.reason = "it lies outside the root the journal names (" + scope.root + "); nothing was done";
-    return result;
-  }
+// Where the moved entry lies now, as the journal and the Trash tell it.
+struct MovedPlace {
+  platform::HeldFolder folder;
+  std::string name;
+  platform::TrashedEntry trashed;  // path: where it lies (also outside the Trash); empty when not known
+};
 
-  // Where the moved entry lies now, as the journal and the Trash tell it.
-  platform::HeldFolder movedFolder;
-  std::string movedName;
-  platform::TrashedEntry trashed{move.to, entry.trashInfo};
+// Finds where the journal's move put the entry. False, with the result's
+// reason, when the journal's word on it cannot be trusted; a place that
+// cannot be opened is left closed, and the caller tells it.
+bool LocateMoved(const TJournalEntry& entry, Scope& scope, MovedPlace& moved, TUndoEntryResult& result) {
+  const TJournalMove& move = entry.move;
+  moved.trashed = platform::TrashedEntry{move.to, entry.trashInfo};
+  platform::TrashedEntry& trashed = moved.trashed;
   if (move.trash) {
     if (trashed.path.empty()) {
       // Moved, or perhaps not, before the journal was told where.
@@ -102,11 +104,11 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
                         (trashed.infoPath.empty() ? "" : " (" + trashed.infoPath + ")") +
                         ", which is not what " + std::string(platform::kTrashName) +
                         " keeps of it; nothing was done";
-        return result;
+        return false;
       }
       try {
-        movedFolder = platform::OpenFolder(ParentFolder(trashed.path));
-        movedName = std::string(platform::SplitLastName(trashed.path).second);
+        moved.folder = platform::OpenFolder(ParentFolder(trashed.path));
+        moved.name = std::string(platform::SplitLastName(trashed.path).second);
       } catch (const EInOutError&) {
         // Not there: told below.
       }
@@ -117,59 +119,41 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
       result.from = move.to;
       result.reason = "the journal says it went to " + move.to + ", outside the folder it names (" + scope.folder +
                       "); nothing was done";
-      return result;
+      return false;
     }
     trashed.path = move.to;
     Place place = Reach(scope.folderHeld, *toBelow);
-    movedFolder = std::move(place.folder);
-    movedName = place.name;
+    moved.folder = std::move(place.folder);
+    moved.name = place.name;
   }
   result.from = trashed.path;
+  return true;
+}
 
-  Place back = Reach(scope.rootHeld, *fromBelow);
-  const Looked moved = LookAt(movedFolder, movedName, move);
-  const Looked there = LookAt(back.folder, back.name, move);
-  // A copy that the resolve's move (or an earlier undo's) was writing when
-  // it was cut short.
-  const Looked& whole = moved.isTheMoved ? moved : there;
-  if (whole.isTheMoved && move.kind == platform::EntryKind::File) {
-    if (!move.trash) RemoveCutShortCopy(movedFolder, movedName, whole, undo);
-    RemoveCutShortCopy(back.folder, back.name, whole, undo);
-  }
-
-  if (!moved.isTheMoved) {
-    if (there.isTheMoved) {
-      result.outcome = Outcome::AlreadyBack;
-    } else if (moved.entry || (movedFolder.IsOpen() && platform::StatusAt(movedFolder, movedName).exists)) {
-      result.reason = trashed.path + " is no longer the file that was moved there; it was left as it is";
-    } else if (move.trash && trashed.path.empty()) {
-      // Nothing was deleted: it went to the Trash, only not where it can be
-      // told apart from everything else there.
-      result.reason = "it cannot be found in " + std::string(platform::kTrashName) +
-                      ", where it went (it was not deleted): put it back from there";
-    } else {
-      result.reason = "it is neither where it was moved to" +
-                      (trashed.path.empty() ? std::string() : " (" + trashed.path + ")") + " nor back in its place";
-    }
-    return result;
-  }
+// The moved entry is not where it went: back already, or why it is not put back.
+void NotWhereItWent(const TJournalMove& move, const MovedPlace& moved, const Looked& movedLook, const Looked& there,
+                    TUndoEntryResult& result) {
+  const std::string& at = moved.trashed.path;
   if (there.isTheMoved) {
-    // In both places: a move cut short between putting the copy in place
-    // and removing the original. It is kept once, in its own place.
-    if (platform::RemoveHeldEntry(movedFolder, movedName, *moved.entry)) {
-      if (move.trash) platform::RemoveTrashInfo(trashed);
-      undo.notes.push_back(move.from + " was in both places, as a move cut short leaves it; the copy at " +
-                           trashed.path + " was removed");
-      result.outcome = Outcome::AlreadyBack;
-    } else {
-      result.reason = "it is in both places, and the copy at " + trashed.path + " could not be removed";
-    }
-    return result;
+    result.outcome = Outcome::AlreadyBack;
+  } else if (movedLook.entry || (moved.folder.IsOpen() && platform::StatusAt(moved.folder, moved.name).exists)) {
+    result.reason = at + " is no longer the file that was moved there; it was left as it is";
+  } else if (move.trash && at.empty()) {
+    // Nothing was deleted: it went to the Trash, only not where it can be
+    // told apart from everything else there.
+    result.reason = "it cannot be found in " + std::string(platform::kTrashName) +
+                    ", where it went (it was not deleted): put it back from there";
+  } else {
+    result.reason = "it is neither where it was moved to" + (at.empty() ? std::string() : " (" + at + ")") +
+                    " nor back in its place";
   }
-  if (there.entry || (back.folder.IsOpen() && platform::StatusAt(back.folder, back.name).exists)) {
-    result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
-    return result;
-  }
+}
+
+// Moves the entry back into its free place, making its folder again if it
+// was removed.
+void MoveBack(const TJournalMove& move, Scope& scope, MovedPlace& moved, const Looked& movedLook, Place& back,
+              TUndoEntryResult& result) {
+  const std::string& at = moved.trashed.path;
   try {
     if (!back.folder.IsOpen()) {
       // Its folder was removed once it was empty, or by hand: made again,
@@ -177,18 +161,18 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
       std::vector<std::string> made;
       back.folder = platform::MakeFolderBelow(scope.rootHeld, back.folderBelow, made);
     }
-    switch (platform::MoveHeldEntry(*moved.entry, moved.status,
-                                    platform::HeldMove{movedFolder, movedName, back.folder, back.name,
+    switch (platform::MoveHeldEntry(*movedLook.entry, movedLook.status,
+                                    platform::HeldMove{moved.folder, moved.name, back.folder, back.name,
                                                        PartNameFor(back.name)})) {
       case platform::MoveOutcome::Moved:
-        if (move.trash) platform::RemoveTrashInfo(trashed);
+        if (move.trash) platform::RemoveTrashInfo(moved.trashed);
         result.outcome = Outcome::Restored;
         break;
       case platform::MoveOutcome::Taken:
-        result.reason = "a file has appeared in its place since; the moved one stays at " + trashed.path;
+        result.reason = "a file has appeared in its place since; the moved one stays at " + at;
         break;
       case platform::MoveOutcome::Changed:
-        result.reason = "it changed while it was put back; it stays at " + trashed.path;
+        result.reason = "it changed while it was put back; it stays at " + at;
         break;
     }
   } catch (const platform::ELinkInPath& e) {
@@ -196,6 +180,54 @@ TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& 
   } catch (const std::exception& e) {
     result.reason = e.what();
   }
+}
+
+TUndoEntryResult UndoOne(const TJournalEntry& entry, Scope& scope, TUndoResult& undo) {
+  const TJournalMove& move = entry.move;
+  TUndoEntryResult result;
+  result.path = move.from;
+  const std::optional<std::string> fromBelow = PathBelow(scope.root, move.from);
+  if (!fromBelow) {
+    result.reason = "it lies outside the root the journal names (" + scope.root + "); nothing was done";
+    return result;
+  }
+  MovedPlace moved;
+  if (!LocateMoved(entry, scope, moved, result)) return result;
+  const std::string& at = moved.trashed.path;
+
+  Place back = Reach(scope.rootHeld, *fromBelow);
+  const Looked movedLook = LookAt(moved.folder, moved.name, move);
+  const Looked there = LookAt(back.folder, back.name, move);
+  // A copy that the resolve's move (or an earlier undo's) was writing when
+  // it was cut short.
+  const Looked& whole = movedLook.isTheMoved ? movedLook : there;
+  if (whole.isTheMoved && move.kind == platform::EntryKind::File) {
+    if (!move.trash) RemoveCutShortCopy(moved.folder, moved.name, whole, undo);
+    RemoveCutShortCopy(back.folder, back.name, whole, undo);
+  }
+
+  if (!movedLook.isTheMoved) {
+    NotWhereItWent(move, moved, movedLook, there, result);
+    return result;
+  }
+  if (there.isTheMoved) {
+    // In both places: a move cut short between putting the copy in place
+    // and removing the original. It is kept once, in its own place.
+    if (platform::RemoveHeldEntry(moved.folder, moved.name, *movedLook.entry)) {
+      if (move.trash) platform::RemoveTrashInfo(moved.trashed);
+      undo.notes.push_back(move.from + " was in both places, as a move cut short leaves it; the copy at " + at +
+                           " was removed");
+      result.outcome = Outcome::AlreadyBack;
+    } else {
+      result.reason = "it is in both places, and the copy at " + at + " could not be removed";
+    }
+    return result;
+  }
+  if (there.entry || (back.folder.IsOpen() && platform::StatusAt(back.folder, back.name).exists)) {
+    result.reason = "a file has appeared in its place since; the moved one stays at " + at;
+    return result;
+  }
+  MoveBack(move, scope, moved, movedLook, back, result);
   return result;
 }
 
@@ -277,24 +309,9 @@ void TidyFolders(const TJournalContents& contents, Scope& scope) {
   }
 }
 
-}  // namespace
-
-std::size_t TUndoResult::Count(TUndoEntryResult::Outcome outcome) const {
-  return static_cast<std::size_t>(
-      std::count_if(entries.begin(), entries.end(), [&](const TUndoEntryResult& e) { return e.outcome == outcome; }));
-}
-
-TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const std::atomic<bool>& stop) {
-  const TJournalContents contents = ReadJournal(journalPath);
-  TJournalWriter journal = TJournalWriter::Reopen(journalPath);
-  // Nothing it says is acted on before this.
-  if (journal.OthersCanWrite())
-    throw std::invalid_argument(journalPath +
-                                " can be written by another user than you, so what it says is not acted on");
-  SearchObserver silent;
-  SearchObserver& watcher = observer ? *observer : silent;
-  TUndoResult result;
-  result.problems = contents.problems;
+// The root and the folder the journal's moves lie in, held open. Throws
+// std::invalid_argument when the journal names no absolute ones.
+Scope OpenScope(const std::string& journalPath, const TJournalContents& contents, TUndoResult& result) {
   Scope scope;
   scope.root = contents.header.root;
   scope.folder = contents.header.trash ? "" : contents.header.folder;
@@ -315,6 +332,28 @@ TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const
       result.problems.push_back(e.what());
     }
   }
+  return scope;
+}
+
+}  // namespace
+
+std::size_t TUndoResult::Count(TUndoEntryResult::Outcome outcome) const {
+  return static_cast<std::size_t>(
+      std::count_if(entries.begin(), entries.end(), [&](const TUndoEntryResult& e) { return e.outcome == outcome; }));
+}
+
+TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const std::atomic<bool>& stop) {
+  const TJournalContents contents = ReadJournal(journalPath);
+  TJournalWriter journal = TJournalWriter::Reopen(journalPath);
+  // Nothing it says is acted on before this.
+  if (journal.OthersCanWrite())
+    throw std::invalid_argument(journalPath +
+                                " can be written by another user than you, so what it says is not acted on");
+  SearchObserver silent;
+  SearchObserver& watcher = observer ? *observer : silent;
+  TUndoResult result;
+  result.problems = contents.problems;
+  Scope scope = OpenScope(journalPath, contents, result);
 
   std::vector<const TJournalEntry*> toUndo;
   for (const TJournalEntry& entry : contents.entries) {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 
 namespace pchdupes {
 

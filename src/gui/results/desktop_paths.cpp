@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "report/visible_text.h"
 
 namespace pchdupes::results {

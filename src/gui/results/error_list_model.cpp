@@ -15,18 +15,13 @@ QString Visible(const QByteArray& bytes) {
   return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
 }
 
-// The message without the path it names: "Cannot read: Permission denied".
-QByteArray WithoutPath(QByteArray message, const QByteArray& path) {
-  const qsizetype at = message.indexOf(' ' + path + ':');
-  if (at >= 0) message.remove(at, path.size() + 1);
-  return message;
-}
-
 }  // namespace
 
-void ErrorListModel::SetPaths(QList<QByteArray> paths, QList<QByteArray> reasons) {
+void ErrorListModel::SetPaths(QList<QByteArray> paths, QList<QByteArray> messages, QList<QByteArray> reasons) {
   beginResetModel();
   paths_ = std::move(paths);
+  messages_ = std::move(messages);
+  messages_.resize(paths_.size());
   reasons_ = std::move(reasons);
   reasons_.resize(paths_.size());
   endResetModel();
@@ -39,15 +34,16 @@ int ErrorListModel::rowCount(const QModelIndex& parent) const {
 QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= paths_.size()) return {};
   const QByteArray& path = paths_[index.row()];
+  const QByteArray& message = messages_[index.row()];
   const QByteArray& reason = reasons_[index.row()];
   switch (role) {
     case Qt::DisplayRole:
       if (reason.isEmpty()) return VisibleText(path);
-      return VisibleText(path) + QStringLiteral("  \u2014  ") + Visible(WithoutPath(reason, path));
+      return VisibleText(path) + QStringLiteral("  \u2014  ") + Visible(reason);
     case Qt::ToolTipRole:
-      return reason.isEmpty() ? VisibleText(path) : Visible(reason);
+      return message.isEmpty() ? VisibleText(path) : Visible(message);
     case ReasonRole:
-      return Visible(reason);
+      return Visible(message);
     case PathBytesRole:
       return path;
     default:

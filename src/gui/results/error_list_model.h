@@ -18,16 +18,17 @@ public:
 
   explicit ErrorListModel(QObject* parent = nullptr);
 
-  // `reasons`, when given, holds a message for each path that names it
-  // ("Cannot read PATH: ..."); the row shows the path, then the message
-  // without it.
-  void SetPaths(QList<QByteArray> paths, QList<QByteArray> reasons = {});
+  // `messages`, when given, holds for each path a message that names it
+  // ("Cannot read PATH: ..."), and `reasons` the same without the path
+  // ("Cannot read: ..."), which the row shows after the path.
+  void SetPaths(QList<QByteArray> paths, QList<QByteArray> messages = {}, QList<QByteArray> reasons = {});
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
   QList<QByteArray> paths_;
+  QList<QByteArray> messages_;
   QList<QByteArray> reasons_;
 };
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <exception>
 
-#include "find/errors.h"
-#include "find/search.h"
+#include "base/errors.h"
+#include "search/search.h"
 #include "read/section_words.h"
 #include "results_window.h"
 

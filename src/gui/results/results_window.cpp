@@ -31,7 +31,7 @@
 #include "duplicate_tree_model.h"
 #include "eliding_label.h"
 #include "error_list_model.h"
-#include "find/search.h"
+#include "search/search.h"
 #include "group_tree_view.h"
 #include "patch_compare_pane.h"
 #include "report/report.h"
@@ -375,10 +375,20 @@ QList<QByteArray> PathList(const std::vector<std::string>& paths) {
   return list;
 }
 
+// The sentences of the failures, and their reasons alone.
+QList<QByteArray> FailureTexts(const std::vector<pchdupes::TFailure>& failures, bool withPath) {
+  QList<QByteArray> list;
+  list.reserve(static_cast<qsizetype>(failures.size()));
+  for (const pchdupes::TFailure& failure : failures)
+    list.append(QByteArray::fromStdString(withPath ? failure.Message() : failure.WithoutPath()));
+  return list;
+}
+
 }  // namespace
 
 void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar) {
-  errors_->SetPaths(PathList(result.errors), PathList(result.errorReasons));
+  errors_->SetPaths(PathList(result.errors), FailureTexts(result.errorReasons, true),
+                    FailureTexts(result.errorReasons, false));
   unreadable_->SetPaths(PathList(result.unreadableFolders));
   labelUnreadable_->setVisible(!result.unreadableFolders.empty());
   listUnreadable_->setVisible(!result.unreadableFolders.empty());

@@ -1,12 +1,11 @@
-#include "json_report.h"
+#include "report/json_report.h"
 
-#include "command_line.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "read/patch.h"
 #include "read/section_words.h"
 #include "report/json_text.h"
 
-namespace pchdupes::cli {
+namespace pchdupes {
 
 namespace {
 
@@ -51,36 +50,36 @@ void AppendSimilar(std::string& out, const TPatchList& patches, const SimilarPat
 
 }  // namespace
 
-std::string JsonReport(const Options& options, const TSearch& search) {
-  const TSearchResult& result = search.Result();
-  const TPatchList& patches = search.PatchList();
+std::string JsonReport(const JsonReportInput& input) {
+  const TPatchList& patches = *input.patches;
+  const DuplicateGroups& groups = *input.groups;
   std::string out = "{\n  \"format\": \"pchdupes report\",\n  \"format_version\": " +
                     std::to_string(kJsonReportVersion) + ",\n  ";
-  AppendJsonPathField(out, "directory", platform::CurrentDirectory());
+  AppendJsonPathField(out, "directory", input.directory);
   out += ",\n  ";
-  AppendJsonPathField(out, "root", options.root);
-  out += ",\n  \"options\": {\"recursive\": " + Bool(options.recursive) + ", \"fast\": " + Bool(options.fast);
-  if (options.similar > 0) out += ", \"similar\": " + std::to_string(options.similar);
+  AppendJsonPathField(out, "root", input.root);
+  out += ",\n  \"options\": {\"recursive\": " + Bool(input.recursive) + ", \"fast\": " + Bool(input.fast);
+  if (input.similarLines > 0) out += ", \"similar\": " + std::to_string(input.similarLines);
   out += "},\n";
   out += "  \"sections\": [";
   bool first = true;
-  for (std::string_view word : SectionWordsOf(options.sections)) {
+  for (std::string_view word : SectionWordsOf(input.sections)) {
     if (!first) out += ", ";
     AppendJsonString(out, word);
     first = false;
   }
   out += "],\n";
   out += "  \"counts\": {\"patches\": " + std::to_string(patches.Count()) +
-         ", \"errors\": " + std::to_string(search.ErrorList().Count()) +
-         ", \"unreadable_folders\": " + std::to_string(search.UnreadableFolders().Count()) +
-         ", \"groups\": " + std::to_string(result.Groups.GroupCount()) +
-         ", \"patches_with_duplicates\": " + std::to_string(result.Groups.MemberCount()) + "},\n";
+         ", \"errors\": " + std::to_string(input.errors->Count()) +
+         ", \"unreadable_folders\": " + std::to_string(input.unreadableFolders->Count()) +
+         ", \"groups\": " + std::to_string(groups.GroupCount()) +
+         ", \"patches_with_duplicates\": " + std::to_string(groups.MemberCount()) + "},\n";
   out += "  \"groups\": [";
   std::vector<std::string_view> members;
-  for (std::size_t g = 0; g < result.Groups.GroupCount(); ++g) {
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
     out += g == 0 ? "\n    {" : ",\n    {";
     members.clear();
-    for (std::uint32_t position : result.Groups.Group(g)) members.push_back(patches[position].Path());
+    for (std::uint32_t position : groups.Group(g)) members.push_back(patches[position].Path());
     AppendJsonPathList(out, "members", members, "        ");
     // What each member was, so that acting on the report can tell a file
     // replaced by a link (or a link by a file) since.
@@ -91,17 +90,17 @@ std::string JsonReport(const Options& options, const TSearch& search) {
     }
     out += "]";
     // Duplicates only because there was nothing to compare: no sameness to act on.
-    if (LacksEverySlot(*patches[result.Groups.Group(g).front()].Patch, options.sections))
+    if (LacksEverySlot(*patches[groups.Group(g).front()].Patch, input.sections))
       out += ", \"all_compared_missing\": true";
     out += "}";
   }
-  out += result.Groups.GroupCount() > 0 ? "\n  ],\n  " : "],\n  ";
-  AppendJsonPathList(out, "errors", PathsOf(search.ErrorList()), "    ");
+  out += groups.GroupCount() > 0 ? "\n  ],\n  " : "],\n  ";
+  AppendJsonPathList(out, "errors", PathsOf(*input.errors), "    ");
   out += ",\n  ";
-  AppendJsonPathList(out, "unreadable_folders", PathsOf(search.UnreadableFolders()), "    ");
-  if (options.similar > 0) AppendSimilar(out, patches, result.Similar);
+  AppendJsonPathList(out, "unreadable_folders", PathsOf(*input.unreadableFolders), "    ");
+  if (input.similarLines > 0) AppendSimilar(out, patches, *input.similar);
   out += "\n}\n";
   return out;
 }
 
-}  // namespace pchdupes::cli
+}  // namespace pchdupes

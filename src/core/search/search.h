@@ -1,6 +1,8 @@
 // The state of one search and its two steps: FindPatches fills the sorted
 // lists from a root folder, CompareAll groups the duplicates and writes the
-// three reports. The window, the command line, the tests and the benchmarks
+// three reports. It runs the stages below it (find, compare, report) in
+// order and hands the reports a destination (report_sink.h), so it names no
+// file itself. The window, the command line, the tests and the benchmarks
 // all run searches through this class.
 #pragma once
 
@@ -10,11 +12,13 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "base/errors.h"
 #include "compare/similar_patches.h"
 #include "find/duplicates.h"
-#include "find/search_observer.h"
+#include "base/search_observer.h"
 #include "find/sorted_list.h"
 #include "read/section_set.h"
+#include "report/report_sink.h"
 
 namespace pchdupes {
 
@@ -55,6 +59,9 @@ public:
   // The folder the reports go to; AppPath unless set.
   const std::string& ReportFolder() const { return reportFolder_; }
   void SetReportFolder(std::string folder) { reportFolder_ = std::move(folder); }
+  // Where the reports go instead of the report folder; null for the folder.
+  // It must outlive the search's calls.
+  void SetReports(ReportDestination* reports) { reports_ = reports; }
 
   // The stop request. Safe to call from any thread and from a signal
   // handler; never cleared. CompareAll honours it.
@@ -65,9 +72,9 @@ public:
   const std::string& Root() const { return root_; }
   const TPatchList& PatchList() const { return FPatchList; }
   const TErrorList& ErrorList() const { return FErrorList; }
-  // Why a file of ErrorList failed to load, naming it ("Cannot read ...",
-  // "Rejected ..."); empty for a path that is not in the list.
-  std::string_view ErrorReason(const std::string& path) const;
+  // Why a file of ErrorList failed to load; null for a path that is not in
+  // the list.
+  const TFailure* FailureOf(const std::string& path) const;
   // The folders below a root that could not be listed, in list order: the
   // patches in them were not searched.
   const TErrorList& UnreadableFolders() const { return unreadableFolders_; }
@@ -102,13 +109,14 @@ private:
   SearchObserver* observer_;
   SearchObserver silent_;
   std::string reportFolder_;
+  ReportDestination* reports_ = nullptr;
   std::string root_;
   TSearchResult result_;
 
   std::atomic<bool> FAborted{false};
   TPatchList FPatchList;
   TErrorList FErrorList;
-  std::unordered_map<std::string, std::string> errorReasons_;
+  std::unordered_map<std::string, TFailure> failures_;
   TErrorList unreadableFolders_;
   TSectionSet FFilter;
   PathOrder order_;

@@ -1,4 +1,4 @@
-#include "find/search.h"
+#include "search/search.h"
 
 #include <atomic>
 #include <chrono>
@@ -6,11 +6,11 @@
 #include <future>
 #include <stdexcept>
 
-#include "find/errors.h"
-#include "find/globals.h"
+#include "base/errors.h"
+#include "base/app_path.h"
+#include "base/paths.h"
 #include "find/loader.h"
 #include "find/walk.h"
-#include "platform/platform.h"
 #include "report/report.h"
 #include "report/similar_report.h"
 
@@ -69,7 +69,7 @@ private:
 // Runs a pass that writes one report; a stop ends the report with the
 // ABORTED line and leaves as EAbort.
 template <typename Pass>
-void RunStoppable(ReportWriter& out, bool& aborted, Pass pass) {
+void RunStoppable(ReportSink& out, bool& aborted, Pass pass) {
   try {
     pass();
   } catch (const StopSeen&) {
@@ -79,15 +79,6 @@ void RunStoppable(ReportWriter& out, bool& aborted, Pass pass) {
     throw EAbort();
   }
   out.Commit();
-}
-
-// Removes a report an earlier search left. A folder of that name is the
-// user's, never an old report.
-void RemoveStaleReport(const std::string& path) {
-  const platform::FileStatus status = platform::LinkStatus(path);
-  if (!status.exists || status.kind == platform::EntryKind::Directory) return;
-  platform::RemoveFile(path);
-  if (platform::LinkStatus(path).exists) throw EInOutError("Cannot remove the old report " + path + ".");
 }
 
 }  // namespace
@@ -107,7 +98,7 @@ void TSearch::Status(std::string_view line) { (observer_ ? *observer_ : silent_)
 void TSearch::Clear() {
   FPatchList.Clear();
   FErrorList.Clear();
-  errorReasons_.clear();
+  failures_.clear();
   unreadableFolders_.Clear();
   result_ = TSearchResult{};
 }
@@ -143,19 +134,21 @@ void TSearch::FindPatches(const std::string& Path, bool Recursive) {
   loader.Add(files);
   // The root is listed first: when it fails, nothing was searched at all,
   // and an empty result would pass for a collection without patches.
-  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder " + root + ".");
+  if (!unreadable.empty() && unreadable.front() == root) throw EInOutError("Cannot read the folder", root, "");
   unreadableFolders_.AddAll(std::move(unreadable), order_);
 
   LoadOutcome loaded = loader.Finish(show);
   FPatchList.AddAll(std::move(loaded.patches), order_, loaded.patchKeys);
-  for (std::size_t i = 0; i < loaded.errors.size(); ++i)
-    errorReasons_.insert_or_assign(loaded.errors[i], std::move(loaded.reasons[i]));
+  for (TFailure& failure : loaded.failures) {
+    std::string path = failure.path;
+    failures_.insert_or_assign(std::move(path), std::move(failure));
+  }
   FErrorList.AddAll(std::move(loaded.errors), order_);
 }
 
-std::string_view TSearch::ErrorReason(const std::string& path) const {
-  const auto found = errorReasons_.find(path);
-  return found == errorReasons_.end() ? std::string_view() : std::string_view(found->second);
+const TFailure* TSearch::FailureOf(const std::string& path) const {
+  const auto found = failures_.find(path);
+  return found == failures_.end() ? nullptr : &found->second;
 }
 
 const TSearchResult& TSearch::CompareAll(bool Fast) {
@@ -167,24 +160,30 @@ const TSearchResult& TSearch::CompareAll(bool Fast) {
   Status(kComparingStatus);
   // similar.txt belongs to the search that wrote it: one left by an earlier
   // search would pass for this one's. FindSimilar writes it afresh.
-  RemoveStaleReport(ReportPath(reportFolder_, kSimilarFileName));
+  FolderReports folder(reportFolder_);
+  ReportDestination& reports = reports_ != nullptr ? *reports_ : folder;
+  reports.Remove(kSimilarFileName);
   // The two lists need nothing from the comparison: they are written on a
   // thread of their own while the groups are found, and out.txt only after
   // them, so that the reports still reach the disk one after the other.
-  std::future<void> lists = std::async(std::launch::async, [this] {
-    WritePathList(ReportPath(reportFolder_, kDumpFileName), FPatchList);
-    WritePathList(ReportPath(reportFolder_, kErrorsFileName), FErrorList);
+  std::future<void> lists = std::async(std::launch::async, [this, &reports] {
+    const std::unique_ptr<ReportSink> dump = reports.Open(kDumpFileName);
+    WritePathList(*dump, FPatchList);
+    dump->Commit();
+    const std::unique_ptr<ReportSink> errors = reports.Open(kErrorsFileName);
+    WritePathList(*errors, FErrorList);
+    errors->Commit();
   });
 
   const Clock::time_point start = Clock::now();
   PassPoll poll(observer, FPatchList, FErrorList.Count(), FAborted);
   const std::function<void(std::size_t, std::size_t)> checkpoint = std::ref(poll);
   try {
-    ReportWriter out(ReportPath(reportFolder_, kOutFileName));
-    RunStoppable(out, result_.Aborted, [&] {
+    const std::unique_ptr<ReportSink> out = reports.Open(kOutFileName);
+    RunStoppable(*out, result_.Aborted, [&] {
       result_.Groups = FindDuplicateGroups(FPatchList, checkpoint);
       lists.get();
-      WriteDuplicateBlocks(out, FPatchList, result_.Groups, Fast, checkpoint);
+      WriteDuplicateBlocks(*out, FPatchList, result_.Groups, Fast, checkpoint);
       poll.StopIfAsked();
     });
   } catch (...) {
@@ -206,15 +205,16 @@ const TSearchResult& TSearch::FindSimilar(std::size_t limit) {
   result_.Similar = SimilarPatches{};
   const std::size_t count = FPatchList.Count();
   Status(kFindingSimilarStatus);
-  ReportWriter out(ReportPath(reportFolder_, kSimilarFileName));
+  FolderReports folder(reportFolder_);
+  const std::unique_ptr<ReportSink> out = (reports_ != nullptr ? *reports_ : folder).Open(kSimilarFileName);
   const Clock::time_point start = Clock::now();
   PassPoll poll(observer, FPatchList, FErrorList.Count(), FAborted);
   const std::function<void(std::size_t, std::size_t)> checkpoint = std::ref(poll);
-  RunStoppable(out, result_.Aborted, [&] {
+  RunStoppable(*out, result_.Aborted, [&] {
     // The sections the duplicate groups were found on: the patches' own.
     const TSectionSet sections = count > 0 ? FPatchList[0].Patch->Filter : FFilter;
     result_.Similar = FindSimilarPatches(FPatchList, result_.Groups, sections, limit, checkpoint);
-    WriteSimilarBlocks(out, FPatchList, result_.Similar, checkpoint);
+    WriteSimilarBlocks(*out, FPatchList, result_.Similar, checkpoint);
     poll.StopIfAsked();
   });
   result_.SimilarMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();

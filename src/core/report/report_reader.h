@@ -7,7 +7,7 @@
 
 #include "read/section_set.h"
 
-namespace pchdupes::cli {
+namespace pchdupes {
 
 struct TReadReport {
   std::string directory;  // the working folder of the search
@@ -32,4 +32,4 @@ public:
 // the search's working folder, as the report records it.
 TReadReport ReadReport(const std::string& path);
 
-}  // namespace pchdupes::cli
+}  // namespace pchdupes

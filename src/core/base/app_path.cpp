@@ -1,6 +1,7 @@
-#include "find/globals.h"
+#include "base/app_path.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/process.h"
 
 namespace pchdupes {
 

@@ -1,18 +1,18 @@
-#include "report_reader.h"
+#include "report/report_reader.h"
 
 #include <nlohmann/json.hpp>
 
 #include <iostream>
 #include <iterator>
 
-#include "find/errors.h"
-#include "json_report.h"
-#include "platform/platform.h"
+#include "base/errors.h"
+#include "platform/files.h"
 #include "read/section_words.h"
+#include "report/json_report.h"
 #include "report/json_text.h"
 #include "report/report.h"
 
-namespace pchdupes::cli {
+namespace pchdupes {
 
 namespace {
 
@@ -28,31 +28,28 @@ std::string NulProblem(const std::string& path) {
   return "holds a NUL byte, which no file name can hold: " + shown;
 }
 
-}  // namespace
-
-TReadReport ReadReport(const std::string& path) {
-  // Through the platform unit, which takes every name (a stream would read
-  // one in the ANSI code page on Windows) and never waits on a FIFO.
-  platform::FileContents text;
-  std::string input;
-  std::string_view bytes;
+// The report's text: the file's, or the standard input's for "-". `text`
+// and `input` hold the bytes the view returned looks at.
+std::string_view ReportBytes(const std::string& path, platform::FileContents& text, std::string& input) {
   if (path == "-") {
     input.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     if (std::cin.bad()) Bad("the standard input", "cannot be read");
-    bytes = input;
-  } else {
-    try {
-      text = platform::ReadWholeFile(path);
-    } catch (const EInOutError& e) {
-      std::string why = e.what();
-      const std::string named = "Cannot read " + path + ": ";
-      if (why.starts_with(named)) why.erase(0, named.size());
-      Bad(path, "cannot be read: " + why);
-    }
-    bytes = std::string_view(text.data.get(), text.size);
+    return input;
   }
-  const std::string named = path == "-" ? "the standard input" : path;
-  const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
+  // Through the platform unit, which takes every name (a stream would read
+  // one in the ANSI code page on Windows) and never waits on a FIFO.
+  try {
+    text = platform::ReadWholeFile(path);
+  } catch (const EInOutError& e) {
+    const TFailure& failure = e.Facts();
+    const bool named = failure.action == "Cannot read" && failure.path == path && !failure.reason.empty();
+    Bad(path, "cannot be read: " + (named ? failure.reason : std::string(e.what())));
+  }
+  return std::string_view(text.data.get(), text.size);
+}
+
+// Refuses what is not a report of this version.
+void CheckFormat(const nlohmann::json& report, const std::string& named) {
   if (report.is_discarded() || !report.is_object()) Bad(named, "not a JSON report of pchdupes (it is not valid JSON)");
   // Compared as JSON: a "format" of another type is another format, not a
   // type error out of the reader. Reports of earlier versions had none.
@@ -67,8 +64,9 @@ TReadReport ReadReport(const std::string& path) {
     Bad(named, "a report of another version of pchdupes (format " +
                   (version == report.end() ? std::string("unknown") : version->dump()) + "; this one reads format " +
                   std::to_string(kJsonReportVersion) + ")");
+}
 
-  TReadReport result;
+void ReadRoot(const nlohmann::json& report, const std::string& named, TReadReport& result) {
   const std::optional<std::string> directory = ReadJsonPath(report, "directory");
   const std::optional<std::string> root = ReadJsonPath(report, "root");
   if (!root || root->empty()) Bad(named, "the root of the search is missing");
@@ -78,9 +76,10 @@ TReadReport ReadReport(const std::string& path) {
   if (!platform::IsAbsolutePath(*root) && (!directory || !platform::IsAbsolutePath(*directory)))
     Bad(named, "the working folder of the search is missing");
   result.directory = directory.value_or("");
-  auto absolute = [&](const std::string& p) { return platform::AbsoluteFrom(result.directory, p); };
-  result.root = absolute(*root);
+  result.root = platform::AbsoluteFrom(result.directory, *root);
+}
 
+void ReadSectionsAndOptions(const nlohmann::json& report, const std::string& named, TReadReport& result) {
   const auto sections = report.find("sections");
   if (sections == report.end() || !sections->is_array()) Bad(named, "the sections of the search are missing");
   for (const nlohmann::json& word : *sections) {
@@ -101,7 +100,10 @@ TReadReport ReadReport(const std::string& path) {
       result.fast = fast->get<bool>();
     }
   }
+}
 
+// The groups' members, made absolute, and their kinds.
+void ReadGroups(const nlohmann::json& report, const std::string& named, TReadReport& result) {
   const auto groups = report.find("groups");
   if (groups == report.end() || !groups->is_array()) Bad(named, "the groups are missing");
   for (std::size_t g = 0; g < groups->size(); ++g) {
@@ -112,7 +114,7 @@ TReadReport ReadReport(const std::string& path) {
       std::string& member = (*members)[m];
       if (HoldsNul(member))
         Bad(named, "group " + std::to_string(g + 1) + ", member " + std::to_string(m + 1) + " " + NulProblem(member));
-      member = absolute(member);
+      member = platform::AbsoluteFrom(result.directory, member);
     }
     std::vector<bool> links;
     if (const auto kinds = (*groups)[g].find("kinds"); kinds != (*groups)[g].end()) {
@@ -127,7 +129,22 @@ TReadReport ReadReport(const std::string& path) {
     result.groups.push_back(std::move(*members));
     result.links.push_back(std::move(links));
   }
+}
+
+}  // namespace
+
+TReadReport ReadReport(const std::string& path) {
+  platform::FileContents text;
+  std::string input;
+  const std::string_view bytes = ReportBytes(path, text, input);
+  const std::string named = path == "-" ? "the standard input" : path;
+  const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
+  CheckFormat(report, named);
+  TReadReport result;
+  ReadRoot(report, named, result);
+  ReadSectionsAndOptions(report, named, result);
+  ReadGroups(report, named, result);
   return result;
 }
 
-}  // namespace pchdupes::cli
+}  // namespace pchdupes
