@@ -9,6 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "child_process.h"
 #include "command_line.h"
 #include "platform/files.h"
@@ -145,6 +149,48 @@ TEST_F(CommandLine, JsonOnAReportIsRefusedUnderAnotherSpellingOfItsName) {
   EXPECT_EQ(run.exitCode, 2) << run.err;
   EXPECT_NE(run.err.find("the report dump.txt is written there"), std::string::npos) << run.err;
   EXPECT_EQ(ReadFile(folder + "\\dump.txt"), "an earlier report\n");
+}
+
+// A folder whose name ends in a dot or a space is listed, read and moved by
+// the name the listing gave, which the system would otherwise trim.
+TEST_F(CommandLine, FolderNamesEndingInADotOrASpaceAreReadAndMoved) {
+  // Made, looked at and taken away through the \\?\ form, in which the
+  // system takes names as they are.
+  const auto literal = [](const std::string& path) {
+    const std::u8string utf8(path.begin(), path.end());
+    return std::filesystem::path(u8"\\\\?\\" + utf8).wstring();
+  };
+  const auto exists = [&](const std::string& path) {
+    return ::GetFileAttributesW(literal(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  const std::string folders[] = {"Folder dot.", "Folder space "};
+  for (const std::string& folder : folders) {
+    ASSERT_TRUE(::CreateDirectoryW(literal(tree / folder).c_str(), nullptr)) << folder;
+    std::FILE* file = _wfopen(literal(tree / (folder + "\\c.pch")).c_str(), L"wb");
+    ASSERT_NE(file, nullptr) << folder;
+    std::fwrite(kSound.data(), 1, kSound.size(), file);
+    std::fclose(file);
+  }
+  const std::string json = reports / "r.json";
+  const Outcome run = RunPchdupes({"-q", "-o", reports.str(), "--json", json, tree.str()});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::string dump = ReadFile(reports / "dump.txt");
+  EXPECT_NE(dump.find("Folder dot.\\c.pch\r\n"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("Folder space \\c.pch\r\n"), std::string::npos) << dump;
+  EXPECT_EQ(ReadFile(reports / "errors.txt").find("Folder"), std::string::npos);
+
+  TempDir target;
+  const Outcome moved = RunPchdupes({"resolve", "--move-to", target / "moved", json});
+  EXPECT_NE(moved.out.find("moved " + (tree / "Folder dot.\\c.pch")), std::string::npos) << moved.out << moved.err;
+  EXPECT_TRUE(exists(target / "moved\\Folder dot.\\c.pch"));
+  EXPECT_FALSE(exists(tree / "Folder dot.\\c.pch"));
+
+  for (const std::string& folder : folders) {
+    for (const std::string& below : {tree / folder, target / ("moved\\" + folder)}) {
+      ::DeleteFileW(literal(below + "\\c.pch").c_str());
+      ::RemoveDirectoryW(literal(below).c_str());
+    }
+  }
 }
 #endif
 

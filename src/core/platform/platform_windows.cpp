@@ -58,24 +58,84 @@ std::string Utf8(std::wstring_view text) {
   return utf8;
 }
 
-// Shorter paths are given to the system as they are, '/' and all. Longer
-// ones would meet MAX_PATH (less room for a file name, as creating a folder
-// or listing one with "\*" needs), so they go in the \\?\ form, which takes
-// only full paths with backslashes.
-constexpr std::size_t kShortPathLimit = MAX_PATH - 12;
+namespace {
 
-std::wstring SystemPath(std::string_view path) {
-  std::wstring wide = Wide(path);
-  if (wide.size() < kShortPathLimit || wide.starts_with(L"\\\\?\\")) return wide;
+bool IsDriveLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+// What GetFullPathNameW makes of a path it must work out against the
+// current drive ("\x", "C:x"): rare, and left to the system.
+std::wstring FullPathBySystem(const std::wstring& wide) {
   const DWORD needed = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   if (needed == 0) return wide;
   std::wstring full(needed, L'\0');
   const DWORD length = ::GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr);
   if (length == 0 || length >= needed) return wide;
   full.resize(length);
-  if (full.starts_with(L"\\\\.\\")) return full;
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  return full;
+}
+
+}  // namespace
+
+// Every path goes to the system in the \\?\ form: full, with backslashes,
+// "." and ".." worked out here. Without it the system "normalises" a path:
+// it drops the dot that ends a folder's name ("Folder dot.\a.pch" names
+// "Folder dot\a.pch") and the spaces and dots that end the path, so an entry
+// the listing named could not be opened or moved by that name, and a long
+// path would meet MAX_PATH.
+std::wstring SystemPath(std::string_view path) {
+  std::wstring wide = Wide(path);
+  if (wide.empty() || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  for (wchar_t& c : wide)
+    if (c == L'/') c = L'\\';
+  const auto isDrivePath = [](const std::wstring& w) {
+    return w.size() >= 3 && IsDriveLetter(w[0]) && w[1] == L':' && w[2] == L'\\';
+  };
+  const auto isUncPath = [](const std::wstring& w) { return w.starts_with(L"\\\\"); };
+  if (!isDrivePath(wide) && !isUncPath(wide)) {
+    if (wide[0] == L'\\' || (wide.size() >= 2 && wide[1] == L':')) {
+      wide = FullPathBySystem(wide);
+    } else {
+      std::wstring current = Wide(CurrentDirectory());
+      if (current.starts_with(L"\\\\?\\UNC\\")) current = L"\\\\" + current.substr(8);
+      else if (current.starts_with(L"\\\\?\\")) current = current.substr(4);
+      if (!current.empty() && current.back() != L'\\') current += L'\\';
+      wide = current + wide;
+    }
+    if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+    if (!isDrivePath(wide) && !isUncPath(wide)) return wide;
+  }
+  // The root ("C:\" or "\\server\share\") stays; below it, empty and "."
+  // parts go and ".." takes the part before it away (never the root).
+  std::wstring system;
+  std::size_t rest = 0;
+  if (isDrivePath(wide)) {
+    system = L"\\\\?\\" + wide.substr(0, 3);
+    rest = 3;
+  } else {
+    std::size_t cut = wide.find(L'\\', 2);
+    if (cut != std::wstring::npos) cut = wide.find(L'\\', cut + 1);
+    if (cut == std::wstring::npos) cut = wide.size();
+    system = L"\\\\?\\UNC\\" + wide.substr(2, cut - 2) + L"\\";
+    rest = cut;
+  }
+  const std::size_t rootLength = system.size();
+  while (rest < wide.size()) {
+    std::size_t end = wide.find(L'\\', rest);
+    if (end == std::wstring::npos) end = wide.size();
+    const std::wstring_view part(wide.data() + rest, end - rest);
+    if (part == L"..") {
+      if (system.size() > rootLength) {
+        system.pop_back();
+        system.erase(system.rfind(L'\\') + 1);
+      }
+    } else if (!part.empty() && part != L".") {
+      system.append(part);
+      system += L'\\';
+    }
+    rest = end + 1;
+  }
+  if (system.size() > rootLength) system.pop_back();
+  return system;
 }
 
 std::string SystemErrorText(DWORD error) {
