@@ -23,6 +23,17 @@ constexpr int kErrorsTab[] = {IDC_RESULTS_ERRORS_LABEL, IDC_RESULTS_ERRORS, IDC_
 
 }  // namespace
 
+SIZE ResultsSmallestSize(HWND window, UINT dpi) {
+  SIZE smallest = OuterSize(kResultsMinimumClient.cx, kResultsMinimumClient.cy, kResultsStyle, dpi);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    smallest.cx = std::min<LONG>(smallest.cx, monitor.rcWork.right - monitor.rcWork.left);
+    smallest.cy = std::min<LONG>(smallest.cy, monitor.rcWork.bottom - monitor.rcWork.top);
+  }
+  return smallest;
+}
+
 void CreateResultsControls(HWND window, HINSTANCE instance, UINT dpi, HFONT font) {
   constexpr DWORD child = WS_CHILD | WS_VISIBLE;
   constexpr DWORD button = child | WS_TABSTOP | BS_PUSHBUTTON;

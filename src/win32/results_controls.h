@@ -16,6 +16,11 @@ inline constexpr SIZE kResultsClient = {960, 680};
 // side and a few rows of the list.
 inline constexpr SIZE kResultsMinimumClient = {680, 440};
 
+// The smallest outer size of `window` at `dpi`: what still shows the
+// controls, but never more than the work area of its monitor holds, or the
+// window could not be placed.
+SIZE ResultsSmallestSize(HWND window, UINT dpi);
+
 // Makes the controls of `window` in `font`; their places come with
 // LayOutResultsControls.
 void CreateResultsControls(HWND window, HINSTANCE instance, UINT dpi, HFONT font);

@@ -18,6 +18,7 @@
 #include "report/report.h"
 #include "report/visible_text.h"
 #include "results_controls.h"
+#include "window_fit.h"
 #include "window_helpers.h"
 #include "window_procedure.h"
 
@@ -107,30 +108,35 @@ bool ResultsWindow::TakesMessage(MSG& message) const {
 
 bool ResultsWindow::Create(HWND owner) {
   dpi_ = DpiOf(owner);
-  SIZE outer = OuterSize(kResultsClient.cx, kResultsClient.cy, kResultsStyle, dpi_);
-  int left = CW_USEDEFAULT, top = CW_USEDEFAULT;
-  // At 200% the first size is taller than a full HD screen: the window
-  // then takes the owner's monitor's work area instead of reaching past it.
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  if (::GetMonitorInfoW(::MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
-    const RECT& work = monitor.rcWork;
-    if (outer.cx > work.right - work.left || outer.cy > work.bottom - work.top) {
-      outer.cx = std::min<LONG>(outer.cx, work.right - work.left);
-      outer.cy = std::min<LONG>(outer.cy, work.bottom - work.top);
-      left = work.left;
-      top = work.top;
-    }
-  }
-  window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, PCHDUPES_RESULTS_CLASS, kCaption, kResultsStyle, left, top,
-                              outer.cx, outer.cy, owner, nullptr, instance_, this);
+  const SIZE outer = OuterSize(kResultsClient.cx, kResultsClient.cy, kResultsStyle, dpi_);
+  window_ = ::CreateWindowExW(WS_EX_CONTROLPARENT, PCHDUPES_RESULTS_CLASS, kCaption, kResultsStyle, CW_USEDEFAULT,
+                              CW_USEDEFAULT, outer.cx, outer.cy, owner, nullptr, instance_, this);
   if (window_ == nullptr) return false;
   font_ = CreateDialogFont(8, dpi_);
   CreateResultsControls(window_, instance_, dpi_, font_);
   comparison_.Attach(Item(IDC_RESULTS_COMPARE), dpi_);
   list_.Attach(Item(IDC_RESULTS_LIST), dpi_, *table_, *this);
   LayOutResultsControls(window_, dpi_, font_);
+  FitIntoWorkArea();
   return true;
+}
+
+// At 200% the first size is taller than a full HD screen: the window is
+// then fitted into its monitor's work area instead of reaching past it.
+void ResultsWindow::FitIntoWorkArea() {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) return;
+  RECT outer;
+  ::GetWindowRect(window_, &outer);
+  const SIZE smallest = ResultsSmallestSize(window_, dpi_);
+  const RECT& work = monitor.rcWork;
+  const app::ScreenRect now{outer.left, outer.top, outer.right - outer.left, outer.bottom - outer.top};
+  const app::ScreenRect fitted = app::FitIntoArea(now, smallest.cx, smallest.cy,
+                                                  {work.left, work.top, work.right - work.left, work.bottom - work.top});
+  if (fitted == now) return;
+  ::SetWindowPos(window_, nullptr, fitted.left, fitted.top, fitted.width, fitted.height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ResultsWindow::ShowTab(app::ResultTab tab) {
@@ -278,14 +284,7 @@ LRESULT ResultsWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (wParam != SIZE_MINIMIZED) LayOutResultsControls(window_, dpi_, font_);
       return 0;
     case WM_GETMINMAXINFO: {
-      SIZE smallest = OuterSize(kResultsMinimumClient.cx, kResultsMinimumClient.cy, kResultsStyle, dpi_);
-      // Never more than the monitor holds, or the window could not be placed.
-      MONITORINFO monitor{};
-      monitor.cbSize = sizeof monitor;
-      if (::GetMonitorInfoW(::MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        smallest.cx = std::min<LONG>(smallest.cx, monitor.rcWork.right - monitor.rcWork.left);
-        smallest.cy = std::min<LONG>(smallest.cy, monitor.rcWork.bottom - monitor.rcWork.top);
-      }
+      const SIZE smallest = ResultsSmallestSize(window_, dpi_);
       reinterpret_cast<MINMAXINFO*>(lParam)->ptMinTrackSize = POINT{smallest.cx, smallest.cy};
       return 0;
     }

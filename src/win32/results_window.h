@@ -56,6 +56,7 @@ private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   bool Create(HWND owner);
+  void FitIntoWorkArea();
   void Command(int id, int code);
   LRESULT Notify(const NMHDR& header);
   void ChangeDpi(UINT dpi, const RECT& suggested);
