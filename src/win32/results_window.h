@@ -7,7 +7,9 @@
 // groups in the same list, with each member's distance to its group's first
 // patch, marked by hand and moved and undone as duplicates are. What it
 // shows is in one app::ResultTable per kind of group and the app::ResultTabs
-// over both; the moves are the core's.
+// over both; the moves are the core's. The list, the comparison pane, the
+// controls' places and the boxes it asks with are each in a file of their
+// own; the window binds them together.
 #pragma once
 
 #include <windows.h>
@@ -18,15 +20,17 @@
 #include <string>
 #include <vector>
 
+#include "comparison_pane.h"
 #include "move_workflow.h"
 #include "result_table.h"
 #include "result_tabs.h"
+#include "results_list.h"
 #include "results_model.h"
 #include "search_result.h"
 
 namespace pchdupes::win32 {
 
-class ResultsWindow : private app::MoveWorkflowView, private app::ResultTabsView {
+class ResultsWindow : private app::MoveWorkflowView, private app::ResultTabsView, private ResultsList::Owner {
 public:
   explicit ResultsWindow(HINSTANCE instance);
   // Stops a move in progress and waits for it.
@@ -50,15 +54,12 @@ public:
 
 private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  // The list's messages before the list has them.
-  static LRESULT CALLBACK ListProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                        DWORD_PTR self);
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   bool Create(HWND owner);
-  void CreateControls();
-  void Layout();
+  void FitIntoWorkArea();
   void Command(int id, int code);
   LRESULT Notify(const NMHDR& header);
+  void ChangeDpi(UINT dpi, const RECT& suggested);
   void ShowTab(app::ResultTab tab);
   // The list shows the groups of tables_[table]: the duplicates or the
   // similar patches, each with its own marks, path filter and Undo.
@@ -70,25 +71,16 @@ private:
 
   // The list from the table: its rows, and their texts as it has them now.
   void FillList();
-  void UpdateGroup(std::size_t group);
   void UpdateAllRows();
-  // Marks or clears the patch on a row, saying why when the table refuses;
-  // whether the row's box now shows `mark`.
-  bool SetMarkOnRow(int row, bool mark);
-  void ToggleMarkOnRow(int row);
-  void SortBy(int column);
-  void ShowSortArrows();
   void ShowTexts();
   void UpdateButtons();
-  // The member on a row, or -1 for a group row or none.
-  long long MemberOnRow(int row) const;
-  long long CurrentMember() const;
   void CompareCurrent();
-  // A cell's text and box for LVN_GETDISPINFO.
-  std::wstring CellText(int row, int column) const;
-  void FillCell(LVITEMW& item) const;
-  // What the list tells the window: a cell asked for, a click, a key.
-  void ShowListNotice(const NMHDR& header);
+
+  // What the list tells.
+  bool MarksLocked() const override { return running_; }
+  void SelectionChanged() override;
+  void OpenAsked() override { OpenCurrent(); }
+  void CopyAsked() override { CopyCurrentPath(); }
 
   // The workflow of the list on show: its marks, moves and Undo.
   app::MoveWorkflow& Workflow() { return *workflows_[shown_]; }
@@ -103,11 +95,10 @@ private:
   std::optional<std::string> AskFolder(const std::string& startIn, const std::string& offer) override;
   bool AskToGoAhead(const std::string& caption, const std::string& question) override;
   app::MoveAnswer AskToMove(const app::MoveQuestionText& question) override;
-  void Say(const std::string& message);
+  void Say(const std::string& message) override;
 
-  // The selected patch's path while it is still on the disk; nothing when
-  // no patch is selected, or when it is gone, which the status line says.
-  std::optional<std::string> CurrentPatchOnDisk();
+  // The selected patch's path; nothing when no patch is selected.
+  std::optional<std::string> CurrentPatch() const;
   void OpenCurrent();
   void ShowCurrentInExplorer();
   void CopyCurrentPath();
@@ -117,7 +108,6 @@ private:
   HINSTANCE instance_;
   HWND window_ = nullptr;
   HFONT font_ = nullptr;
-  HFONT fixedFont_ = nullptr;
   UINT dpi_ = 96;
 
   // Tells the window what a table changed, while its list is the one shown.
@@ -135,14 +125,16 @@ private:
   app::ResultTable* table_ = &tables_[0];
   app::ResultsModel* model_ = &tables_[0].Model();
   app::ResultTabs tabs_{tables_[0].Model(), tables_[1].Model()};
+  ResultsList list_;
+  ComparisonPane comparison_;
   // The tabs as the tab control has them, and the one shown.
   std::vector<app::ResultTab> tabList_;
   std::vector<std::string> tabTitles_;
   app::ResultTab tab_ = app::ResultTab::Duplicates;
   std::string reportFolder_;
-  // The list is being filled or set from the table: its changes are not
-  // the user's.
-  bool filling_ = false;
+  // The path filter's text is being set from the table: its changes are
+  // not the user's.
+  bool settingFilter_ = false;
 
   // One per model, each acting on its marks; one works at a time, and the
   // list shows its model meanwhile.

@@ -1251,6 +1251,45 @@ TEST(WindowTest, ResultsWindowSaysWhenTheSelectedPatchIsGone) {
   }
 }
 
+// The clipboard's text, as another program pastes it.
+std::string ClipboardText() {
+  std::string text;
+  if (!::OpenClipboard(nullptr)) return text;
+  if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* wide = static_cast<const wchar_t*>(::GlobalLock(data))) {
+      text = Narrow(wide);
+      ::GlobalUnlock(data);
+    }
+  }
+  ::CloseClipboard();
+  return text;
+}
+
+TEST(WindowTest, ResultsWindowCopiesTheSelectedPatchsWholePath) {
+  TempDir tree;
+  for (const char* name : {"Bank\\a.pch", "Bank\\b.pch"}) tree.Write(name, kTwin);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  // Nothing to copy from a group's row.
+  list.Select(list.Find("2 patches: a.pch"));
+  EXPECT_FALSE(::IsWindowEnabled(item(IDC_RESULTS_COPY_PATH)));
+
+  const int row = list.Find("    b.pch");
+  ASSERT_GE(row, 0);
+  list.Select(row);
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_COPY_PATH)) != FALSE; }));
+  ::PostMessageW(item(IDC_RESULTS_COPY_PATH), BM_CLICK, 0, 0);
+  const std::string path = tree / "Bank\\b.pch";
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)) == "Copied " + path + " to the clipboard."; }))
+      << Text(item(IDC_RESULTS_STATUS));
+  EXPECT_EQ(ClipboardText(), path);
+}
+
 TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   TempDir tree;
   const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
