@@ -1,21 +1,10 @@
 #include "error_list_model.h"
 
 #include "desktop_paths.h"
-#include "report/visible_text.h"
 
 namespace pchdupes::results {
 
 ErrorListModel::ErrorListModel(QObject* parent) : QAbstractListModel(parent) {}
-
-namespace {
-
-QString Visible(const QByteArray& bytes) {
-  const std::string shown =
-      pchdupes::VisibleText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
-
-}  // namespace
 
 void ErrorListModel::SetPaths(QList<QByteArray> paths, QList<QByteArray> messages, QList<QByteArray> reasons) {
   beginResetModel();
@@ -39,11 +28,9 @@ QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
   switch (role) {
     case Qt::DisplayRole:
       if (reason.isEmpty()) return VisibleText(path);
-      return VisibleText(path) + QStringLiteral("  \u2014  ") + Visible(reason);
+      return VisibleText(path) + QStringLiteral("  \u2014  ") + VisibleText(reason);
     case Qt::ToolTipRole:
-      return message.isEmpty() ? VisibleText(path) : Visible(message);
-    case ReasonRole:
-      return Visible(message);
+      return message.isEmpty() ? VisibleText(path) : VisibleText(message);
     case PathBytesRole:
       return path;
     default:

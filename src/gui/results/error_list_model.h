@@ -13,8 +13,6 @@ class ErrorListModel : public QAbstractListModel {
 public:
   // A row's path bytes (QByteArray).
   static constexpr int PathBytesRole = Qt::UserRole + 1;
-  // The whole message, as text (QString; empty when none was given).
-  static constexpr int ReasonRole = Qt::UserRole + 2;
 
   explicit ErrorListModel(QObject* parent = nullptr);
 

@@ -88,10 +88,6 @@ void ResolveActions::SetJournalFolder(const QString& folder) {
   workflow_.SetJournalFolder(QFile::encodeName(folder).toStdString());
 }
 
-QString ResolveActions::JournalFolder() const {
-  return QFile::decodeName(QByteArray::fromStdString(workflow_.JournalFolder()));
-}
-
 void ResolveActions::SetRulesOffered(bool offered) {
   workflow_.SetRulesOffered(offered);
   markByRule_->setVisible(offered);

@@ -31,7 +31,6 @@ public:
 
   // Where the journals go; by default the per-user data folder's "journals".
   void SetJournalFolder(const QString& folder);
-  QString JournalFolder() const;
   // The journal of the last action, which Undo puts back.
   const std::string& LastJournal() const { return groups_->Shared().UndoJournal(); }
   // Whether Undo has a move to put back.

@@ -45,18 +45,16 @@ using pchdupes::results::DisplayPath;
 using pchdupes::results::VisibleText;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
+using pchdupes::results::OpenGroups;
 using pchdupes::results::FileUrl;
 using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
 using pchdupes::results::ResolveActions;
 using pchdupes::results::SelectedMembers;
+using pchdupes::results::CompareSelection;
 using pchdupes::results::SetUpGroupTree;
 
 namespace {
-
-// Up to this many groups on show, all are opened; more would make every
-// filter step lay out all their members.
-constexpr int kExpandLimit = 1000;
 
 QPushButton* ButtonFor(QAction* action, const QString& objectName, QWidget* parent) {
   auto* button = new QPushButton(action->text(), parent);
@@ -260,7 +258,8 @@ void ResultsWindow::BuildGroupTree(QWidget* tab) {
     if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
   });
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { CompareSelection(tree_, *groups_, *pane_); });
   connect(groups_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
   // A move, an undo or a new result replaces the list: the pane, the
   // totals and the counts follow what is left.
@@ -451,8 +450,8 @@ void ResultsWindow::ApplyPathFilter() {
   // when it is still on show.
   const qsizetype current = groups_->MemberOf(tree_->currentIndex());
   groups_->SetPathFilter(text);
-  const int shown = groups_->rowCount();
-  if (allExpanded_ || shown <= kExpandLimit) OpenEveryGroup();
+  if (allExpanded_ || groups_->Shared().ShownGroups().size() <= pchdupes::results::kOpenGroupsUpTo)
+    OpenGroups(*tree_);
   const QModelIndex stillShown = groups_->IndexOfMember(current);
   if (stillShown.isValid()) {
     tree_->setCurrentIndex(stillShown);
@@ -467,15 +466,7 @@ void ResultsWindow::ShowCount() { labelShown_->setText(QString::fromStdString(gr
 
 void ResultsWindow::ExpandAll() {
   allExpanded_ = true;
-  OpenEveryGroup();
-}
-
-void ResultsWindow::OpenEveryGroup() {
-  // Not QTreeView::expandAll: it keeps a persistent index for every row it
-  // lays out, members too, and the model's hash of a member's index is much
-  // the same for every group, so at 200,000 patches it takes minutes. This
-  // marks just the groups open and lays the view out once.
-  tree_->expandRecursively(QModelIndex(), 1);
+  OpenGroups(*tree_);
 }
 
 void ResultsWindow::CollapseAll() {
@@ -542,19 +533,6 @@ void ResultsWindow::CopyPath(const QByteArray& path) {
 void ResultsWindow::Say(const QString& message) {
   labelStatus_->setText(message);
   labelStatus_->setToolTip(message);
-}
-
-void ResultsWindow::CompareSelection() {
-  const QList<QByteArray> members = SelectedMembers(tree_);
-  const pchdupes::TSectionSet sections = groups_->Shared().Sections();
-  if (members.size() == 2) {
-    pane_->Compare(members[0], members[1], sections);
-    return;
-  }
-  const QModelIndex current = tree_->currentIndex();
-  if (members.size() > 2 || !current.isValid()) return pane_->Clear();
-  const auto [kept, other] = groups_->ComparedFor(current);
-  pane_->Compare(kept, other, sections);
 }
 
 void ResultsWindow::CompareInWindow() {
