@@ -4,15 +4,18 @@
 
 namespace pchdupes::results {
 
+namespace {
+
+QString Shown(const std::string& bytes) { return VisibleText(QByteArray::fromStdString(bytes)); }
+
+}  // namespace
+
 ErrorListModel::ErrorListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void ErrorListModel::SetPaths(QList<QByteArray> paths, QList<QByteArray> messages, QList<QByteArray> reasons) {
+void ErrorListModel::SetPaths(std::vector<std::string> paths, std::vector<TFailure> failures) {
   beginResetModel();
   paths_ = std::move(paths);
-  messages_ = std::move(messages);
-  messages_.resize(paths_.size());
-  reasons_ = std::move(reasons);
-  reasons_.resize(paths_.size());
+  failures_ = std::move(failures);
   endResetModel();
 }
 
@@ -21,20 +24,17 @@ int ErrorListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= paths_.size()) return {};
-  const QByteArray& path = paths_[index.row()];
-  const QByteArray& message = messages_[index.row()];
-  const QByteArray& reason = reasons_[index.row()];
+  const auto row = static_cast<std::size_t>(index.row());
+  if (!index.isValid() || row >= paths_.size()) return {};
+  const std::string& path = paths_[row];
+  const TFailure* failure = row < failures_.size() ? &failures_[row] : nullptr;
   switch (role) {
     case Qt::DisplayRole:
-      if (reason.isEmpty()) return VisibleText(path);
-      return VisibleText(path) + QStringLiteral("  \u2014  ") + VisibleText(reason);
-    case Qt::ToolTipRole:
-      return message.isEmpty() ? VisibleText(path) : VisibleText(message);
-    case PathBytesRole:
-      return path;
-    default:
-      return {};
+      if (failure == nullptr) return Shown(path);
+      return Shown(path) + QStringLiteral("  \u2014  ") + Shown(failure->WithoutPath());
+    case Qt::ToolTipRole: return Shown(failure == nullptr ? path : failure->Message());
+    case PathBytesRole: return QByteArray::fromStdString(path);
+    default: return {};
   }
 }
 

@@ -75,6 +75,37 @@ public:
   bool hasHeightForWidth() const override { return false; }
 };
 
+// A scroll area without a frame whose contents are a holder of that kind,
+// for the caller to lay out.
+struct Scrolled {
+  QScrollArea* area;
+  QWidget* content;
+  QWidget* holder;
+};
+
+Scrolled ScrolledHolder(const QString& objectName, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(objectName);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  auto* content = new QWidget(area);
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* holder = new WithoutHeightForWidth(content);
+  contentLayout->addWidget(holder);
+  area->setWidget(content);
+  return {area, content, holder};
+}
+
+// A label that wraps its lines; `selectable` lets the user copy from it.
+QLabel* WrappingLabel(const QString& objectName, QWidget* parent, bool selectable = false) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setWordWrap(true);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
 // Where the window keeps what the user set up in it (the splitter's place).
 QString SettingsFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/results-window.ini");
@@ -107,18 +138,9 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   // window always fits and every control can still be reached.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName("ScrollResults");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* content = new QWidget(scroll);
-  auto* contentLayout = new QVBoxLayout(content);
-  contentLayout->setContentsMargins(0, 0, 0, 0);
-  auto* inner = new WithoutHeightForWidth(content);
-  contentLayout->addWidget(inner);
-  scroll->setWidget(content);
-  outer->addWidget(scroll);
-  auto* layout = new QVBoxLayout(inner);
+  const Scrolled scroll = ScrolledHolder("ScrollResults", this);
+  outer->addWidget(scroll.area);
+  auto* layout = new QVBoxLayout(scroll.holder);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TabsResults");
   duplicatesTab_ = new QWidget(tabs_);
@@ -143,17 +165,11 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
           [this](bool busy) { tabs_->tabBar()->setEnabled(!busy); });
   layout->addWidget(tabs_, 1);
 
-  labelTotals_ = new QLabel(this);
-  labelTotals_->setObjectName("LabelTotals");
-  labelTotals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  labelTotals_->setWordWrap(true);
+  labelTotals_ = WrappingLabel("LabelTotals", this, true);
   layout->addWidget(labelTotals_);
 
   auto* reportRow = new QHBoxLayout;
-  labelReportFolder_ = new QLabel(this);
-  labelReportFolder_->setObjectName("LabelReportFolder");
-  labelReportFolder_->setWordWrap(true);
-  labelReportFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labelReportFolder_ = WrappingLabel("LabelReportFolder", this, true);
   reportRow->addWidget(labelReportFolder_, 1);
   auto* openReports = new QPushButton(tr("Open report folder"), this);
   openReports->setObjectName("ButtonOpenReportFolder");
@@ -188,9 +204,7 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
 
 void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   auto* layout = new QVBoxLayout(tab);
-  labelMode_ = new QLabel(tab);
-  labelMode_->setObjectName("LabelMode");
-  labelMode_->setWordWrap(true);
+  labelMode_ = WrappingLabel("LabelMode", tab);
   layout->addWidget(labelMode_);
   layout->addLayout(BuildFilterRow(tab));
   BuildGroupTree(tab);
@@ -277,24 +291,15 @@ QWidget* ResultsWindow::BuildComparePane(QWidget* tab) {
   // The pane scrolls within its part of the splitter, so that on a small
   // screen it can be given less than its whole height and the list still
   // has most of the room.
-  auto* paneScroll = new QScrollArea(tab);
-  paneScroll->setObjectName("ScrollPane");
-  paneScroll->setFrameShape(QFrame::NoFrame);
-  paneScroll->setWidgetResizable(true);
-  auto* paneContent = new QWidget(paneScroll);
-  auto* paneContentLayout = new QVBoxLayout(paneContent);
-  paneContentLayout->setContentsMargins(0, 0, 0, 0);
-  auto* paneHolder = new WithoutHeightForWidth(paneContent);
-  auto* paneHolderLayout = new QVBoxLayout(paneHolder);
-  paneHolderLayout->setContentsMargins(0, 0, 0, 0);
-  paneHolderLayout->addWidget(pane_);
-  paneContentLayout->addWidget(paneHolder);
-  paneScroll->setWidget(paneContent);
+  const Scrolled scroll = ScrolledHolder("ScrollPane", tab);
+  auto* holderLayout = new QVBoxLayout(scroll.holder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->addWidget(pane_);
   // The tab's own background shows through, as it did before the pane scrolled.
-  paneScroll->viewport()->setAutoFillBackground(false);
-  paneContent->setAutoFillBackground(false);
-  paneScroll->setMinimumHeight(4 * tree_->fontMetrics().height());
-  return paneScroll;
+  scroll.area->viewport()->setAutoFillBackground(false);
+  scroll.content->setAutoFillBackground(false);
+  scroll.area->setMinimumHeight(4 * tree_->fontMetrics().height());
+  return scroll.area;
 }
 
 void ResultsWindow::BuildMemberActions() {
@@ -316,11 +321,8 @@ void ResultsWindow::BuildMemberActions() {
 
 void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   auto* layout = new QVBoxLayout(tab);
-  auto* note = new QLabel(tr("These files could not be read as patches and took no part in the comparison. "
-                             "errors.txt lists them too."),
-                          tab);
-  note->setWordWrap(true);
-  layout->addWidget(note);
+  labelErrorsMode_ = WrappingLabel("LabelErrorsMode", tab);
+  layout->addWidget(labelErrorsMode_);
 
   listErrors_ = new QListView(tab);
   listErrors_->setObjectName("ListErrors");
@@ -332,9 +334,8 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   layout->addWidget(listErrors_, 1);
 
   // The folders whose patches were not searched at all.
-  labelUnreadable_ = new QLabel(tr("These folders could not be read, so the patches in them were not searched:"), tab);
-  labelUnreadable_->setObjectName("LabelUnreadableFolders");
-  labelUnreadable_->setWordWrap(true);
+  labelUnreadable_ = WrappingLabel("LabelUnreadableFolders", tab);
+  labelUnreadable_->setText(tr("These folders could not be read, so the patches in them were not searched:"));
   layout->addWidget(labelUnreadable_);
   listUnreadable_ = new QListView(tab);
   listUnreadable_->setObjectName("ListUnreadableFolders");
@@ -365,30 +366,9 @@ void ResultsWindow::Refresh() {
   ShowResult(pchdupes::app::TakeSearchResult(search_), pchdupes::app::TakeSimilarResult(search_));
 }
 
-namespace {
-
-QList<QByteArray> PathList(const std::vector<std::string>& paths) {
-  QList<QByteArray> list;
-  list.reserve(static_cast<qsizetype>(paths.size()));
-  for (const std::string& path : paths) list.append(QByteArray::fromStdString(path));
-  return list;
-}
-
-// The sentences of the failures, and their reasons alone.
-QList<QByteArray> FailureTexts(const std::vector<pchdupes::TFailure>& failures, bool withPath) {
-  QList<QByteArray> list;
-  list.reserve(static_cast<qsizetype>(failures.size()));
-  for (const pchdupes::TFailure& failure : failures)
-    list.append(QByteArray::fromStdString(withPath ? failure.Message() : failure.WithoutPath()));
-  return list;
-}
-
-}  // namespace
-
 void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar) {
-  errors_->SetPaths(PathList(result.errors), FailureTexts(result.errorReasons, true),
-                    FailureTexts(result.errorReasons, false));
-  unreadable_->SetPaths(PathList(result.unreadableFolders));
+  errors_->SetPaths(result.errors, result.errorReasons);
+  unreadable_->SetPaths(result.unreadableFolders);
   labelUnreadable_->setVisible(!result.unreadableFolders.empty());
   listUnreadable_->setVisible(!result.unreadableFolders.empty());
   editPathFilter_->blockSignals(true);
@@ -430,6 +410,7 @@ void ResultsWindow::ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs,
 void ResultsWindow::ShowTexts() {
   if (!resultTabs_) return;
   labelMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Duplicates)));
+  labelErrorsMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Errors)));
   similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
   labelTotals_->setText(QString::fromStdString(resultTabs_->TotalsText()));
 

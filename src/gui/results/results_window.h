@@ -125,6 +125,7 @@ private:
   QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  QLabel* labelErrorsMode_ = nullptr;
   QListView* listErrors_ = nullptr;
   QLabel* labelUnreadable_ = nullptr;
   QListView* listUnreadable_ = nullptr;
