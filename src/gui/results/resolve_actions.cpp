@@ -94,8 +94,6 @@ void ResolveActions::SetRulesOffered(bool offered) {
   UpdateButtons();
 }
 
-void ResolveActions::ResultChanged() { UpdateButtons(); }
-
 void ResolveActions::UpdateButtons() {
   markByRule_->setEnabled(workflow_.CanMarkByRule());
   clearMarks_->setEnabled(workflow_.CanActOnMarks());

@@ -40,11 +40,6 @@ public:
   void SetRulesOffered(bool offered);
   app::MoveWorkflow& Workflow() { return workflow_; }
 
-  // A new result: the marks start empty, and Undo's journal stays; what it
-  // puts back then joins the new list (when it compared the same sections
-  // of the same root).
-  void ResultChanged();
-
 signals:
   // A line for the window's status.
   void Said(const QString& message);

@@ -376,7 +376,6 @@ void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app
   editPathFilter_->blockSignals(false);
   pane_->Clear();
   groups_->SetResult(std::move(result.groups), result.sections);
-  resolve_->ResultChanged();
   // One made elsewhere may be empty: its columns are the similar patches' all the same.
   similar.groups.similar = true;
   similar_->ShowResult(similar);

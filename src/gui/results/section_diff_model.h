@@ -48,9 +48,15 @@ private:
     int a;
     int b;
   };
+  // What a cell holds, in either layout: a line's number on one side, its
+  // mark, or its text; no line where the side has none in that row.
+  struct Cell {
+    const Line* line;
+    enum Part { Number, Mark, Text } part;
+    bool aSide;
+  };
 
-  QVariant SideBySideData(int row, int column, int role) const;
-  QVariant UnifiedData(int row, int column, int role) const;
+  Cell CellAt(int row, int column) const;
 
   QList<Line> lines_;
   QList<Pair> pairs_;

@@ -71,7 +71,6 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
 void SimilarTab::ShowResult(app::SearchResult result) {
   pane_->Clear();
   groups_->SetResult(std::move(result.groups), result.sections);
-  resolve_->ResultChanged();
 }
 
 bool SimilarTab::CanUndo() const { return resolve_->CanUndo(); }
