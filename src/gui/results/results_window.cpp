@@ -36,7 +36,6 @@
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "resolve_actions.h"
-#include "search_result.h"
 #include "similar_tab.h"
 #include "window_placement.h"
 
