@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
@@ -64,6 +65,17 @@ QList<QByteArray> SelectedMembers(const QTreeView* tree) {
     if (!path.isEmpty()) members.append(path);
   }
   return members;
+}
+
+QSplitter* TreeAbovePane(QTreeView* tree, QWidget* pane, const QString& objectName, QWidget* parent) {
+  auto* splitter = new QSplitter(Qt::Vertical, parent);
+  splitter->setObjectName(objectName);
+  splitter->addWidget(tree);
+  splitter->addWidget(pane);
+  splitter->setChildrenCollapsible(false);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  return splitter;
 }
 
 void OpenGroups(QTreeView& tree) {

@@ -4,10 +4,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 #include <cstddef>
 
+class QSplitter;
 class QTreeView;
+class QWidget;
 
 namespace pchdupes::results {
 
@@ -27,6 +30,10 @@ void SetUpGroupTree(QTreeView& tree);
 // The path bytes of the selected members, in the order shown; a selected
 // group row adds none.
 QList<QByteArray> SelectedMembers(const QTreeView* tree);
+
+// The tree above the pane that compares its members. The list has most of
+// the room, at first and as the window grows, and neither can be closed.
+QSplitter* TreeAbovePane(QTreeView* tree, QWidget* pane, const QString& objectName, QWidget* parent);
 
 // Opens every group row of the tree, leaving the members as they are.
 void OpenGroups(QTreeView& tree);

@@ -207,18 +207,11 @@ void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   layout->addWidget(labelMode_);
   layout->addLayout(BuildFilterRow(tab));
   BuildGroupTree(tab);
-  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
-  splitter->setObjectName("SplitterDetails");
-  splitter->addWidget(tree_);
-  splitter->addWidget(BuildComparePane(tab));
-  splitter->setChildrenCollapsible(false);
-  // The list has most of the room, at first and as the window grows; the
-  // user's own division is kept from one session to the next.
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter_ = pchdupes::results::TreeAbovePane(tree_, BuildComparePane(tab), "SplitterDetails", tab);
+  // The user's own division is kept from one session to the next.
   splitterPlaced_ =
-      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
-  layout->addWidget(splitter, 1);
+      splitter_->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
+  layout->addWidget(splitter_, 1);
   BuildMemberActions();
 
   auto* buttons = new QHBoxLayout;

@@ -28,13 +28,7 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
 
   pane_ = new PatchComparePane(this);
   pane_->setObjectName("SimilarPane");
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setObjectName("SimilarSplitter");
-  splitter_->addWidget(tree_);
-  splitter_->addWidget(pane_);
-  splitter_->setChildrenCollapsible(false);
-  splitter_->setStretchFactor(0, 3);
-  splitter_->setStretchFactor(1, 2);
+  splitter_ = TreeAbovePane(tree_, pane_, "SimilarSplitter", this);
   layout->addWidget(splitter_, 1);
 
   connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
