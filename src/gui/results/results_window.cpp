@@ -111,6 +111,17 @@ QString SettingsFile() {
 }
 constexpr const char* kSplitterKey = "splitter";
 
+// A list of paths, long ones shortened in the middle, where a name and the
+// folders it is in both stay in sight.
+QListView* PathListView(const QString& objectName, QAbstractItemModel* model, QWidget* parent) {
+  auto* list = new QListView(parent);
+  list->setObjectName(objectName);
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setTextElideMode(Qt::ElideMiddle);
+  return list;
+}
+
 QAction* MakeAction(const QString& text, const QString& toolTip, const QString& objectName, QWidget* owner) {
   auto* action = new QAction(text, owner);
   action->setObjectName(objectName);
@@ -316,12 +327,8 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   labelErrorsMode_ = WrappingLabel("LabelErrorsMode", tab);
   layout->addWidget(labelErrorsMode_);
 
-  listErrors_ = new QListView(tab);
-  listErrors_->setObjectName("ListErrors");
-  listErrors_->setModel(errors_);
-  listErrors_->setUniformItemSizes(true);
+  listErrors_ = PathListView("ListErrors", errors_, tab);
   listErrors_->setAlternatingRowColors(true);
-  listErrors_->setTextElideMode(Qt::ElideMiddle);
   listErrors_->setContextMenuPolicy(Qt::ActionsContextMenu);
   layout->addWidget(listErrors_, 1);
 
@@ -329,11 +336,7 @@ void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   labelUnreadable_ = WrappingLabel("LabelUnreadableFolders", tab);
   labelUnreadable_->setText(tr("These folders could not be read, so the patches in them were not searched:"));
   layout->addWidget(labelUnreadable_);
-  listUnreadable_ = new QListView(tab);
-  listUnreadable_->setObjectName("ListUnreadableFolders");
-  listUnreadable_->setModel(unreadable_);
-  listUnreadable_->setUniformItemSizes(true);
-  listUnreadable_->setTextElideMode(Qt::ElideMiddle);
+  listUnreadable_ = PathListView("ListUnreadableFolders", unreadable_, tab);
   layout->addWidget(listUnreadable_);
 
   actionErrorShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the file"),

@@ -29,7 +29,6 @@ public:
   // The lines to show; their texts are copied.
   void SetLines(const std::vector<DiffLine>& lines);
   void SetUnified(bool unified);
-  bool Unified() const { return unified_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
