@@ -66,8 +66,8 @@ public:
   void GroupsChanging();
   void GroupsChanged();
 
-  // Marks as a plan says (its groups those of the result, in order), on
-  // the groups' paths as the core takes them.
+  // Marks as a plan made on GroupPaths() says (its groups those of the
+  // result, in order).
   void ApplyPlan(const TResolvePlan& plan);
   std::vector<std::vector<std::string>> GroupPaths() const { return model_.GroupPaths(); }
   qsizetype MarkedCount() const { return static_cast<qsizetype>(model_.MarkedCount()); }
