@@ -38,8 +38,6 @@ QByteArray ContainingFolder(const QByteArray& path) {
   return path.left(slash);
 }
 
-QByteArray FileNameOf(const QByteArray& path) { return path.mid(path.lastIndexOf('/') + 1); }
-
 bool PathExists(const QByteArray& path) { return platform::Status(path.toStdString()).exists; }
 
 }  // namespace pchdupes::results

@@ -26,8 +26,6 @@ QUrl FileUrl(const QByteArray& path);
 // The folder that holds the path: everything before its last separator, or
 // "/" for a file in the root. A path without a separator is in ".".
 QByteArray ContainingFolder(const QByteArray& path);
-// The last part of the path: everything after its last separator.
-QByteArray FileNameOf(const QByteArray& path);
 
 // Whether something exists at the path (a broken link does not).
 bool PathExists(const QByteArray& path);

@@ -30,18 +30,6 @@ DuplicateTreeModel::DuplicateTreeModel(QObject* parent) : QAbstractItemModel(par
   table_.SetView(this);
 }
 
-template <typename Change>
-auto DuplicateTreeModel::Reset(Change change) {
-  beginResetModel();
-  resetting_ = true;
-  auto result = change();
-  table_.Refresh();
-  resetting_ = false;
-  endResetModel();
-  emit MarksChanged();
-  return result;
-}
-
 void DuplicateTreeModel::SetResult(app::ResultGroups groups, TSectionSet sections) {
   beginResetModel();
   resetting_ = true;
@@ -51,36 +39,11 @@ void DuplicateTreeModel::SetResult(app::ResultGroups groups, TSectionSet section
   emit MarksChanged();
 }
 
-app::ResultsModel::Summary DuplicateTreeModel::MoveEnded(const TResolveResult& result, const std::string& journal) {
-  return Reset([&] { return model_.MoveEnded(result, journal); });
-}
-
-app::ResultsModel::Summary DuplicateTreeModel::UndoEnded(const TUndoResult& result) {
-  return Reset([&] { return model_.UndoEnded(result); });
-}
-
 void DuplicateTreeModel::SetPathFilter(const QString& text) { table_.SetPathFilter(text.toStdString()); }
 
 void DuplicateTreeModel::ApplyPlan(const TResolvePlan& plan) {
   model_.ApplyPlan(plan);
-  table_.MarksChanged();
-  emit MarksChanged();
-}
-
-QString DuplicateTreeModel::ClearMarks() {
-  const QString said = QString::fromStdString(model_.ClearMarks());
-  table_.MarksChanged();
-  emit MarksChanged();
-  return said;
-}
-
-QString DuplicateTreeModel::MarkByRules(const std::vector<KeepRule>& rules,
-                                        const std::vector<std::string>& protectedFolders,
-                                        bool includeAllComparedMissing) {
-  const std::string said = model_.MarkByRules(rules, protectedFolders, includeAllComparedMissing);
-  table_.MarksChanged();
-  emit MarksChanged();
-  return QString::fromStdString(said);
+  MarksApplied();
 }
 
 void DuplicateTreeModel::MarksApplied() {
@@ -98,14 +61,6 @@ void DuplicateTreeModel::GroupsChanged() {
   resetting_ = false;
   endResetModel();
   emit MarksChanged();
-}
-
-qsizetype DuplicateTreeModel::KeeperOf(qsizetype group) const {
-  return static_cast<qsizetype>(model_.KeeperOf(static_cast<std::size_t>(group)));
-}
-
-qsizetype DuplicateTreeModel::GroupOfMember(qsizetype member) const {
-  return static_cast<qsizetype>(model_.GroupOfMember(static_cast<std::size_t>(member)));
 }
 
 std::pair<QByteArray, QByteArray> DuplicateTreeModel::ComparedFor(const QModelIndex& index) {
@@ -207,7 +162,6 @@ QVariant DuplicateTreeModel::data(const QModelIndex& index, int role) const {
     case MatchesPathFilterRole: return table_.Matches(row);
     case PathBytesRole:
       return row.group ? QVariant() : QVariant(QByteArray::fromStdString(model_.Groups().members[row.index]));
-    case MemberRole: return row.group ? QVariant() : QVariant(static_cast<qlonglong>(row.index));
     case Qt::CheckStateRole:
       if (!table_.Tickable(row) || index.column() != PathColumn) return {};
       return table_.Ticked(row) ? Qt::Checked : Qt::Unchecked;

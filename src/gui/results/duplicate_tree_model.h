@@ -12,12 +12,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <string>
 #include <utility>
 #include <vector>
 
-#include "resolve/resolve.h"
 #include "resolve/resolve_plan.h"
-#include "resolve/undo.h"
 #include "result_table.h"
 #include "results_model.h"
 
@@ -35,8 +34,6 @@ public:
     PathBytesRole = Qt::UserRole + 1,
     // Whether the row is a group (bool).
     IsGroupRole,
-    // A member's position in the groups' members (qlonglong).
-    MemberRole,
     // Whether a member's path holds the path filter's text (bool; never
     // for a group or without a text).
     MatchesPathFilterRole,
@@ -46,8 +43,6 @@ public:
 
   // A new result, with no member marked and no path filter.
   void SetResult(app::ResultGroups groups, TSectionSet sections);
-  const app::ResultGroups& Groups() const { return model_.Groups(); }
-  bool Similar() const { return model_.Groups().similar; }
 
   // The path filter: the groups with a member whose path holds the text,
   // ignoring letter case, each with all its members, so that what a match
@@ -55,29 +50,6 @@ public:
   // for results of hundreds of thousands of patches: the view is reset,
   // which costs it less than hearing of each group that comes or goes.
   void SetPathFilter(const QString& text);
-  QString PathFilter() const { return QString::fromStdString(model_.PathFilter()); }
-  qsizetype MatchCount() const { return static_cast<qsizetype>(model_.MatchCount()); }
-
-  // Marks.
-  bool IsMarked(qsizetype member) const { return model_.IsMarked(static_cast<std::size_t>(member)); }
-  // Marks as a plan says (its groups those of the result, in order).
-  void ApplyPlan(const TResolvePlan& plan);
-  QString ClearMarks();
-  // Marks by keep rules and protected folders; returns what was marked.
-  QString MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,
-                      bool includeAllComparedMissing);
-  // The groups' paths, as the core takes them.
-  std::vector<std::vector<std::string>> GroupPaths() const { return model_.GroupPaths(); }
-  // The groups with their marks, as the core acts on them; each file is
-  // looked at now. With `only`, a marked member moves only where it is true.
-  TResolvePlan Plan(const std::vector<bool>* only = nullptr) const { return model_.Plan(only); }
-  qsizetype MarkedCount() const { return static_cast<qsizetype>(model_.MarkedCount()); }
-  quint64 MarkedBytes() const { return model_.MarkedBytes(); }
-  // The member (a position in the groups' members) that group g keeps.
-  qsizetype KeeperOf(qsizetype group) const;
-  qsizetype GroupOfMember(qsizetype member) const;
-  // Whether the last look found the member no longer a duplicate.
-  bool IsChanged(qsizetype member) const { return model_.IsChanged(static_cast<std::size_t>(member)); }
 
   // The two patches the comparison shows for a row (the table's
   // ComparedFor), the member looked at on the disk again first.
@@ -87,21 +59,20 @@ public:
   // The member on a row, or -1 for a group row or none.
   qsizetype MemberOf(const QModelIndex& index) const;
 
-  // Acting on the marks, as the shared model says (its MoveStarting and
-  // the rest); the rows follow what a move or an undo leaves of the list.
-  void MoveStarting(const std::vector<bool>* only) { model_.MoveStarting(only); }
-  app::ResultsModel::Summary MoveFailed(const std::string& why) { return model_.MoveFailed(why); }
-  app::ResultsModel::Summary MoveEnded(const TResolveResult& result, const std::string& journal);
-  app::ResultsModel::Summary UndoEnded(const TUndoResult& result);
-  // The shared model's marks, or its groups, were changed from outside:
-  // the rows follow. A change of groups is bracketed by the two calls.
+  // The shared model's marks, or its groups, were changed by the move
+  // workflow: the rows follow. A change of groups is bracketed by the two
+  // calls.
   void MarksApplied();
   void GroupsChanging();
   void GroupsChanged();
 
-  // The shared table and its model.
-  app::ResultTable& Table() { return table_; }
-  const app::ResultTable& Table() const { return table_; }
+  // Marks as a plan made on GroupPaths() says (its groups those of the
+  // result, in order).
+  void ApplyPlan(const TResolvePlan& plan);
+  std::vector<std::vector<std::string>> GroupPaths() const { return model_.GroupPaths(); }
+  qsizetype MarkedCount() const { return static_cast<qsizetype>(model_.MarkedCount()); }
+
+  // The shared model, which the move workflow acts on.
   app::ResultsModel& Shared() { return model_; }
   const app::ResultsModel& Shared() const { return model_; }
 
@@ -130,9 +101,6 @@ private:
   void GroupChanged(std::size_t group) override;
   // The table's row behind an index of this model.
   app::ResultRow RowAt(const QModelIndex& index) const;
-  // What the table changes in between is one reset of the view.
-  template <typename Change>
-  auto Reset(Change change);
 
   app::ResultTable table_;
   app::ResultsModel& model_ = table_.Model();

@@ -1,29 +1,21 @@
 #include "error_list_model.h"
 
 #include "desktop_paths.h"
-#include "report/visible_text.h"
 
 namespace pchdupes::results {
 
-ErrorListModel::ErrorListModel(QObject* parent) : QAbstractListModel(parent) {}
-
 namespace {
 
-QString Visible(const QByteArray& bytes) {
-  const std::string shown =
-      pchdupes::VisibleText(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-  return QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
-}
+QString Shown(const std::string& bytes) { return VisibleText(QByteArray::fromStdString(bytes)); }
 
 }  // namespace
 
-void ErrorListModel::SetPaths(QList<QByteArray> paths, QList<QByteArray> messages, QList<QByteArray> reasons) {
+ErrorListModel::ErrorListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void ErrorListModel::SetPaths(std::vector<std::string> paths, std::vector<TFailure> failures) {
   beginResetModel();
   paths_ = std::move(paths);
-  messages_ = std::move(messages);
-  messages_.resize(paths_.size());
-  reasons_ = std::move(reasons);
-  reasons_.resize(paths_.size());
+  failures_ = std::move(failures);
   endResetModel();
 }
 
@@ -32,22 +24,17 @@ int ErrorListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant ErrorListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.row() >= paths_.size()) return {};
-  const QByteArray& path = paths_[index.row()];
-  const QByteArray& message = messages_[index.row()];
-  const QByteArray& reason = reasons_[index.row()];
+  const auto row = static_cast<std::size_t>(index.row());
+  if (!index.isValid() || row >= paths_.size()) return {};
+  const std::string& path = paths_[row];
+  const TFailure* failure = row < failures_.size() ? &failures_[row] : nullptr;
   switch (role) {
     case Qt::DisplayRole:
-      if (reason.isEmpty()) return VisibleText(path);
-      return VisibleText(path) + QStringLiteral("  \u2014  ") + Visible(reason);
-    case Qt::ToolTipRole:
-      return message.isEmpty() ? VisibleText(path) : Visible(message);
-    case ReasonRole:
-      return Visible(message);
-    case PathBytesRole:
-      return path;
-    default:
-      return {};
+      if (failure == nullptr) return Shown(path);
+      return Shown(path) + QStringLiteral("  \u2014  ") + Shown(failure->WithoutPath());
+    case Qt::ToolTipRole: return Shown(failure == nullptr ? path : failure->Message());
+    case PathBytesRole: return QByteArray::fromStdString(path);
+    default: return {};
   }
 }
 

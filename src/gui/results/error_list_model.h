@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QAbstractListModel>
-#include <QByteArray>
-#include <QList>
+
+#include <string>
+#include <vector>
+
+#include "base/errors.h"
 
 namespace pchdupes::results {
 
@@ -13,23 +16,20 @@ class ErrorListModel : public QAbstractListModel {
 public:
   // A row's path bytes (QByteArray).
   static constexpr int PathBytesRole = Qt::UserRole + 1;
-  // The whole message, as text (QString; empty when none was given).
-  static constexpr int ReasonRole = Qt::UserRole + 2;
 
   explicit ErrorListModel(QObject* parent = nullptr);
 
-  // `messages`, when given, holds for each path a message that names it
-  // ("Cannot read PATH: ..."), and `reasons` the same without the path
-  // ("Cannot read: ..."), which the row shows after the path.
-  void SetPaths(QList<QByteArray> paths, QList<QByteArray> messages = {}, QList<QByteArray> reasons = {});
+  // `failures`, when given, holds for each path why it failed: the row
+  // shows its sentence without the path after the path, and its tooltip the
+  // whole sentence.
+  void SetPaths(std::vector<std::string> paths, std::vector<TFailure> failures = {});
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-  QList<QByteArray> paths_;
-  QList<QByteArray> messages_;
-  QList<QByteArray> reasons_;
+  std::vector<std::string> paths_;
+  std::vector<TFailure> failures_;
 };
 
 }  // namespace pchdupes::results

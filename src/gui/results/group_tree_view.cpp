@@ -2,10 +2,12 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include "duplicate_tree_model.h"
+#include "patch_compare_pane.h"
 
 namespace pchdupes::results {
 
@@ -63,6 +65,35 @@ QList<QByteArray> SelectedMembers(const QTreeView* tree) {
     if (!path.isEmpty()) members.append(path);
   }
   return members;
+}
+
+QSplitter* TreeAbovePane(QTreeView* tree, QWidget* pane, const QString& objectName, QWidget* parent) {
+  auto* splitter = new QSplitter(Qt::Vertical, parent);
+  splitter->setObjectName(objectName);
+  splitter->addWidget(tree);
+  splitter->addWidget(pane);
+  splitter->setChildrenCollapsible(false);
+  splitter->setStretchFactor(0, 3);
+  splitter->setStretchFactor(1, 2);
+  return splitter;
+}
+
+void OpenGroups(QTreeView& tree) {
+  // Not QTreeView::expandAll: it keeps a persistent index for every row it
+  // lays out, members too, and the model's hash of a member's index is much
+  // the same for every group, so at 200,000 patches it takes minutes. This
+  // marks just the groups open and lays the view out once.
+  tree.expandRecursively(QModelIndex(), 1);
+}
+
+void CompareSelection(const QTreeView* tree, DuplicateTreeModel& groups, PatchComparePane& pane) {
+  const QList<QByteArray> members = SelectedMembers(tree);
+  const TSectionSet sections = groups.Shared().Sections();
+  if (members.size() == 2) return pane.Compare(members[0], members[1], sections);
+  const QModelIndex current = tree->currentIndex();
+  if (members.size() > 2 || !current.isValid()) return pane.Clear();
+  const auto [kept, other] = groups.ComparedFor(current);
+  pane.Compare(kept, other, sections);
 }
 
 }  // namespace pchdupes::results

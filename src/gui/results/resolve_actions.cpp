@@ -88,17 +88,11 @@ void ResolveActions::SetJournalFolder(const QString& folder) {
   workflow_.SetJournalFolder(QFile::encodeName(folder).toStdString());
 }
 
-QString ResolveActions::JournalFolder() const {
-  return QFile::decodeName(QByteArray::fromStdString(workflow_.JournalFolder()));
-}
-
 void ResolveActions::SetRulesOffered(bool offered) {
   workflow_.SetRulesOffered(offered);
   markByRule_->setVisible(offered);
   UpdateButtons();
 }
-
-void ResolveActions::ResultChanged() { UpdateButtons(); }
 
 void ResolveActions::UpdateButtons() {
   markByRule_->setEnabled(workflow_.CanMarkByRule());

@@ -31,7 +31,6 @@ public:
 
   // Where the journals go; by default the per-user data folder's "journals".
   void SetJournalFolder(const QString& folder);
-  QString JournalFolder() const;
   // The journal of the last action, which Undo puts back.
   const std::string& LastJournal() const { return groups_->Shared().UndoJournal(); }
   // Whether Undo has a move to put back.
@@ -40,11 +39,6 @@ public:
   // Whether "Mark by rule" is offered (it is at first).
   void SetRulesOffered(bool offered);
   app::MoveWorkflow& Workflow() { return workflow_; }
-
-  // A new result: the marks start empty, and Undo's journal stays; what it
-  // puts back then joins the new list (when it compared the same sections
-  // of the same root).
-  void ResultChanged();
 
 signals:
   // A line for the window's status.

@@ -36,7 +36,6 @@
 #include "patch_compare_pane.h"
 #include "report/report.h"
 #include "resolve_actions.h"
-#include "search_result.h"
 #include "similar_tab.h"
 #include "window_placement.h"
 
@@ -45,18 +44,16 @@ using pchdupes::results::DisplayPath;
 using pchdupes::results::VisibleText;
 using pchdupes::results::DuplicateTreeModel;
 using pchdupes::results::ErrorListModel;
+using pchdupes::results::OpenGroups;
 using pchdupes::results::FileUrl;
 using pchdupes::results::PatchComparePane;
 using pchdupes::results::PathExists;
 using pchdupes::results::ResolveActions;
 using pchdupes::results::SelectedMembers;
+using pchdupes::results::CompareSelection;
 using pchdupes::results::SetUpGroupTree;
 
 namespace {
-
-// Up to this many groups on show, all are opened; more would make every
-// filter step lay out all their members.
-constexpr int kExpandLimit = 1000;
 
 QPushButton* ButtonFor(QAction* action, const QString& objectName, QWidget* parent) {
   auto* button = new QPushButton(action->text(), parent);
@@ -77,11 +74,53 @@ public:
   bool hasHeightForWidth() const override { return false; }
 };
 
+// A scroll area without a frame whose contents are a holder of that kind,
+// for the caller to lay out.
+struct Scrolled {
+  QScrollArea* area;
+  QWidget* content;
+  QWidget* holder;
+};
+
+Scrolled ScrolledHolder(const QString& objectName, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setObjectName(objectName);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  auto* content = new QWidget(area);
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  auto* holder = new WithoutHeightForWidth(content);
+  contentLayout->addWidget(holder);
+  area->setWidget(content);
+  return {area, content, holder};
+}
+
+// A label that wraps its lines; `selectable` lets the user copy from it.
+QLabel* WrappingLabel(const QString& objectName, QWidget* parent, bool selectable = false) {
+  auto* label = new QLabel(parent);
+  label->setObjectName(objectName);
+  label->setWordWrap(true);
+  if (selectable) label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
 // Where the window keeps what the user set up in it (the splitter's place).
 QString SettingsFile() {
   return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/results-window.ini");
 }
 constexpr const char* kSplitterKey = "splitter";
+
+// A list of paths, long ones shortened in the middle, where a name and the
+// folders it is in both stay in sight.
+QListView* PathListView(const QString& objectName, QAbstractItemModel* model, QWidget* parent) {
+  auto* list = new QListView(parent);
+  list->setObjectName(objectName);
+  list->setModel(model);
+  list->setUniformItemSizes(true);
+  list->setTextElideMode(Qt::ElideMiddle);
+  return list;
+}
 
 QAction* MakeAction(const QString& text, const QString& toolTip, const QString& objectName, QWidget* owner) {
   auto* action = new QAction(text, owner);
@@ -109,18 +148,9 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   // window always fits and every control can still be reached.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
-  auto* scroll = new QScrollArea(this);
-  scroll->setObjectName("ScrollResults");
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setWidgetResizable(true);
-  auto* content = new QWidget(scroll);
-  auto* contentLayout = new QVBoxLayout(content);
-  contentLayout->setContentsMargins(0, 0, 0, 0);
-  auto* inner = new WithoutHeightForWidth(content);
-  contentLayout->addWidget(inner);
-  scroll->setWidget(content);
-  outer->addWidget(scroll);
-  auto* layout = new QVBoxLayout(inner);
+  const Scrolled scroll = ScrolledHolder("ScrollResults", this);
+  outer->addWidget(scroll.area);
+  auto* layout = new QVBoxLayout(scroll.holder);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName("TabsResults");
   duplicatesTab_ = new QWidget(tabs_);
@@ -145,17 +175,11 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
           [this](bool busy) { tabs_->tabBar()->setEnabled(!busy); });
   layout->addWidget(tabs_, 1);
 
-  labelTotals_ = new QLabel(this);
-  labelTotals_->setObjectName("LabelTotals");
-  labelTotals_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  labelTotals_->setWordWrap(true);
+  labelTotals_ = WrappingLabel("LabelTotals", this, true);
   layout->addWidget(labelTotals_);
 
   auto* reportRow = new QHBoxLayout;
-  labelReportFolder_ = new QLabel(this);
-  labelReportFolder_->setObjectName("LabelReportFolder");
-  labelReportFolder_->setWordWrap(true);
-  labelReportFolder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  labelReportFolder_ = WrappingLabel("LabelReportFolder", this, true);
   reportRow->addWidget(labelReportFolder_, 1);
   auto* openReports = new QPushButton(tr("Open report folder"), this);
   openReports->setObjectName("ButtonOpenReportFolder");
@@ -190,24 +214,15 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
 
 void ResultsWindow::BuildDuplicatesTab(QWidget* tab) {
   auto* layout = new QVBoxLayout(tab);
-  labelMode_ = new QLabel(tab);
-  labelMode_->setObjectName("LabelMode");
-  labelMode_->setWordWrap(true);
+  labelMode_ = WrappingLabel("LabelMode", tab);
   layout->addWidget(labelMode_);
   layout->addLayout(BuildFilterRow(tab));
   BuildGroupTree(tab);
-  auto* splitter = splitter_ = new QSplitter(Qt::Vertical, tab);
-  splitter->setObjectName("SplitterDetails");
-  splitter->addWidget(tree_);
-  splitter->addWidget(BuildComparePane(tab));
-  splitter->setChildrenCollapsible(false);
-  // The list has most of the room, at first and as the window grows; the
-  // user's own division is kept from one session to the next.
-  splitter->setStretchFactor(0, 3);
-  splitter->setStretchFactor(1, 2);
+  splitter_ = pchdupes::results::TreeAbovePane(tree_, BuildComparePane(tab), "SplitterDetails", tab);
+  // The user's own division is kept from one session to the next.
   splitterPlaced_ =
-      splitter->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
-  layout->addWidget(splitter, 1);
+      splitter_->restoreState(QSettings(SettingsFile(), QSettings::IniFormat).value(kSplitterKey).toByteArray());
+  layout->addWidget(splitter_, 1);
   BuildMemberActions();
 
   auto* buttons = new QHBoxLayout;
@@ -260,7 +275,8 @@ void ResultsWindow::BuildGroupTree(QWidget* tab) {
     if (!index.data(DuplicateTreeModel::IsGroupRole).toBool()) OpenPath(CurrentMember());
   });
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &ResultsWindow::UpdateActions);
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &ResultsWindow::CompareSelection);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { CompareSelection(tree_, *groups_, *pane_); });
   connect(groups_, &QAbstractItemModel::modelReset, this, &ResultsWindow::UpdateActions);
   // A move, an undo or a new result replaces the list: the pane, the
   // totals and the counts follow what is left.
@@ -278,24 +294,15 @@ QWidget* ResultsWindow::BuildComparePane(QWidget* tab) {
   // The pane scrolls within its part of the splitter, so that on a small
   // screen it can be given less than its whole height and the list still
   // has most of the room.
-  auto* paneScroll = new QScrollArea(tab);
-  paneScroll->setObjectName("ScrollPane");
-  paneScroll->setFrameShape(QFrame::NoFrame);
-  paneScroll->setWidgetResizable(true);
-  auto* paneContent = new QWidget(paneScroll);
-  auto* paneContentLayout = new QVBoxLayout(paneContent);
-  paneContentLayout->setContentsMargins(0, 0, 0, 0);
-  auto* paneHolder = new WithoutHeightForWidth(paneContent);
-  auto* paneHolderLayout = new QVBoxLayout(paneHolder);
-  paneHolderLayout->setContentsMargins(0, 0, 0, 0);
-  paneHolderLayout->addWidget(pane_);
-  paneContentLayout->addWidget(paneHolder);
-  paneScroll->setWidget(paneContent);
+  const Scrolled scroll = ScrolledHolder("ScrollPane", tab);
+  auto* holderLayout = new QVBoxLayout(scroll.holder);
+  holderLayout->setContentsMargins(0, 0, 0, 0);
+  holderLayout->addWidget(pane_);
   // The tab's own background shows through, as it did before the pane scrolled.
-  paneScroll->viewport()->setAutoFillBackground(false);
-  paneContent->setAutoFillBackground(false);
-  paneScroll->setMinimumHeight(4 * tree_->fontMetrics().height());
-  return paneScroll;
+  scroll.area->viewport()->setAutoFillBackground(false);
+  scroll.content->setAutoFillBackground(false);
+  scroll.area->setMinimumHeight(4 * tree_->fontMetrics().height());
+  return scroll.area;
 }
 
 void ResultsWindow::BuildMemberActions() {
@@ -317,31 +324,19 @@ void ResultsWindow::BuildMemberActions() {
 
 void ResultsWindow::BuildErrorsTab(QWidget* tab) {
   auto* layout = new QVBoxLayout(tab);
-  auto* note = new QLabel(tr("These files could not be read as patches and took no part in the comparison. "
-                             "errors.txt lists them too."),
-                          tab);
-  note->setWordWrap(true);
-  layout->addWidget(note);
+  labelErrorsMode_ = WrappingLabel("LabelErrorsMode", tab);
+  layout->addWidget(labelErrorsMode_);
 
-  listErrors_ = new QListView(tab);
-  listErrors_->setObjectName("ListErrors");
-  listErrors_->setModel(errors_);
-  listErrors_->setUniformItemSizes(true);
+  listErrors_ = PathListView("ListErrors", errors_, tab);
   listErrors_->setAlternatingRowColors(true);
-  listErrors_->setTextElideMode(Qt::ElideMiddle);
   listErrors_->setContextMenuPolicy(Qt::ActionsContextMenu);
   layout->addWidget(listErrors_, 1);
 
   // The folders whose patches were not searched at all.
-  labelUnreadable_ = new QLabel(tr("These folders could not be read, so the patches in them were not searched:"), tab);
-  labelUnreadable_->setObjectName("LabelUnreadableFolders");
-  labelUnreadable_->setWordWrap(true);
+  labelUnreadable_ = WrappingLabel("LabelUnreadableFolders", tab);
+  labelUnreadable_->setText(tr("These folders could not be read, so the patches in them were not searched:"));
   layout->addWidget(labelUnreadable_);
-  listUnreadable_ = new QListView(tab);
-  listUnreadable_->setObjectName("ListUnreadableFolders");
-  listUnreadable_->setModel(unreadable_);
-  listUnreadable_->setUniformItemSizes(true);
-  listUnreadable_->setTextElideMode(Qt::ElideMiddle);
+  listUnreadable_ = PathListView("ListUnreadableFolders", unreadable_, tab);
   layout->addWidget(listUnreadable_);
 
   actionErrorShowInFolder_ = MakeAction(tr("Show in &folder"), tr("Open the folder that holds the file"),
@@ -366,30 +361,9 @@ void ResultsWindow::Refresh() {
   ShowResult(pchdupes::app::TakeSearchResult(search_), pchdupes::app::TakeSimilarResult(search_));
 }
 
-namespace {
-
-QList<QByteArray> PathList(const std::vector<std::string>& paths) {
-  QList<QByteArray> list;
-  list.reserve(static_cast<qsizetype>(paths.size()));
-  for (const std::string& path : paths) list.append(QByteArray::fromStdString(path));
-  return list;
-}
-
-// The sentences of the failures, and their reasons alone.
-QList<QByteArray> FailureTexts(const std::vector<pchdupes::TFailure>& failures, bool withPath) {
-  QList<QByteArray> list;
-  list.reserve(static_cast<qsizetype>(failures.size()));
-  for (const pchdupes::TFailure& failure : failures)
-    list.append(QByteArray::fromStdString(withPath ? failure.Message() : failure.WithoutPath()));
-  return list;
-}
-
-}  // namespace
-
 void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app::SearchResult similar) {
-  errors_->SetPaths(PathList(result.errors), FailureTexts(result.errorReasons, true),
-                    FailureTexts(result.errorReasons, false));
-  unreadable_->SetPaths(PathList(result.unreadableFolders));
+  errors_->SetPaths(result.errors, result.errorReasons);
+  unreadable_->SetPaths(result.unreadableFolders);
   labelUnreadable_->setVisible(!result.unreadableFolders.empty());
   listUnreadable_->setVisible(!result.unreadableFolders.empty());
   editPathFilter_->blockSignals(true);
@@ -397,7 +371,6 @@ void ResultsWindow::ShowResult(pchdupes::app::SearchResult result, pchdupes::app
   editPathFilter_->blockSignals(false);
   pane_->Clear();
   groups_->SetResult(std::move(result.groups), result.sections);
-  resolve_->ResultChanged();
   // One made elsewhere may be empty: its columns are the similar patches' all the same.
   similar.groups.similar = true;
   similar_->ShowResult(similar);
@@ -431,6 +404,7 @@ void ResultsWindow::ShowTabs(const std::vector<pchdupes::app::ResultTab>& tabs,
 void ResultsWindow::ShowTexts() {
   if (!resultTabs_) return;
   labelMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Duplicates)));
+  labelErrorsMode_->setText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Errors)));
   similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
   labelTotals_->setText(QString::fromStdString(resultTabs_->TotalsText()));
 
@@ -451,8 +425,8 @@ void ResultsWindow::ApplyPathFilter() {
   // when it is still on show.
   const qsizetype current = groups_->MemberOf(tree_->currentIndex());
   groups_->SetPathFilter(text);
-  const int shown = groups_->rowCount();
-  if (allExpanded_ || shown <= kExpandLimit) OpenEveryGroup();
+  if (allExpanded_ || groups_->Shared().ShownGroups().size() <= pchdupes::results::kOpenGroupsUpTo)
+    OpenGroups(*tree_);
   const QModelIndex stillShown = groups_->IndexOfMember(current);
   if (stillShown.isValid()) {
     tree_->setCurrentIndex(stillShown);
@@ -467,15 +441,7 @@ void ResultsWindow::ShowCount() { labelShown_->setText(QString::fromStdString(gr
 
 void ResultsWindow::ExpandAll() {
   allExpanded_ = true;
-  OpenEveryGroup();
-}
-
-void ResultsWindow::OpenEveryGroup() {
-  // Not QTreeView::expandAll: it keeps a persistent index for every row it
-  // lays out, members too, and the model's hash of a member's index is much
-  // the same for every group, so at 200,000 patches it takes minutes. This
-  // marks just the groups open and lays the view out once.
-  tree_->expandRecursively(QModelIndex(), 1);
+  OpenGroups(*tree_);
 }
 
 void ResultsWindow::CollapseAll() {
@@ -542,19 +508,6 @@ void ResultsWindow::CopyPath(const QByteArray& path) {
 void ResultsWindow::Say(const QString& message) {
   labelStatus_->setText(message);
   labelStatus_->setToolTip(message);
-}
-
-void ResultsWindow::CompareSelection() {
-  const QList<QByteArray> members = SelectedMembers(tree_);
-  const pchdupes::TSectionSet sections = groups_->Shared().Sections();
-  if (members.size() == 2) {
-    pane_->Compare(members[0], members[1], sections);
-    return;
-  }
-  const QModelIndex current = tree_->currentIndex();
-  if (members.size() > 2 || !current.isValid()) return pane_->Clear();
-  const auto [kept, other] = groups_->ComparedFor(current);
-  pane_->Compare(kept, other, sections);
 }
 
 void ResultsWindow::CompareInWindow() {

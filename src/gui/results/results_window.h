@@ -90,12 +90,8 @@ private:
   // "N of M groups" while a filter is set.
   void ShowCount();
   void ExpandAll();
-  void OpenEveryGroup();
   void CollapseAll();
   void UpdateActions();
-  // The pane follows the selection: one member against its group's kept
-  // patch, or two members against each other.
-  void CompareSelection();
   // "Compare ...": the two selected patches, or the one selected and a file
   // the user picks, in a window of their own.
   void CompareInWindow();
@@ -129,6 +125,7 @@ private:
   QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
   QSplitter* splitter_ = nullptr;
+  QLabel* labelErrorsMode_ = nullptr;
   QListView* listErrors_ = nullptr;
   QLabel* labelUnreadable_ = nullptr;
   QListView* listUnreadable_ = nullptr;

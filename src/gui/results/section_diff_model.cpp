@@ -85,53 +85,43 @@ int SectionDiffModel::rowCount(const QModelIndex& parent) const {
 
 int SectionDiffModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 4; }
 
-QVariant SectionDiffModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
-  return unified_ ? UnifiedData(index.row(), index.column(), role) : SideBySideData(index.row(), index.column(), role);
-}
-
-QVariant SectionDiffModel::SideBySideData(int row, int column, int role) const {
+SectionDiffModel::Cell SectionDiffModel::CellAt(int row, int column) const {
+  if (unified_) {
+    const Line* line = &lines_[row];
+    switch (column) {
+      case UnifiedANumber: return {line, Cell::Number, true};
+      case UnifiedBNumber: return {line, Cell::Number, false};
+      case UnifiedMark: return {line, Cell::Mark, false};
+      default: return {line, Cell::Text, false};
+    }
+  }
   const bool aSide = column == ANumber || column == AText;
   const int at = aSide ? pairs_[row].a : pairs_[row].b;
-  const Line* line = at < 0 ? nullptr : &lines_[at];
-  const QString kind = line == nullptr ? QString() : KindName(line->kind);
-  switch (role) {
-    case Qt::DisplayRole:
-      if (line == nullptr) return {};
-      if (column == AText || column == BText) return line->text;
-      return QString::number(aSide ? line->aLine : line->bLine);
-    case LineKindRole: return kind;
-    case Qt::BackgroundRole: return Background(kind);
-    case Qt::TextAlignmentRole:
-      if (column == ANumber || column == BNumber) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-      return {};
-    case Qt::ToolTipRole:
-      if (line != nullptr && (column == AText || column == BText)) return line->text.left(2000);
-      return {};
-    default: return {};
-  }
+  return {at < 0 ? nullptr : &lines_[at], column == ANumber || column == BNumber ? Cell::Number : Cell::Text, aSide};
 }
 
-QVariant SectionDiffModel::UnifiedData(int row, int column, int role) const {
-  const Line& line = lines_[row];
-  const QString kind = KindName(line.kind);
+QVariant SectionDiffModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const Cell cell = CellAt(index.row(), index.column());
+  const Line* line = cell.line;
+  const QString kind = line == nullptr ? QString() : KindName(line->kind);
   switch (role) {
-    case Qt::DisplayRole:
-      switch (column) {
-        case UnifiedANumber: return line.aLine == 0 ? QVariant() : QString::number(line.aLine);
-        case UnifiedBNumber: return line.bLine == 0 ? QVariant() : QString::number(line.bLine);
-        case UnifiedMark:
-          return line.kind == DiffLine::Kind::Removed ? QStringLiteral("-")
-                 : line.kind == DiffLine::Kind::Added ? QStringLiteral("+")
-                                                      : QStringLiteral(" ");
-        default: return line.text;
-      }
+    case Qt::DisplayRole: {
+      if (line == nullptr) return {};
+      if (cell.part == Cell::Text) return line->text;
+      if (cell.part == Cell::Mark)
+        return line->kind == DiffLine::Kind::Removed ? QStringLiteral("-")
+               : line->kind == DiffLine::Kind::Added ? QStringLiteral("+")
+                                                     : QStringLiteral(" ");
+      // A side without the line has no number (0), which shows as nothing.
+      const std::uint32_t number = cell.aSide ? line->aLine : line->bLine;
+      return number == 0 ? QVariant() : QVariant(QString::number(number));
+    }
     case LineKindRole: return kind;
     case Qt::BackgroundRole: return Background(kind);
     case Qt::TextAlignmentRole:
-      if (column == UnifiedANumber || column == UnifiedBNumber) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
-      return {};
-    case Qt::ToolTipRole: return column == UnifiedText ? QVariant(line.text.left(2000)) : QVariant();
+      return cell.part == Cell::Number ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    case Qt::ToolTipRole: return line != nullptr && cell.part == Cell::Text ? QVariant(line->text.left(2000)) : QVariant();
     default: return {};
   }
 }

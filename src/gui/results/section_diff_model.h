@@ -29,7 +29,6 @@ public:
   // The lines to show; their texts are copied.
   void SetLines(const std::vector<DiffLine>& lines);
   void SetUnified(bool unified);
-  bool Unified() const { return unified_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -48,9 +47,15 @@ private:
     int a;
     int b;
   };
+  // What a cell holds, in either layout: a line's number on one side, its
+  // mark, or its text; no line where the side has none in that row.
+  struct Cell {
+    const Line* line;
+    enum Part { Number, Mark, Text } part;
+    bool aSide;
+  };
 
-  QVariant SideBySideData(int row, int column, int role) const;
-  QVariant UnifiedData(int row, int column, int role) const;
+  Cell CellAt(int row, int column) const;
 
   QList<Line> lines_;
   QList<Pair> pairs_;

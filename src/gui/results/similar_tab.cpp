@@ -13,12 +13,6 @@
 
 namespace pchdupes::results {
 
-namespace {
-
-constexpr std::size_t kOpenGroupsUpTo = 1000;
-
-}  // namespace
-
 SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new DuplicateTreeModel(this)) {
   setObjectName("SimilarTab");
   auto* layout = new QVBoxLayout(this);
@@ -34,22 +28,16 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
 
   pane_ = new PatchComparePane(this);
   pane_->setObjectName("SimilarPane");
-  splitter_ = new QSplitter(Qt::Vertical, this);
-  splitter_->setObjectName("SimilarSplitter");
-  splitter_->addWidget(tree_);
-  splitter_->addWidget(pane_);
-  splitter_->setChildrenCollapsible(false);
-  splitter_->setStretchFactor(0, 3);
-  splitter_->setStretchFactor(1, 2);
+  splitter_ = TreeAbovePane(tree_, pane_, "SimilarSplitter", this);
   layout->addWidget(splitter_, 1);
 
-  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &SimilarTab::CompareSelection);
+  connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { CompareSelection(tree_, *groups_, *pane_); });
   // A move, an undo or a new result replaces the list.
   connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
     pane_->Clear();
-    // Not expandAll, which lays out every member of a large list; the
-    // groups are opened while there are few enough to read through.
-    if (groups_->Shared().GroupCount() <= kOpenGroupsUpTo) tree_->expandRecursively(QModelIndex(), 1);
+    // The groups are opened while there are few enough to read through.
+    if (groups_->Shared().GroupCount() <= kOpenGroupsUpTo) OpenGroups(*tree_);
     emit TitleChanged();
   });
 
@@ -77,25 +65,11 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
 void SimilarTab::ShowResult(app::SearchResult result) {
   pane_->Clear();
   groups_->SetResult(std::move(result.groups), result.sections);
-  resolve_->ResultChanged();
 }
 
 bool SimilarTab::CanUndo() const { return resolve_->CanUndo(); }
 
 void SimilarTab::SetModeText(const QString& text) { labelMode_->setText(text); }
-
-void SimilarTab::CompareSelection() {
-  const QList<QByteArray> members = SelectedMembers(tree_);
-  const TSectionSet sections = groups_->Shared().Sections();
-  if (members.size() == 2) {
-    pane_->Compare(members[0], members[1], sections);
-    return;
-  }
-  const QModelIndex current = tree_->currentIndex();
-  if (members.size() > 2 || !current.isValid()) return pane_->Clear();
-  const auto [kept, other] = groups_->ComparedFor(current);
-  pane_->Compare(kept, other, sections);
-}
 
 void SimilarTab::SetBusy(bool busy) {
   // While patches move, the list is not to be changed under the move.

@@ -47,7 +47,6 @@ signals:
   void TitleChanged();
 
 private:
-  void CompareSelection();
   void SetBusy(bool busy);
 
   DuplicateTreeModel* groups_;
