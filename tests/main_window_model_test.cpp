@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "post_queue.h"
 #include "main_window_model.h"
 #include "window_fit.h"
 #include "platform/files.h"
@@ -27,38 +28,7 @@ namespace {
 
 constexpr char kSep = pchdupes::platform::kSeparator;
 
-// The window's thread: what the worker posts waits here until the test
-// runs it.
-class PostQueue {
-public:
-  PostToWindow Poster() {
-    return [this](std::function<void()> call) {
-      {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-      }
-      posted_.notify_all();
-    };
-  }
-  // Runs posted calls until `done` holds.
-  void RunUntil(const std::function<bool()>& done) {
-    while (!done()) {
-      std::function<void()> call;
-      {
-        std::unique_lock lock(mutex_);
-        posted_.wait(lock, [this] { return !calls_.empty(); });
-        call = std::move(calls_.front());
-        calls_.pop_front();
-      }
-      call();
-    }
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> calls_;
-};
+using pchdupes::testing::PostQueue;
 
 struct RecordingView : MainWindowView {
   std::vector<std::string> statuses;

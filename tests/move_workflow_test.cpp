@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "post_queue.h"
 #include "base/paths.h"
 #include "find/walk.h"
 #include "move_workflow.h"
@@ -42,37 +43,7 @@ std::string SoundNumber(std::size_t n) {
                                                          std::to_string(n / 128) + " 12 0 \n");
 }
 
-// The window's thread: what the worker posts waits here until the test
-// runs it.
-class PostQueue {
-public:
-  PostToWindow Poster() {
-    return [this](std::function<void()> call) {
-      {
-        std::lock_guard lock(mutex_);
-        calls_.push_back(std::move(call));
-      }
-      posted_.notify_all();
-    };
-  }
-  void RunUntil(const std::function<bool()>& done) {
-    while (!done()) {
-      std::function<void()> call;
-      {
-        std::unique_lock lock(mutex_);
-        posted_.wait(lock, [this] { return !calls_.empty(); });
-        call = std::move(calls_.front());
-        calls_.pop_front();
-      }
-      call();
-    }
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable posted_;
-  std::deque<std::function<void()>> calls_;
-};
+using pchdupes::testing::PostQueue;
 
 class FakeView : public MoveWorkflowView {
 public:
