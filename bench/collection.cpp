@@ -1,5 +1,6 @@
 #include "collection.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -190,7 +191,8 @@ Collection::Model Collection::MakeModel(std::size_t i) const {
   Model model;
   for (int a = 0; a < 2; ++a) {
     Model::Area& area = model.areas[a];
-    const std::uint32_t count = a == 0 ? rng.LogUniform(2, 100) : (rng.Chance(0.45) ? 0 : rng.LogUniform(1, 24));
+    const std::uint32_t drawn = a == 0 ? rng.LogUniform(2, 100) : (rng.Chance(0.45) ? 0 : rng.LogUniform(1, 24));
+    const std::uint32_t count = std::min(drawn, maxModules_);
     area.modules.resize(count);
     for (Model::Module& module : area.modules) {
       module.type = 1 + rng.Below(110u);

@@ -27,7 +27,12 @@ inline constexpr std::size_t kBankSize = 130;
 
 class Collection {
 public:
-  Collection(std::uint64_t seed, std::size_t count) : seed_(seed), count_(count) {}
+  // `maxModules` caps each area's modules, for a collection of small files
+  // (where what a search keeps per patch, rather than per byte, shows).
+  Collection(std::uint64_t seed, std::size_t count, std::uint32_t maxModules = kNoModuleCap)
+      : seed_(seed), count_(count), maxModules_(maxModules) {}
+
+  static constexpr std::uint32_t kNoModuleCap = 0xFFFFFFFFu;
 
   std::size_t Count() const { return count_; }
 
@@ -50,6 +55,7 @@ private:
 
   std::uint64_t seed_;
   std::size_t count_;
+  std::uint32_t maxModules_;
 };
 
 }  // namespace pchdupes::bench

@@ -1,6 +1,6 @@
 // pchgen: writes a made-up patch collection for the benchmarks.
 //
-//   pchgen --count N --seed S OUTDIR
+//   pchgen --count N --seed S [--max-modules M] OUTDIR
 //
 // OUTDIR must be missing or empty. Prints what it wrote; the line
 // "bytes N" is the collection's total size.
@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int Usage() {
-  std::fputs("usage: pchgen --count N --seed S OUTDIR\n", stderr);
+  std::fputs("usage: pchgen --count N --seed S [--max-modules M] OUTDIR\n", stderr);
   return 2;
 }
 
@@ -35,6 +35,7 @@ bool ParseNumber(const char* text, std::uint64_t& value) {
 int main(int argc, char** argv) {
   std::uint64_t count = 0;
   std::uint64_t seed = 1;
+  std::uint64_t maxModules = pchdupes::bench::Collection::kNoModuleCap;
   bool haveCount = false;
   std::string root;
   for (int a = 1; a < argc; ++a) {
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
       std::uint64_t& target = arg == "--count" ? count : seed;
       if (!ParseNumber(argv[++a], target)) return Usage();
       haveCount = haveCount || arg == "--count";
+    } else if (arg == "--max-modules" && a + 1 < argc) {
+      if (!ParseNumber(argv[++a], maxModules) || maxModules < 2 || maxModules > 0xFFFFFFFFu) return Usage();
     } else if (!arg.starts_with("-") && root.empty()) {
       root = arg;
     } else {
@@ -57,7 +60,8 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const pchdupes::bench::Collection collection(seed, static_cast<std::size_t>(count));
+  const pchdupes::bench::Collection collection(seed, static_cast<std::size_t>(count),
+                                                static_cast<std::uint32_t>(maxModules));
   std::size_t kinds[5] = {};
   std::uint64_t bytes = 0;
   std::string lastFolder;
