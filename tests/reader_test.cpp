@@ -1,6 +1,7 @@
 // The reader's rules: how text becomes sections and how sections find slots.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -223,6 +224,43 @@ TEST(Reader, OneScratchForManyFilesGivesEachFileItsOwnPatch) {
       EXPECT_EQ(Describe(*patch), alone(i, keeping))
           << "file " << i << " after the others" << (keeping ? ", keeping" : "");
   }
+}
+
+// The memory a thread reads into starts small and grows: files around and
+// past each block's size, read in turn with one scratch, must each keep all
+// of their own text, and the earlier ones must keep theirs.
+TEST(Reader, FilesOfEverySizeReadWithOneScratchKeepTheirText) {
+  struct Case {
+    const char* name;
+    std::size_t noteBytes;
+  };
+  const Case cases[] = {
+      {"tiny", 10},
+      {"just below the first block", 60 << 10},
+      {"just above the first block", 70 << 10},
+      {"several first blocks", 200 << 10},
+      {"tiny again", 20},
+      {"above what a block holds", 300 << 10},
+      {"above the largest block", 3 << 20},
+      {"small after a large one", 1 << 10},
+  };
+  testing::TempDir dir;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::string note(cases[i].noteBytes, static_cast<char>('a' + i));
+    texts.push_back("[ModuleDump]\n1 \n" + std::to_string(i) + "\n[/ModuleDump]\n[Notes]\n" + note + "\n[/Notes]\n");
+    dir.Write("f" + std::to_string(i) + ".pch", texts.back());
+  }
+  TSectionSet kept;
+  for (int slot = 0; slot < kSlotCount; ++slot) kept.Include(slot);
+  TReadScratch scratch;
+  platform::TextBlocks blocks;
+  std::vector<std::unique_ptr<TPatch>> read;
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    read.push_back(TPatch::CreateKeeping(dir / ("f" + std::to_string(i) + ".pch"), platform::EntryKind::File, kept,
+                                         scratch, blocks));
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(Describe(*read[i]), Describe(*TPatch::FromText("x.pch", texts[i]))) << cases[i].name;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/file_contents.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -20,9 +21,11 @@ constexpr std::size_t kLargestFromBlock = detail::kTextBlockSize / 8;
 std::shared_ptr<char> TextBlocks::Allocate(std::size_t size) {
   if (size > kLargestFromBlock) return detail::HeapBuffer(size);
   if (!block_ || capacity_ - used_ < size) {
-    block_ = detail::NewTextBlock();
+    std::size_t next = block_ ? std::min(capacity_ * 2, detail::kTextBlockSize) : detail::kFirstTextBlockSize;
+    while (next < size) next *= 2;
+    block_ = detail::NewTextBlock(next);
     used_ = 0;
-    capacity_ = detail::kTextBlockSize;
+    capacity_ = next;
   }
   std::shared_ptr<char> piece(block_, block_.get() + used_);
   used_ += (size + 7) & ~std::size_t{7};

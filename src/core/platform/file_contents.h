@@ -13,11 +13,18 @@
 
 namespace pchdupes::platform::detail {
 
-inline constexpr std::size_t kTextBlockSize = std::size_t{4} << 20;
+// The largest block TextBlocks takes: one huge page, so that a thread's last
+// block, mostly empty when the search ends, costs at most one.
+inline constexpr std::size_t kTextBlockSize = std::size_t{2} << 20;
+// The first block of a TextBlocks; each next one is twice as large, up to
+// kTextBlockSize. A thread that reads few files, or one that holds a single
+// file at a time, takes little more than it holds.
+inline constexpr std::size_t kFirstTextBlockSize = std::size_t{64} << 10;
 
-// A block of kTextBlockSize bytes for TextBlocks; each platform unit makes
-// its own (on Linux one the system can back with huge pages).
-std::shared_ptr<char> NewTextBlock();
+// A block of `size` bytes (a power of two up to kTextBlockSize) for
+// TextBlocks; each platform unit makes its own (on Linux one of
+// kTextBlockSize that the system can back with a huge page).
+std::shared_ptr<char> NewTextBlock(std::size_t size);
 
 std::shared_ptr<char> HeapBuffer(std::size_t size);
 

@@ -59,10 +59,11 @@ struct FileContents {
   std::size_t size = 0;
 };
 
-// Memory for many files' contents, handed out from large blocks that the
-// system may back with huge pages. A search holds thousands of small files
-// at once, and faulting their memory in page by page costs more than reading
-// them. One per thread.
+// Memory for many files' contents, handed out from blocks that the system
+// may back with huge pages. A search holds thousands of small files at once,
+// and faulting their memory in page by page costs more than reading them.
+// The blocks start small and grow to one huge page, so that what a thread
+// holds beyond its files is at most about one block. One per thread.
 class TextBlocks {
 public:
   TextBlocks() = default;

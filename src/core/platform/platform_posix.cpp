@@ -177,7 +177,10 @@ static_assert(detail::kTextBlockSize % kHugePage == 0);
 
 // A block aligned to a huge page, so that the system can back it with huge
 // pages; where it cannot, the block works all the same.
-std::shared_ptr<char> detail::NewTextBlock() {
+std::shared_ptr<char> detail::NewTextBlock(std::size_t size) {
+  // The smaller first blocks come from the heap, whose growth is marked for
+  // huge pages too.
+  if (size < kTextBlockSize) return HeapBuffer(size);
   const std::size_t span = kTextBlockSize + kHugePage;
   void* mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) throw std::bad_alloc();

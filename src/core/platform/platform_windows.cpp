@@ -232,7 +232,7 @@ bool IsDirectory(const std::string& path) {
 }
 
 // Windows has no huge pages for an ordinary program: the heap will do.
-std::shared_ptr<char> detail::NewTextBlock() { return HeapBuffer(kTextBlockSize); }
+std::shared_ptr<char> detail::NewTextBlock(std::size_t size) { return HeapBuffer(size); }
 
 // The heap of Windows is shared by every thread already.
 void TuneHeapForSearch() {}
