@@ -103,7 +103,7 @@ mib() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 verdict() { awk -v ok="$1" 'BEGIN { print (ok ? "PASS" : "FAIL") }'; }
 
-declare -A mean sd cpu peak bytes_of files_of disk_mib similar_ms similar_found
+declare -A mean sd cpu peak bytes_of small_bytes_of files_of disk_mib similar_ms similar_found
 table=""
 checks=""
 notes=""
@@ -163,6 +163,20 @@ for n in "${sizes[@]}"; do
   peak[$n,floor]=$floor_kib
   disk_mib[$n]=$(awk -v i="$floor_inputs" 'BEGIN { printf "%.0f", i * 512 / 1048576 }')
   peak[$n,pchdupes]=$(peak_kib "$pchdupes" -q -o "$out" "$root")
+  if (( n <= 100000 )); then
+    # The same goal on two cores, and on a collection of small files, where
+    # what is kept per patch and per loading thread weighs more than the
+    # bytes (up to 20 modules an area: about 1.9 KB a file).
+    small="$work/c$n/small"
+    "$pchgen" --count "$n" --seed 1 --max-modules 20 "$small" > "$work/gen-small-$n.txt"
+    small_bytes_of[$n]=$(awk '$1 == "bytes" { print $2 }' "$work/gen-small-$n.txt")
+    peak[$n,small]=$(peak_kib "$pchdupes" -q -o "$out" "$small")
+    if command -v taskset >/dev/null; then
+      peak[$n,2cores]=$(peak_kib taskset -c 0-1 "$pchdupes" -q -o "$out" "$root")
+      peak[$n,small-2cores]=$(peak_kib taskset -c 0-1 "$pchdupes" -q -o "$out" "$small")
+    fi
+    rm -rf "$small"
+  fi
   peak[$n,pchdupes-similar]=$(peak_kib "$pchdupes" -q --similar 2 -o "$out" "$root")
   # The similarity stage's own figure, from the summary's "(T ms)".
   "$pchdupes" -q --similar 2 -o "$out" "$root" > "$work/similar-$n.txt"
@@ -301,6 +315,19 @@ if [[ -n ${mean[$base,pchdupes]:-} ]]; then
       "$(mib "${peak[$n,pchdupes]}") MiB, limit $(mib "$limit_kib") MiB" \
       "$(ratio "${peak[$n,pchdupes]}" "$limit_kib") of limit" \
       "$(verdict $(( peak_n <= limit_kib )))"
+    small_limit_kib=$(( small_bytes_of[$n] / 1024 + 30 * 1024 ))
+    for variant in small 2cores small-2cores; do
+      [[ -n ${peak[$n,$variant]:-} ]] || continue
+      case $variant in
+        small) what="small files"; lim=$small_limit_kib ;;
+        2cores) what="2 cores"; lim=$limit_kib ;;
+        *) what="small files, 2 cores"; lim=$small_limit_kib ;;
+      esac
+      check "peak memory ≤ the collection's bytes + 30 MiB ($n, $what)" \
+        "$(mib "${peak[$n,$variant]}") MiB, limit $(mib "$lim") MiB" \
+        "$(ratio "${peak[$n,$variant]}" "$lim") of limit" \
+        "$(verdict $(( ${peak[$n,$variant]} <= lim )))"
+    done
   done
   if [[ -n ${mean[100000,pchdupes]:-} ]]; then
     t=${mean[100000,pchdupes]}
