@@ -1,6 +1,9 @@
 // The reader's rules: how text becomes sections and how sections find slots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "platform/files.h"
 #include "read/patch.h"
 #include "test_tree.h"
 
@@ -261,6 +265,37 @@ TEST(Reader, FilesOfEverySizeReadWithOneScratchKeepTheirText) {
                                          scratch, blocks));
   for (std::size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(Describe(*read[i]), Describe(*TPatch::FromText("x.pch", texts[i]))) << cases[i].name;
+}
+
+// The same rule for the pieces themselves, each written whole: a piece that
+// ran past its block would overwrite a neighbour.
+TEST(TextBlocks, PiecesOfEverySizeKeepWhatWasWrittenToThem) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+  };
+  const Case cases[] = {
+      {"larger than the first block", 70 << 10},
+      {"tiny after it", 10},
+      {"larger than the next block", 200 << 10},
+      {"tiny again", 100},
+      {"too large for any block", 300 << 10},
+      {"a few bytes", 5},
+      {"the largest a block gives", 256 << 10},
+      {"many small ones from here", 3000},
+  };
+  platform::TextBlocks blocks;
+  std::vector<std::shared_ptr<char>> pieces;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    pieces.push_back(blocks.Allocate(cases[i].size));
+    std::memset(pieces.back().get(), 'a' + static_cast<int>(i), cases[i].size);
+  }
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const char* piece = pieces[i].get();
+    EXPECT_EQ(std::count(piece, piece + cases[i].size, 'a' + static_cast<int>(i)),
+              static_cast<std::ptrdiff_t>(cases[i].size))
+        << cases[i].name;
+  }
 }
 
 }  // namespace
