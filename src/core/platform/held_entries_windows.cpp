@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct HeldFolder::State {
   // the way, shared with the HeldFolders they were opened from.
   std::vector<std::shared_ptr<Handle>> chain;
   HANDLE get() const { return chain.back()->get(); }
+  // Its path on its volume, once asked: it cannot change while the folder
+  // is held, and each asking is a round trip to the system.
+  std::mutex nameMutex;
+  std::wstring nameOnVolume;
 };
 
 struct HeldEntry::State {
@@ -235,17 +240,24 @@ std::wstring NameOnVolume(HANDLE handle) {
   return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
 }
 
-// Whether the held entry is `name` of `folder`: the file there, and by that
-// very name. A rename or removal through a handle acts on the name it was
-// opened by, which for a file of several names (hard links) may be
-// another.
-bool IsHeldAt(HANDLE folder, std::string_view name, HANDLE entry) {
+std::wstring NameOnVolume(HeldFolder::State& folder) {
+  const std::lock_guard lock(folder.nameMutex);
+  if (folder.nameOnVolume.empty()) folder.nameOnVolume = NameOnVolume(folder.get());
+  return folder.nameOnVolume;
+}
+
+// Whether the held entry, which is `held` now, is `name` of `folder`: the
+// file there, and by that very name. A rename or removal through a handle
+// acts on the name it was opened by, which for a file of several names
+// (hard links) may be another.
+bool IsHeldAt(HeldFolder::State& folder, std::string_view name, HANDLE entry, const FileStatus& held) {
   if (!IsPlainName(name) || entry == INVALID_HANDLE_VALUE) return false;
   HANDLE opened;
-  if (!NT_SUCCESS(OpenAt(folder, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened)))
+  if (!NT_SUCCESS(
+          OpenAt(folder.get(), name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened)))
     return false;
   const Handle there(opened);
-  if (!StatusOfHandle(there.get(), false).SameFile(StatusOfHandle(entry, false))) return false;
+  if (!StatusOfHandle(there.get(), false).SameFile(held)) return false;
   std::wstring expected = NameOnVolume(folder);
   if (expected.empty()) return false;
   if (expected.back() != L'\\') expected += L'\\';
@@ -434,12 +446,14 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
   auto state = std::make_unique<HeldEntry::State>();
   state->handle = opened;
   DWORD attributes = 0;
-  if (!AttributesOf(opened, attributes)) ThrowSystem("Cannot open", path, ::GetLastError());
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !IsNameSurrogate(opened, attributes)) {
+  FileStatus held = StatusOfHandle(opened, false, &attributes);
+  if (!held.exists) ThrowSystem("Cannot open", path, ::GetLastError());
+  // A reparse point that is no link (no name surrogate) is the entry itself.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && held.kind != EntryKind::Link) {
     // A file whose bytes another driver keeps (a cloud file, say) is read
     // through that driver, as the search read it: opened again, and it
     // must be the same file.
-    const FileStatus first = StatusOfHandle(opened, false);
+    const FileStatus first = held;
     state->Close();
     status = OpenAt(parent, name, kEntryAccess, kEntryShare, FILE_OPEN, 0, opened);
     if (IsGone(status)) return std::nullopt;
@@ -447,11 +461,11 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
     state->handle = opened;
     if (!StatusOfHandle(opened, true).SameFile(first))
       throw EInOutError("Cannot open", path, "it was replaced while it was opened");
+    held = StatusOfHandle(state->handle, false);
   }
-  const FileStatus status2 = StatusOfHandle(state->handle, false);
-  if (status2.kind == EntryKind::Directory) ThrowIo("Cannot open", path, EISDIR);
-  if (status2.kind != EntryKind::File && status2.kind != EntryKind::Link) ThrowIo("Cannot open", path, EINVAL);
-  return HeldEntry(std::move(state), status2);
+  if (held.kind == EntryKind::Directory) ThrowIo("Cannot open", path, EISDIR);
+  if (held.kind != EntryKind::File && held.kind != EntryKind::Link) ThrowIo("Cannot open", path, EINVAL);
+  return HeldEntry(std::move(state), held);
 }
 
 FileStatus StatusOf(const HeldEntry& entry) { return StatusOfHeld(entry.Get().handle); }
@@ -487,8 +501,10 @@ std::string ReadHeldLink(const HeldEntry& entry, const std::string& path) {
 
 MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, const HeldMove& move) {
   const HANDLE handle = entry.Get().handle;
-  const HANDLE fromFolder = move.from.Get().get();
-  const HANDLE toFolder = move.to.Get().get();
+  HeldFolder::State& fromHeld = move.from.Get();
+  HeldFolder::State& toHeld = move.to.Get();
+  const HANDLE fromFolder = fromHeld.get();
+  const HANDLE toFolder = toHeld.get();
   const std::string fromPath = Joined(move.from.Path(), move.fromName);
   const std::string toPath = Joined(move.to.Path(), move.toName);
   if (!IsPlainName(move.fromName) || !IsPlainName(move.toName)) ThrowIo("Cannot move", fromPath, EINVAL);
@@ -496,14 +512,14 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   // The last look, through the handle: unchanged since its bytes were
   // checked, and still the entry at its name. (While it is held no one can
   // write to it or rename it; it may have been replaced before it was.)
-  if (!StatusOfHeld(handle).Unchanged(checked) || !IsHeldAt(fromFolder, move.fromName, handle))
-    return MoveOutcome::Changed;
+  const FileStatus before = StatusOfHeld(handle);
+  if (!before.Unchanged(checked) || !IsHeldAt(fromHeld, move.fromName, handle, before)) return MoveOutcome::Changed;
 
   detail::AtMoveStep(MoveStep::BeforeMove);
   const NTSTATUS renamed = RenameTo(handle, toFolder, move.toName);
   if (NT_SUCCESS(renamed)) {
-    if (SameContent(StatusOfHeld(handle), checked) && IsHeldAt(toFolder, move.toName, handle))
-      return MoveOutcome::Moved;
+    const FileStatus after = StatusOfHeld(handle);
+    if (SameContent(after, checked) && IsHeldAt(toHeld, move.toName, handle, after)) return MoveOutcome::Moved;
     if (NT_SUCCESS(RenameTo(handle, fromFolder, move.fromName))) return MoveOutcome::Changed;
     throw EInOutError::MovedAndReplaced(fromPath, toPath);
   }
@@ -545,7 +561,8 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
     ThrowSystem("Cannot write", toPath, error);
   }
   detail::AtMoveStep(MoveStep::CopyPlaced);
-  if (!StatusOfHeld(handle).Unchanged(checked) || !IsHeldAt(fromFolder, move.fromName, handle)) {
+  const FileStatus placedStatus = StatusOfHeld(handle);
+  if (!placedStatus.Unchanged(checked) || !IsHeldAt(fromHeld, move.fromName, handle, placedStatus)) {
     Discard(copy);
     return MoveOutcome::Changed;
   }
@@ -562,7 +579,7 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
 
 bool RemoveHeldEntry(const HeldFolder& folder, std::string_view name, const HeldEntry& entry) {
   const HANDLE handle = entry.Get().handle;
-  if (!IsHeldAt(folder.Get().get(), name, handle)) return false;
+  if (handle == INVALID_HANDLE_VALUE || !IsHeldAt(folder.Get(), name, handle, StatusOfHeld(handle))) return false;
   DWORD error = 0;
   if (!MarkForRemoval(handle, error)) return false;
   entry.Get().Close();

@@ -551,11 +551,12 @@ bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC
 
 }  // namespace
 
-FileStatus windows::StatusOfHandle(HANDLE entry, bool followLinks) {
+FileStatus windows::StatusOfHandle(HANDLE entry, bool followLinks, DWORD* attributes) {
   FileStatus status;
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO basic;
   if (!EntryInformation(entry, info, basic)) return status;
+  if (attributes != nullptr) *attributes = info.dwFileAttributes;
   status.exists = true;
   status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   status.modifiedNs = NsSince1970(info.ftLastWriteTime);

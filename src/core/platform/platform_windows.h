@@ -30,7 +30,9 @@ std::string SystemErrorText(DWORD error);
 // What an entry open for FILE_READ_ATTRIBUTES is; unless `followLinks`
 // (the handle was opened on the link itself), a name-surrogate reparse
 // point is a link. Nothing exists when the system does not tell.
-FileStatus StatusOfHandle(HANDLE entry, bool followLinks);
+// `attributes`, when given, gets the entry's attributes too, which are
+// asked for anyway.
+FileStatus StatusOfHandle(HANDLE entry, bool followLinks, DWORD* attributes = nullptr);
 
 // The text of the symbolic link or junction an open handle stands for.
 // Throws EInOutError naming `path`.
