@@ -75,6 +75,18 @@ private:
   FileStatus opened_;
 };
 
+// Whether a held folder, and each folder above it that was opened on the
+// way, keeps its path while it is held: no one can rename or remove them.
+// Then a folder held for one move is the very one that walking the same
+// names from the same base again would reach, and it can be kept for the
+// next. Elsewhere a held folder can be renamed away, and only a new walk
+// finds a link put in its place.
+#ifdef _WIN32
+inline constexpr bool kHeldFoldersKeepTheirPaths = true;
+#else
+inline constexpr bool kHeldFoldersKeepTheirPaths = false;
+#endif
+
 // Opens a folder by a path the user gave, following its links, which are
 // the user's own way to it. Throws EInOutError.
 HeldFolder OpenFolder(const std::string& path);

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,10 +32,21 @@ struct HeldFolder::State {
   // the way, shared with the HeldFolders they were opened from.
   std::vector<std::shared_ptr<Handle>> chain;
   HANDLE get() const { return chain.back()->get(); }
+  // Its path on its volume and the volume's serial number, once asked:
+  // neither can change while the folder is held, and each asking is a
+  // round trip to the system. The entries opened in it are on its volume.
+  // Shared with every HeldFolder of the same folder opened from it.
+  struct Asked {
+    std::mutex mutex;
+    std::wstring nameOnVolume;
+    std::optional<DWORD> volume;
+  };
+  std::shared_ptr<Asked> asked = std::make_shared<Asked>();
 };
 
 struct HeldEntry::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
+  std::optional<DWORD> volume;  // of the folder it was opened in
   ~State() { Close(); }
   // A file removed through its handle keeps its name until the handle is
   // closed; it is closed at once, so that the name is free when the removal
@@ -191,6 +204,10 @@ HANDLE OpenSubfolder(HANDLE parent, const std::string& name, const std::string& 
 HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vector<std::string>* made) {
   auto state = std::make_unique<HeldFolder::State>();
   state->chain = base.Get().chain;
+  if (relative.find_first_not_of("\\/") == std::string_view::npos) {
+    // The same folder: what was asked of it holds for this one too.
+    state->asked = base.Get().asked;
+  }
   std::string path = base.Path();
   std::string below;
   for (std::string_view rest = relative; !rest.empty();) {
@@ -214,8 +231,18 @@ HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vec
   return HeldFolder(std::move(state), std::move(path));
 }
 
-FileStatus StatusOfHeld(HANDLE handle) {
-  return handle == INVALID_HANDLE_VALUE ? FileStatus{} : StatusOfHandle(handle, false);
+FileStatus StatusOfHeld(HANDLE handle, std::optional<DWORD> volume = std::nullopt) {
+  return handle == INVALID_HANDLE_VALUE ? FileStatus{} : StatusOfHandle(handle, false, nullptr, volume);
+}
+
+std::optional<DWORD> VolumeOf(HeldFolder::State& folder) {
+  HeldFolder::State::Asked& asked = *folder.asked;
+  const std::lock_guard lock(asked.mutex);
+  if (!asked.volume) {
+    const FileStatus status = StatusOfHandle(folder.get(), false);
+    if (status.exists) asked.volume = static_cast<DWORD>(status.device);
+  }
+  return asked.volume;
 }
 
 // Whether the entry is the same file with the same bytes as when checked.
@@ -235,17 +262,25 @@ std::wstring NameOnVolume(HANDLE handle) {
   return std::wstring(info->FileName, info->FileNameLength / sizeof(wchar_t));
 }
 
-// Whether the held entry is `name` of `folder`: the file there, and by that
-// very name. A rename or removal through a handle acts on the name it was
-// opened by, which for a file of several names (hard links) may be
-// another.
-bool IsHeldAt(HANDLE folder, std::string_view name, HANDLE entry) {
+std::wstring NameOnVolume(HeldFolder::State& folder) {
+  HeldFolder::State::Asked& asked = *folder.asked;
+  const std::lock_guard lock(asked.mutex);
+  if (asked.nameOnVolume.empty()) asked.nameOnVolume = NameOnVolume(folder.get());
+  return asked.nameOnVolume;
+}
+
+// Whether the held entry, which is `held` now, is `name` of `folder`: the
+// file there, and by that very name. A rename or removal through a handle
+// acts on the name it was opened by, which for a file of several names
+// (hard links) may be another.
+bool IsHeldAt(HeldFolder::State& folder, std::string_view name, HANDLE entry, const FileStatus& held) {
   if (!IsPlainName(name) || entry == INVALID_HANDLE_VALUE) return false;
   HANDLE opened;
-  if (!NT_SUCCESS(OpenAt(folder, name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened)))
+  if (!NT_SUCCESS(
+          OpenAt(folder.get(), name, FILE_READ_ATTRIBUTES, kShareAll, FILE_OPEN, FILE_OPEN_REPARSE_POINT, opened)))
     return false;
   const Handle there(opened);
-  if (!StatusOfHandle(there.get(), false).SameFile(StatusOfHandle(entry, false))) return false;
+  if (!StatusOfHandle(there.get(), false, nullptr, VolumeOf(folder)).SameFile(held)) return false;
   std::wstring expected = NameOnVolume(folder);
   if (expected.empty()) return false;
   if (expected.back() != L'\\') expected += L'\\';
@@ -418,7 +453,7 @@ FileStatus StatusAt(const HeldFolder& folder, std::string_view name) {
     return there;
   }
   const Handle entry(opened);
-  return StatusOfHandle(entry.get(), false);
+  return StatusOfHandle(entry.get(), false, nullptr, VolumeOf(folder.Get()));
 }
 
 std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view name) {
@@ -433,34 +468,37 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
   if (!NT_SUCCESS(status)) ThrowSystem("Cannot open", path, ErrorOf(status));
   auto state = std::make_unique<HeldEntry::State>();
   state->handle = opened;
+  state->volume = VolumeOf(folder.Get());
   DWORD attributes = 0;
-  if (!AttributesOf(opened, attributes)) ThrowSystem("Cannot open", path, ::GetLastError());
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && !IsNameSurrogate(opened, attributes)) {
+  FileStatus held = StatusOfHandle(opened, false, &attributes, state->volume);
+  if (!held.exists) ThrowSystem("Cannot open", path, ::GetLastError());
+  // A reparse point that is no link (no name surrogate) is the entry itself.
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && held.kind != EntryKind::Link) {
     // A file whose bytes another driver keeps (a cloud file, say) is read
     // through that driver, as the search read it: opened again, and it
     // must be the same file.
-    const FileStatus first = StatusOfHandle(opened, false);
+    const FileStatus first = held;
     state->Close();
     status = OpenAt(parent, name, kEntryAccess, kEntryShare, FILE_OPEN, 0, opened);
     if (IsGone(status)) return std::nullopt;
     if (!NT_SUCCESS(status)) ThrowSystem("Cannot open", path, ErrorOf(status));
     state->handle = opened;
-    if (!StatusOfHandle(opened, true).SameFile(first))
+    if (!StatusOfHandle(opened, true, nullptr, state->volume).SameFile(first))
       throw EInOutError("Cannot open", path, "it was replaced while it was opened");
+    held = StatusOfHandle(state->handle, false, nullptr, state->volume);
   }
-  const FileStatus status2 = StatusOfHandle(state->handle, false);
-  if (status2.kind == EntryKind::Directory) ThrowIo("Cannot open", path, EISDIR);
-  if (status2.kind != EntryKind::File && status2.kind != EntryKind::Link) ThrowIo("Cannot open", path, EINVAL);
-  return HeldEntry(std::move(state), status2);
+  if (held.kind == EntryKind::Directory) ThrowIo("Cannot open", path, EISDIR);
+  if (held.kind != EntryKind::File && held.kind != EntryKind::Link) ThrowIo("Cannot open", path, EINVAL);
+  return HeldEntry(std::move(state), held);
 }
 
-FileStatus StatusOf(const HeldEntry& entry) { return StatusOfHeld(entry.Get().handle); }
+FileStatus StatusOf(const HeldEntry& entry) { return StatusOfHeld(entry.Get().handle, entry.Get().volume); }
 
 FileStatus StatusOf(const HeldFolder& folder) { return StatusOfHeld(folder.Get().get()); }
 
 FileContents ReadHeldFile(const HeldEntry& entry, const std::string& path) {
   const HANDLE file = entry.Get().handle;
-  const FileStatus status = StatusOfHeld(file);
+  const FileStatus status = StatusOfHeld(file, entry.Get().volume);
   if (entry.Kind() != EntryKind::File || status.kind != EntryKind::File) ThrowIo("Cannot read", path, EINVAL);
   if (status.size > kMaxReadSize) ThrowIo("Cannot read", path, EFBIG);
   std::uint64_t offset = 0;
@@ -487,8 +525,11 @@ std::string ReadHeldLink(const HeldEntry& entry, const std::string& path) {
 
 MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, const HeldMove& move) {
   const HANDLE handle = entry.Get().handle;
-  const HANDLE fromFolder = move.from.Get().get();
-  const HANDLE toFolder = move.to.Get().get();
+  const std::optional<DWORD> volume = entry.Get().volume;
+  HeldFolder::State& fromHeld = move.from.Get();
+  HeldFolder::State& toHeld = move.to.Get();
+  const HANDLE fromFolder = fromHeld.get();
+  const HANDLE toFolder = toHeld.get();
   const std::string fromPath = Joined(move.from.Path(), move.fromName);
   const std::string toPath = Joined(move.to.Path(), move.toName);
   if (!IsPlainName(move.fromName) || !IsPlainName(move.toName)) ThrowIo("Cannot move", fromPath, EINVAL);
@@ -496,14 +537,14 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   // The last look, through the handle: unchanged since its bytes were
   // checked, and still the entry at its name. (While it is held no one can
   // write to it or rename it; it may have been replaced before it was.)
-  if (!StatusOfHeld(handle).Unchanged(checked) || !IsHeldAt(fromFolder, move.fromName, handle))
-    return MoveOutcome::Changed;
+  const FileStatus before = StatusOfHeld(handle, volume);
+  if (!before.Unchanged(checked) || !IsHeldAt(fromHeld, move.fromName, handle, before)) return MoveOutcome::Changed;
 
   detail::AtMoveStep(MoveStep::BeforeMove);
   const NTSTATUS renamed = RenameTo(handle, toFolder, move.toName);
   if (NT_SUCCESS(renamed)) {
-    if (SameContent(StatusOfHeld(handle), checked) && IsHeldAt(toFolder, move.toName, handle))
-      return MoveOutcome::Moved;
+    const FileStatus after = StatusOfHeld(handle, volume);
+    if (SameContent(after, checked) && IsHeldAt(toHeld, move.toName, handle, after)) return MoveOutcome::Moved;
     if (NT_SUCCESS(RenameTo(handle, fromFolder, move.fromName))) return MoveOutcome::Changed;
     throw EInOutError::MovedAndReplaced(fromPath, toPath);
   }
@@ -526,7 +567,7 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   detail::AtMoveStep(MoveStep::CopyWritten);
   // Read by others while it was copied is all that can have happened; still
   // the same look as before.
-  if (!StatusOfHeld(handle).Unchanged(checked)) {
+  if (!StatusOfHeld(handle, volume).Unchanged(checked)) {
     Discard(copy);
     return MoveOutcome::Changed;
   }
@@ -545,7 +586,8 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
     ThrowSystem("Cannot write", toPath, error);
   }
   detail::AtMoveStep(MoveStep::CopyPlaced);
-  if (!StatusOfHeld(handle).Unchanged(checked) || !IsHeldAt(fromFolder, move.fromName, handle)) {
+  const FileStatus placedStatus = StatusOfHeld(handle, volume);
+  if (!placedStatus.Unchanged(checked) || !IsHeldAt(fromHeld, move.fromName, handle, placedStatus)) {
     Discard(copy);
     return MoveOutcome::Changed;
   }
@@ -562,7 +604,8 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
 
 bool RemoveHeldEntry(const HeldFolder& folder, std::string_view name, const HeldEntry& entry) {
   const HANDLE handle = entry.Get().handle;
-  if (!IsHeldAt(folder.Get().get(), name, handle)) return false;
+  if (handle == INVALID_HANDLE_VALUE || !IsHeldAt(folder.Get(), name, handle, StatusOfHeld(handle, entry.Get().volume)))
+    return false;
   DWORD error = 0;
   if (!MarkForRemoval(handle, error)) return false;
   entry.Get().Close();

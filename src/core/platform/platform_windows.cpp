@@ -9,6 +9,7 @@
 #undef ReplaceFile
 
 #include <winioctl.h>
+#include <winternl.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -514,9 +515,37 @@ VolumeSerials& KnownVolumes() {
 // What GetFileInformationByHandle gives, from what the file system keeps in
 // the entry itself, where it can: the attributes, the size, the last write
 // and the index, with the volume's serial number from KnownVolumes.
-bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC_INFO& basic) {
+// FILE_INTERNAL_INFORMATION, which only the driver kit's headers declare:
+// the 64-bit index GetFileInformationByHandle gives.
+struct InternalInformation {
+  LARGE_INTEGER index;
+};
+constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
+
+bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC_INFO& basic,
+                      std::optional<DWORD> volume) {
   FILE_ID_INFO id;
   FILE_STANDARD_INFO standard;
+  if (volume) {
+    InternalInformation internal;
+    IO_STATUS_BLOCK io{};
+    if (::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) &&
+        ::GetFileInformationByHandleEx(entry, FileStandardInfo, &standard, sizeof standard) &&
+        NT_SUCCESS(::NtQueryInformationFile(entry, &io, &internal, sizeof internal, kInternalInformation))) {
+      info = BY_HANDLE_FILE_INFORMATION{};
+      info.dwFileAttributes = basic.FileAttributes;
+      info.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+      info.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+      info.dwVolumeSerialNumber = *volume;
+      info.nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) >> 32);
+      info.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+      const auto index = static_cast<std::uint64_t>(internal.index.QuadPart);
+      info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+      info.nFileIndexLow = static_cast<DWORD>(index);
+      info.nNumberOfLinks = standard.NumberOfLinks;
+      return true;
+    }
+  }
   std::uint64_t high = 0, low = 0;
   const bool haveId = ::GetFileInformationByHandleEx(entry, FileIdInfo, &id, sizeof id) != 0;
   if (haveId) {
@@ -551,11 +580,12 @@ bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC
 
 }  // namespace
 
-FileStatus windows::StatusOfHandle(HANDLE entry, bool followLinks) {
+FileStatus windows::StatusOfHandle(HANDLE entry, bool followLinks, DWORD* attributes, std::optional<DWORD> volume) {
   FileStatus status;
   BY_HANDLE_FILE_INFORMATION info;
   FILE_BASIC_INFO basic;
-  if (!EntryInformation(entry, info, basic)) return status;
+  if (!EntryInformation(entry, info, basic, volume)) return status;
+  if (attributes != nullptr) *attributes = info.dwFileAttributes;
   status.exists = true;
   status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   status.modifiedNs = NsSince1970(info.ftLastWriteTime);

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,7 +31,13 @@ std::string SystemErrorText(DWORD error);
 // What an entry open for FILE_READ_ATTRIBUTES is; unless `followLinks`
 // (the handle was opened on the link itself), a name-surrogate reparse
 // point is a link. Nothing exists when the system does not tell.
-FileStatus StatusOfHandle(HANDLE entry, bool followLinks);
+// `attributes`, when given, gets the entry's attributes too, which are
+// asked for anyway. `volume`, when given, is the serial number of the
+// entry's volume, known from the folder it was opened in: the volume is
+// then not asked at all (under Wine each asking goes through the mount
+// manager, several round trips).
+FileStatus StatusOfHandle(HANDLE entry, bool followLinks, DWORD* attributes = nullptr,
+                          std::optional<DWORD> volume = std::nullopt);
 
 // The text of the symbolic link or junction an open handle stands for.
 // Throws EInOutError naming `path`.

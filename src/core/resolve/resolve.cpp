@@ -157,6 +157,10 @@ private:
   bool FinishCutShortMove(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
                           const platform::HeldFolder& to, const std::string& toName);
   void RemoveEmptiedFolders(const std::vector<std::string>& folders, std::vector<std::string>& removed);
+  // The entry at `below` (under the root) in its folder: the one kept from
+  // an earlier move of the batch when the system keeps a held folder at
+  // its path, else reached anew from the root (and kept).
+  Place ReachKept(const std::string& below);
   void Fail(const std::string& what);
   void Tick(const std::string& member);
 
@@ -172,6 +176,12 @@ private:
   std::uint64_t targetDevice_ = 0;  // the file system of the target's nearest folder
   std::map<Identity, Need> needed_;
   std::vector<Pending> pending_;
+  // The folders the moves of a batch went from and to, and those of their
+  // kept patches, by their paths below the root and the target, held for
+  // the next moves (see ReachKept); let go at the end of each batch, before
+  // emptied folders are removed. A batch's members lie in a few folders.
+  std::map<std::string, platform::HeldFolder, std::less<>> fromKept_;
+  std::map<std::string, platform::HeldFolder, std::less<>> toKept_;
   std::uint64_t nextNumber_ = 1;
   SearchProgress progress_{SearchPhase::Resolving, 0, 0, 0, 0};
   Clock::time_point lastShown_ = Clock::now() - kPairRefresh;
@@ -392,17 +402,37 @@ void Resolver::Fail(const std::string& what) {
   pending_.clear();
 }
 
+Place Resolver::ReachKept(const std::string& below) {
+  if (!platform::kHeldFoldersKeepTheirPaths) return Reach(root_, below);
+  const auto [folderBelow, name] = platform::SplitLastName(below);
+  if (const auto kept = fromKept_.find(folderBelow); kept != fromKept_.end()) {
+    Place place;
+    place.folder = platform::OpenFolderBelow(kept->second, "");
+    place.folderBelow = kept->first;
+    place.name = std::string(name);
+    return place;
+  }
+  Place place = Reach(root_, below);
+  if (place.error.empty()) fromKept_.emplace(place.folderBelow, platform::OpenFolderBelow(place.folder, ""));
+  return place;
+}
+
 void Resolver::MoveToFolder(const Pending& pending, const Place& from, const platform::HeldEntry& entry,
                             TJournalWriter::Outcome& outcome) {
   const auto [folderBelow, name] = platform::SplitLastName(pending.below);
   std::vector<std::string> made;
   platform::HeldFolder to;
-  try {
-    to = platform::MakeFolderBelow(hold_->existing, JoinBelow(hold_->missing, folderBelow), made);
-  } catch (const platform::ELinkInPath& e) {
-    outcome.reason = std::string("the target's path passes through a link or what is no folder: ") + e.what();
-  } catch (const EInOutError& e) {
-    outcome.reason = e.what();
+  if (const auto kept = toKept_.find(folderBelow); kept != toKept_.end()) {
+    to = platform::OpenFolderBelow(kept->second, "");
+  } else {
+    try {
+      to = platform::MakeFolderBelow(hold_->existing, JoinBelow(hold_->missing, folderBelow), made);
+      if (platform::kHeldFoldersKeepTheirPaths) toKept_.emplace(folderBelow, platform::OpenFolderBelow(to, ""));
+    } catch (const platform::ELinkInPath& e) {
+      outcome.reason = std::string("the target's path passes through a link or what is no folder: ") + e.what();
+    } catch (const EInOutError& e) {
+      outcome.reason = e.what();
+    }
   }
   std::vector<std::string> madePaths;
   for (const std::string& folder : made) madePaths.push_back(JoinPath(hold_->existing.Path(), folder));
@@ -466,7 +496,7 @@ bool Resolver::FinishCutShortMove(const Pending& pending, const Place& from, con
 }
 
 void Resolver::MoveOne(const Pending& pending, TJournalWriter::Outcome& outcome) {
-  const Place from = Reach(root_, pending.below);
+  const Place from = ReachKept(pending.below);
   if (!from.error.empty()) {
     outcome.reason = from.error;
     return;
@@ -534,7 +564,7 @@ void Resolver::Flush() {
     TJournalWriter::Outcome outcome{pending.move.number, false, {}, {}, {}};
     if (keeperLookedAt == nullptr || *keeperLookedAt != pending.keeper) {
       keeperLookedAt = &pending.keeper;
-      const Place keeper = Reach(root_, pending.keeperBelow);
+      const Place keeper = ReachKept(pending.keeperBelow);
       keeperUnchanged =
           keeper.error.empty() && platform::StatusAt(keeper.folder, keeper.name).Unchanged(pending.keeperStatus);
     }
@@ -557,6 +587,10 @@ void Resolver::Flush() {
     outcomes.push_back(std::move(outcome));
   }
   pending_.clear();
+  // A held folder cannot be removed (on Windows), and a user may act on
+  // them between batches.
+  fromKept_.clear();
+  toKept_.clear();
   try {
     journal_.Record(outcomes);
   } catch (const EInOutError& e) {
