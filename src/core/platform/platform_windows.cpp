@@ -512,9 +512,6 @@ VolumeSerials& KnownVolumes() {
   return volumes;
 }
 
-// What GetFileInformationByHandle gives, from what the file system keeps in
-// the entry itself, where it can: the attributes, the size, the last write
-// and the index, with the volume's serial number from KnownVolumes.
 // FILE_INTERNAL_INFORMATION, which only the driver kit's headers declare:
 // the 64-bit index GetFileInformationByHandle gives.
 struct InternalInformation {
@@ -522,6 +519,26 @@ struct InternalInformation {
 };
 constexpr auto kInternalInformation = static_cast<FILE_INFORMATION_CLASS>(6);
 
+// What GetFileInformationByHandle gives for an entry, made from what the
+// entry itself keeps and a volume's serial number known beforehand.
+BY_HANDLE_FILE_INFORMATION InformationOf(const FILE_BASIC_INFO& basic, const FILE_STANDARD_INFO& standard,
+                                         DWORD volume, std::uint64_t index) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  info.dwFileAttributes = basic.FileAttributes;
+  info.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
+  info.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
+  info.dwVolumeSerialNumber = volume;
+  info.nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) >> 32);
+  info.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
+  info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
+  info.nFileIndexLow = static_cast<DWORD>(index);
+  info.nNumberOfLinks = standard.NumberOfLinks;
+  return info;
+}
+
+// What GetFileInformationByHandle gives, from what the file system keeps in
+// the entry itself, where it can: the attributes, the size, the last write
+// and the index, with the volume's serial number from KnownVolumes.
 bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC_INFO& basic,
                       std::optional<DWORD> volume) {
   FILE_ID_INFO id;
@@ -532,17 +549,7 @@ bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC
     if (::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) &&
         ::GetFileInformationByHandleEx(entry, FileStandardInfo, &standard, sizeof standard) &&
         NT_SUCCESS(::NtQueryInformationFile(entry, &io, &internal, sizeof internal, kInternalInformation))) {
-      info = BY_HANDLE_FILE_INFORMATION{};
-      info.dwFileAttributes = basic.FileAttributes;
-      info.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
-      info.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
-      info.dwVolumeSerialNumber = *volume;
-      info.nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) >> 32);
-      info.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
-      const auto index = static_cast<std::uint64_t>(internal.index.QuadPart);
-      info.nFileIndexHigh = static_cast<DWORD>(index >> 32);
-      info.nFileIndexLow = static_cast<DWORD>(index);
-      info.nNumberOfLinks = standard.NumberOfLinks;
+      info = InformationOf(basic, standard, *volume, static_cast<std::uint64_t>(internal.index.QuadPart));
       return true;
     }
   }
@@ -556,16 +563,7 @@ bool EntryInformation(HANDLE entry, BY_HANDLE_FILE_INFORMATION& info, FILE_BASIC
   // A 128-bit index (ReFS) is not the one the volume gives in 64 bits.
   if (haveId && high == 0 && serial && ::GetFileInformationByHandleEx(entry, FileBasicInfo, &basic, sizeof basic) &&
       ::GetFileInformationByHandleEx(entry, FileStandardInfo, &standard, sizeof standard)) {
-    info = BY_HANDLE_FILE_INFORMATION{};
-    info.dwFileAttributes = basic.FileAttributes;
-    info.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart);
-    info.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(basic.LastWriteTime.QuadPart >> 32);
-    info.dwVolumeSerialNumber = *serial;
-    info.nFileSizeHigh = static_cast<DWORD>(static_cast<std::uint64_t>(standard.EndOfFile.QuadPart) >> 32);
-    info.nFileSizeLow = static_cast<DWORD>(standard.EndOfFile.QuadPart);
-    info.nFileIndexHigh = static_cast<DWORD>(low >> 32);
-    info.nFileIndexLow = static_cast<DWORD>(low);
-    info.nNumberOfLinks = standard.NumberOfLinks;
+    info = InformationOf(basic, standard, *serial, low);
     return true;
   }
   if (!::GetFileInformationByHandle(entry, &info)) return false;
