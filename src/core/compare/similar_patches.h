@@ -37,6 +37,9 @@ struct SimilarGroupMember {
   // The distance to the group's first patch: 0 for the first itself, and
   // kMaxShownDistance + 1 for any distance past kMaxShownDistance.
   std::uint32_t lines = 0;
+  // The index within the same group of the member this one is a byte copy
+  // of on the chosen sections, or -1 when it is a version of its own.
+  std::int32_t copyOf = -1;
 };
 
 // What the stage found: every pair, and the groups the pairs join.
