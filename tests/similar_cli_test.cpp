@@ -153,6 +153,28 @@ TEST_F(SimilarCommand, JsonListsThePairsAndTheGroupsWithExactPaths) {
 #endif
 }
 
+TEST(SimilarSummary, NamesEveryGroupOfMoreThanAHundredPatches) {
+  // Two sounds of 101 versions each, every version a module from its sound.
+  TempDir tree, reports;
+  std::string modules;
+  for (int line = 1; line <= 10; ++line) modules += std::to_string(line) + " 1 \n";
+  for (const std::string sound : {"lead", "pad"}) {
+    const std::string cables = sound == "lead" ? "0 1 \n" : "0 2 \n2 2 \n";
+    tree.Write(sound + "/" + sound + ".pch", PatchText(modules, cables, "1 3 4 64 \n"));
+    for (int version = 1; version <= 101; ++version) {
+      std::string changed = modules;
+      changed.replace(changed.find(std::to_string(version % 10 + 1) + " 1 \n"), 1, "99" + std::to_string(version));
+      tree.Write(sound + "/" + sound + " v" + std::to_string(version) + ".pch", PatchText(changed, cables, "1 3 4 64 \n"));
+    }
+  }
+  const ChildResult run = RunPchdupes({"-q", "-o", reports.str(), "--similar", "1", tree.str()});
+  ASSERT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_NE(run.out.find("Similar within 1 line: 204 patches in 2 groups (2 of more than 100 patches: " +
+                         (tree / "lead/lead.pch") + ", " + (tree / "pad/pad.pch") + "), "),
+            std::string::npos)
+      << run.out;
+}
+
 TEST_F(SimilarCommand, ALimitOrShareOutOfRangeIsAUsageError) {
   for (const std::string limit : {"0", "11", "-1", "abc", "1.5", ""}) {
     TempDir reports;

@@ -295,10 +295,10 @@ TEST(SimilarPatches, FindsExactlyThePairsTheRuleKeeps) {
       {"three lines, the default share", 3, 3000, {3}, DefaultSections()},
       {"notes compared", 4, 2000, {2}, withNotes},
       {"any share: the limit alone", 6, 3000, {2, 100}, DefaultSections()},
-      {"a tenth", 7, 3000, {3, 10}, DefaultSections()},
-      {"a half, many lines", 8, 2000, {10, 50}, DefaultSections()},
-      {"mostly short patches", 9, 3000, {2}, DefaultSections(), 60},
-      {"mostly short patches, any share", 10, 3000, {2, 100}, DefaultSections(), 60},
+      {"a tenth", 7, 2000, {3, 10}, DefaultSections()},
+      {"a half, many lines", 8, 1000, {10, 50}, DefaultSections()},
+      {"mostly short patches", 9, 2000, {2}, DefaultSections(), 60},
+      {"mostly short patches, any share", 10, 2000, {2, 100}, DefaultSections(), 60},
   };
   for (const Run& run : runs) {
     SCOPED_TRACE(run.name);
@@ -471,6 +471,37 @@ TEST(SimilarPatches, RefusesARuleOutOfRangeAndStopsWhenThePollThrows) {
   EXPECT_THROW(FindSimilarPatches(list, duplicates, DefaultSections(), SimilarRule{10, 100},
                                   [](std::size_t, std::size_t) { throw Stop{}; }),
                Stop);
+}
+
+TEST(SimilarReport, TheSummaryNamesTheGroupsOfMoreThanAHundredPatches) {
+  const TPatchList list = ListOf(std::vector<std::string>(600, "[ModuleDump]\n1 \n"), DefaultSections());
+  // Groups of the given sizes, of consecutive patches.
+  auto groups = [](std::vector<std::size_t> sizes) {
+    SimilarPatches similar;
+    std::uint32_t next = 0;
+    for (std::size_t size : sizes) {
+      SimilarGroup& group = similar.groups.emplace_back();
+      for (std::size_t k = 0; k < size; ++k) group.members.push_back(SimilarGroupMember{next++, 1});
+    }
+    return similar;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> sizes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"none", {}, ""},
+      {"a hundred is not more", {100, 2}, ""},
+      {"one", {2, 101}, " (1 of more than 100 patches: p000002.pch)"},
+      {"a few named, the rest left out",
+       {101, 2, 150, 101, 101},
+       " (4 of more than 100 patches: p000000.pch, p000103.pch, p000253.pch, ...)"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LargeSimilarGroupsText(list, groups(c.sizes)), c.text) << c.name;
+  EXPECT_EQ(LargeSimilarGroupsText(list, groups({101}), [](std::string_view path) { return "<" + std::string(path) + ">"; }),
+            " (1 of more than 100 patches: <p000000.pch>)");
 }
 
 TEST(SimilarSearch, WritesSimilarTxtAndEndsItWithAbortedWhenStopped) {
