@@ -818,9 +818,15 @@ public:
     }
     ADD_FAILURE() << "no box on row " << row;
   }
-  void Select(int row) const {
+  // Selects a row alone, as a click does, or beside those selected, as a
+  // click with Ctrl does.
+  void Select(int row, bool alone = true) const {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (alone) {
+      memory_.Write(&item, sizeof item);
+      ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(memory_.At(0)));
+    }
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     memory_.Write(&item, sizeof item);
     ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
