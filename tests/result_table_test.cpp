@@ -272,6 +272,45 @@ TEST(ResultTable, SimilarDistancesAreFromTheKeptPatchAndCopiesNameTheirVersion) 
   EXPECT_EQ(table.Text({false, 2}, ResultColumn::Report), "2 lines");
 }
 
+// The patch the search chose to keep (the newest version) stays the kept
+// one while it is not marked, also after a move took others away; marked,
+// the first one not marked is kept.
+TEST(ResultTable, TheSearchsKeptPatchLeadsWhileItIsNotMarked) {
+  TempDir dir;
+  const std::string a = dir.Write("a.pch", kSound), b = dir.Write("b.pch", kOtherSound),
+                    c = dir.Write("c.pch", kOtherSound + " ");
+  ResultGroups groups;
+  groups.similar = true;
+  groups.similarLines = 2;
+  groups.AddSimilarGroup({a, b, c}, {1, 0, 0},
+                         {DigestText(DigestOf(kSound)), DigestText(DigestOf(kOtherSound)),
+                          DigestText(DigestOf(kOtherSound + " "))},
+                         {}, 2);
+  groups.patches = 3;
+  ResultTable table;
+  table.SetResult(groups, TSectionSet(0x0FC0));
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> marked;
+    std::size_t kept;
+  };
+  for (const Case& k : {Case{"none marked", {}, 2}, Case{"another marked", {0}, 2}, Case{"it marked", {2}, 0},
+                        Case{"it and the first marked", {0, 2}, 1}}) {
+    SCOPED_TRACE(k.name);
+    table.Model().ClearMarks();
+    for (const std::size_t m : k.marked) ASSERT_EQ(table.Model().SetMarked(m, true), ResultsModel::Refusal::None);
+    EXPECT_EQ(table.Model().KeeperOf(0), k.kept);
+    EXPECT_EQ(table.Text({false, k.kept}, ResultColumn::Report), "kept");
+    EXPECT_EQ(table.Text({false, k.kept}, ResultColumn::Keep), "keep");
+  }
+  EXPECT_EQ(table.Text({true, 0}, ResultColumn::Patch), "3 patches: b.pch");
+  table.Model().ClearMarks();
+  table.Model().RemoveMembers({a});
+  table.Refresh();
+  EXPECT_EQ(table.Model().KeeperOf(0), 1u);
+  EXPECT_EQ(table.Text({false, 1}, ResultColumn::Report), "kept");
+}
+
 TEST(ResultTable, PathFilterNarrowsTheRowsAndMarksTheMatches) {
   TwoGroups t;
   ResultTable& table = t.table;

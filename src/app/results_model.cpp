@@ -28,6 +28,8 @@ std::string Number(std::size_t n) { return std::to_string(n); }
 }  // namespace
 
 void ResultGroups::AddGroup(const std::vector<std::string>& paths, bool allMissing) {
+  kept.resize(GroupCount(), 0);
+  kept.push_back(0);
   members.insert(members.end(), paths.begin(), paths.end());
   starts.push_back(members.size());
   allComparedMissing.push_back(allMissing);
@@ -35,7 +37,7 @@ void ResultGroups::AddGroup(const std::vector<std::string>& paths, bool allMissi
 
 void ResultGroups::AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
                                    const std::vector<std::string>& readDigests,
-                                   const std::vector<std::int32_t>& copies) {
+                                   const std::vector<std::int32_t>& copies, std::uint32_t keptIndex) {
   const std::size_t end = members.size() + paths.size();
   distances.insert(distances.end(), lines.begin(), lines.end());
   digests.insert(digests.end(), readDigests.begin(), readDigests.end());
@@ -49,6 +51,7 @@ void ResultGroups::AddSimilarGroup(const std::vector<std::string>& paths, const 
                          : -1);
   }
   AddGroup(paths);
+  kept.back() = keptIndex < paths.size() ? keptIndex : 0;
 }
 
 std::size_t ResultGroups::VersionOf(std::size_t m) const {
@@ -80,6 +83,7 @@ void ResultsModel::Reset(ResultGroups groups, std::vector<bool> marked, std::vec
   groups_ = std::move(groups);
   ++listVersion_;
   groups_.allComparedMissing.resize(groups_.GroupCount(), false);
+  groups_.kept.resize(groups_.GroupCount(), 0);
   const std::size_t members = groups_.members.size();
   if (groups_.similar) {
     groups_.distances.resize(members, kUnknownDistance);
@@ -246,13 +250,17 @@ TResolvePlan ResultsModel::PlanOf(const PlanMarks& marks) {
 }
 
 std::size_t ResultsModel::KeeperOf(std::size_t group) const {
+  const std::size_t chosen = groups_.starts[group] + groups_.kept[group];
+  if (!marked_[chosen]) return chosen;
   for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m)
     if (!marked_[m]) return m;
-  return groups_.starts[group];
+  return chosen;
 }
 
 std::size_t ResultsModel::KeeperWithout(std::size_t member) const {
   const std::size_t group = GroupOfMember(member);
+  const std::size_t chosen = groups_.starts[group] + groups_.kept[group];
+  if (chosen != member && !marked_[chosen]) return chosen;
   for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m)
     if (m != member && !marked_[m]) return m;
   return member;
@@ -543,9 +551,11 @@ void ResultsModel::RemoveMembers(const std::vector<std::string>& gone) {
     // Per version left, its new index: the first of its set still there
     // stands for the set when the version itself went.
     std::unordered_map<std::size_t, std::int32_t> versionAt;
+    std::uint32_t keptAt = 0;
     std::vector<bool> groupMarks, groupProtected;
     for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) {
       if (isGone(groups_.members[m])) continue;
+      if (m == groups_.starts[g] + groups_.kept[g]) keptAt = static_cast<std::uint32_t>(paths.size());
       paths.push_back(groups_.members[m]);
       if (groups_.similar) {
         distances.push_back(groups_.distances[m]);
@@ -559,7 +569,7 @@ void ResultsModel::RemoveMembers(const std::vector<std::string>& gone) {
     }
     if (paths.size() < 2) continue;
     if (groups_.similar)
-      kept.AddSimilarGroup(paths, distances, digests, copies);
+      kept.AddSimilarGroup(paths, distances, digests, copies, keptAt);
     else
       kept.AddGroup(paths, groups_.allComparedMissing[g]);
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());

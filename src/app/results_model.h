@@ -3,9 +3,10 @@
 // the path filter shows, and what a move or an undo leaves of the list. The
 // Qt window and the Win32 window each show one through a ResultTable.
 //
-// A group always keeps at least one member unmarked, and the first of those
-// is the patch the group keeps: the group is named by it and its members
-// are compared with it.
+// A group always keeps at least one member unmarked, and the patch the
+// group keeps is the one its search chose (for similar patches the newest)
+// while that is unmarked, else the first unmarked one: the group is named
+// by it and its members are compared with it.
 #pragma once
 
 #include <cstddef>
@@ -47,13 +48,17 @@ struct ResultGroups {
   std::vector<std::uint32_t> distances;
   std::vector<std::string> digests;
   std::vector<std::int32_t> copyOf;
+  // Per group, the member (its index within the group) kept while it is
+  // not marked: the newest version for similar patches, else the first.
+  std::vector<std::uint32_t> kept;
 
   std::size_t GroupCount() const { return starts.size() - 1; }
   std::size_t GroupSize(std::size_t g) const { return starts[g + 1] - starts[g]; }
   const std::string& Member(std::size_t g, std::size_t i) const { return members[starts[g] + i]; }
   void AddGroup(const std::vector<std::string>& paths, bool allMissing = false);
   void AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
-                       const std::vector<std::string>& readDigests, const std::vector<std::int32_t>& copies = {});
+                       const std::vector<std::string>& readDigests, const std::vector<std::int32_t>& copies = {},
+                       std::uint32_t keptIndex = 0);
   // The member (a position in members) that member m is a copy of, or m.
   std::size_t VersionOf(std::size_t m) const;
 };

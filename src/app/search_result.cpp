@@ -23,7 +23,8 @@ SearchResult TakeSimilarResult(const TSearch& search) {
   std::vector<std::string> paths, digests;
   std::vector<std::uint32_t> distances;
   std::vector<std::int32_t> copies;
-  for (const std::vector<SimilarGroupMember>& group : result.Similar.groups) {
+  for (const SimilarGroup& similarGroup : result.Similar.groups) {
+    const std::vector<SimilarGroupMember>& group = similarGroup.members;
     paths.clear();
     digests.clear();
     distances.clear();
@@ -44,7 +45,9 @@ SearchResult TakeSimilarResult(const TSearch& search) {
         copies.push_back(member.copyOf >= 0 && static_cast<std::size_t>(member.copyOf) < group.size()
                              ? takenAt[static_cast<std::size_t>(member.copyOf)]
                              : -1);
-    if (paths.size() >= 2) taken.groups.AddSimilarGroup(paths, distances, digests, copies);
+    const std::int32_t kept = similarGroup.kept < group.size() ? takenAt[similarGroup.kept] : -1;
+    if (paths.size() >= 2)
+      taken.groups.AddSimilarGroup(paths, distances, digests, copies, kept >= 0 ? static_cast<std::uint32_t>(kept) : 0);
   }
   return taken;
 }

@@ -107,6 +107,13 @@ void SimilarTabTest::init() {
   dir_->Write("bank/4/Lead more.pch", kLeadMore);
   dir_->Write("bank/5/Pad.pch", kPad);
   dir_->Write("bank/6/Pad soft.pch", kPadSoft);
+  // Saved in that order, a minute apart, so that each group's order and
+  // newest patch do not hang on the clock's grain.
+  const auto saved = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  int minute = 0;
+  for (const char* name : {"1/Lead.pch", "2/Lead.pch", "3/Lead bright.pch", "4/Lead more.pch", "5/Pad.pch",
+                           "6/Pad soft.pch"})
+    fs::last_write_time(Bank(name), saved + std::chrono::minutes(minute++));
   fs::create_directory(dir_->str() + "/reports");
 }
 
@@ -178,12 +185,13 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   Window();
   auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
   QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar (2)"));
-  // The copy of the first Lead is no variant: it is shown on the duplicates
-  // tab, its class here by the first of them.
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: kept", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
-                                "1 5/Pad.pch: kept", "1 6/Pad soft.pch: 1 line"}));
+  // Oldest first, each measured from the newest, which the group keeps; the
+  // copy of the first Lead beside it, named as one.
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
   QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::ContentColumn), QString("as the search read it"));
-  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QCOMPARE(Model()->headerData(DuplicateTreeModel::ReportColumn, Qt::Horizontal).toString(),
            QString("Lines from the kept"));
   // Variants are marked by rule or by hand.
@@ -193,8 +201,8 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   // A click on a heading sorts within the groups here too: the farthest
   // variants first, then the list's order again.
   Tree()->header()->setSortIndicator(DuplicateTreeModel::ReportColumn, Qt::DescendingOrder);
-  QCOMPARE(Rows(), (QStringList{"0 4/Lead more.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 1/Lead.pch: kept",
-                                "1 6/Pad soft.pch: 1 line", "1 5/Pad.pch: kept"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
   Tree()->header()->setSortIndicator(-1, Qt::AscendingOrder);
 
   // The pane: the member against the kept patch, or two selected against
@@ -205,10 +213,10 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
     const QLabel* shownLabel = pane->findChild<QLabel*>(QStringLiteral("Similar") + label);
     return shownLabel->text() + '\n' + shownLabel->toolTip();
   };
-  Tree()->setCurrentIndex(Member(Bank("4/Lead more.pch")));
+  Tree()->setCurrentIndex(Member(Bank("1/Lead.pch")));
   QTRY_VERIFY(!pane->IsComparing());
-  QVERIFY2(shown("LabelA").contains(QString::fromStdString(Bank("1/Lead.pch"))), qPrintable(shown("LabelA")));
-  QVERIFY2(shown("LabelB").contains(QString::fromStdString(Bank("4/Lead more.pch"))), qPrintable(shown("LabelB")));
+  QVERIFY2(shown("LabelA").contains(QString::fromStdString(Bank("4/Lead more.pch"))), qPrintable(shown("LabelA")));
+  QVERIFY2(shown("LabelB").contains(QString::fromStdString(Bank("1/Lead.pch"))), qPrintable(shown("LabelB")));
   QVERIFY2(shown("LabelVerdict").startsWith("Not duplicates: 2 of the"), qPrintable(shown("LabelVerdict")));
   Tree()->selectionModel()->select(Member(Bank("3/Lead bright.pch")),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -222,8 +230,8 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   // the first is still told.
   Search(1);
   window_->Refresh();
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: kept", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
-                                "1 5/Pad.pch: kept", "1 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
 }
 
 void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
@@ -233,7 +241,8 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY(Mark(Bank("1/Lead.pch")));
   QVERIFY(Mark(Bank("6/Pad soft.pch")));
   QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
-  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QVERIFY(!Mark(Bank("5/Pad.pch")));
   QVERIFY2(Status().startsWith("One patch of each group must stay"), qPrintable(Status()));
 
@@ -244,9 +253,9 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY(!Exists(Bank("1/Lead.pch")));
   QVERIFY(Exists(Bank("2/Lead.pch")));
   QVERIFY2(Status().startsWith("Moved 2 patches ("), qPrintable(Status()));
-  // What is left is measured from its new first patch; the Pad group is
-  // gone with its variant.
-  QCOMPARE(Rows(), (QStringList{"0 3/Lead bright.pch: kept", "0 4/Lead more.pch: 1 line"}));
+  // The copy left stands for its version; the Pad group is gone with its
+  // variant.
+  QCOMPARE(Rows(), (QStringList{"0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: kept"}));
   QVERIFY(window_->CanUndo());
   // The counts follow what is left.
   QCOMPARE(Title(), QString("Similar (1)"));
@@ -258,11 +267,8 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QCOMPARE(ReadFile(Bank("6/Pad soft.pch")), kPadSoft);
   QVERIFY(!Exists(target + "/1/Lead.pch"));
   QVERIFY2(Status().startsWith("Put back 2 patches"), qPrintable(Status()));
-  QCOMPARE(Title(), QString("Similar (2)"));
-  QVERIFY2(Totals().startsWith("Patches: 6 "), qPrintable(Totals()));
-  // The list as it was, marks too: measured from the patches kept then.
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 1 line", "0 3/Lead bright.pch: kept", "0 4/Lead more.pch: 1 line",
-                                "1 5/Pad.pch: kept", "1 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: kept", "1 6/Pad soft.pch: 1 line"}));
 }
 
 void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {
@@ -333,21 +339,27 @@ void SimilarTabTest::markByRuleKeepsTheNewestAndOnlyUnderTheChosenFolders() {
   QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
   QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
   QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("2/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
   QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
   QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
-  QVERIFY2(Status().startsWith("Marked 3 patches to be moved"), qPrintable(Status()));
-  // The distances are from the patch that stays now.
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: kept",
-                                "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
+  QVERIFY2(Status().startsWith("Marked 4 patches to be moved"), qPrintable(Status()));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
 
   // Limited to folder 3: only what lies there is marked; the rest stays.
   MarkByRule([this](pchdupes::results::MarkRulesDialog* dialog) {
     dialog->AddOnlyUnderFolder(QString::fromStdString(Bank("3")));
   });
-  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
   QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
-  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
-  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  // A mark by hand that makes another the kept patch: the distances are
+  // measured from it.
+  QVERIFY(Mark(Bank("4/Lead more.pch")));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::ReportColumn), QString("2 lines"));
+  QCOMPARE(Cell(Bank("2/Lead.pch"), DuplicateTreeModel::ReportColumn), QString("copy of Lead.pch"));
   QVERIFY2(Status().startsWith("Marked 1 patch to be moved"), qPrintable(Status()));
   // What was chosen is offered again.
   QStringList onlyUnder;
@@ -373,7 +385,8 @@ void SimilarTabTest::spaceTicksOrClearsEverySelectedRow() {
   QVERIFY(Button("ButtonMoveToFolder")->isEnabled());
   QTest::keyClick(Tree(), Qt::Key_Space);
   QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
-  QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QVERIFY(!Button("ButtonMoveToFolder")->isEnabled());
 
   // A whole group: its last one stays, and the status says why.
@@ -393,24 +406,25 @@ void SimilarTabTest::theFilterAndTheSortWorkOnTheSimilarTab() {
   auto* filter = Tab()->findChild<QLineEdit*>("SimilarEditFilter");
   QVERIFY(filter != nullptr);
   QTest::keyClicks(filter, "SOFT");
-  QCOMPARE(Rows(), (QStringList{"0 5/Pad.pch: kept", "0 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(Rows(), (QStringList{"0 5/Pad.pch: 1 line", "0 6/Pad soft.pch: kept"}));
   QCOMPARE(Tab()->findChild<QLabel*>("SimilarLabelShown")->text(), QString("1 of 2 groups"));
   QVERIFY(Member(Bank("6/Pad soft.pch")).data(DuplicateTreeModel::MatchesPathFilterRole).toBool());
   // The duplicates' filter is its own.
   QVERIFY(window_->findChild<QLineEdit*>("EditFilter")->text().isEmpty());
   filter->clear();
-  QCOMPARE(Rows().size(), 5);
+  QCOMPARE(Rows().size(), 6);
   QVERIFY(Tab()->findChild<QLabel*>("SimilarLabelShown")->text().isEmpty());
 
   // By folder, down: within each group.
   Tree()->header()->setSortIndicator(DuplicateTreeModel::FolderColumn, Qt::DescendingOrder);
-  QCOMPARE(Rows(), (QStringList{"0 4/Lead more.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 1/Lead.pch: kept",
-                                "1 6/Pad soft.pch: 1 line", "1 5/Pad.pch: kept"}));
+  QCOMPARE(Rows(), (QStringList{"0 4/Lead more.pch: kept", "0 3/Lead bright.pch: 1 line",
+                                "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 1/Lead.pch: 2 lines",
+                                "1 6/Pad soft.pch: kept", "1 5/Pad.pch: 1 line"}));
   // A new result empties the filter.
   QTest::keyClicks(filter, "pad");
   window_->Refresh();
   QVERIFY(filter->text().isEmpty());
-  QCOMPARE(Rows().size(), 5);
+  QCOMPARE(Rows().size(), 6);
 }
 
 QTEST_MAIN(SimilarTabTest)

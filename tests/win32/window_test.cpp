@@ -1098,8 +1098,8 @@ TEST(WindowTest, ResultsWindowOffersToMakeAFolderNotThereYet) {
   EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\b.pch")));
 }
 
-// The Similar tab: the variants of one patch, each with its distance to
-// the group's first patch, marked by hand, moved and put back.
+// The Similar tab: the variants of one patch, oldest first, each with its
+// distance to the newest, marked by hand, moved and put back.
 TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   TempDir tree;
   // One parameter line away from a.pch, and one cable line more.
@@ -1134,22 +1134,23 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_TRUE(::IsWindowVisible(item(IDC_RESULTS_MARK_BY_RULE)));
 
   ASSERT_EQ(list.Rows(), 4);
-  EXPECT_EQ(list.Cell(0, RESULTS_COLUMN_PATCH), "3 patches: a.pch");
+  // Named by the patch it keeps: the newest.
+  EXPECT_EQ(list.Cell(0, RESULTS_COLUMN_PATCH), "3 patches: c.pch");
   const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
   ASSERT_TRUE(a > 0 && b > 0 && c > 0);
   const struct {
     int row;
     const char* distance;
     const char* keep;
-  } rows[] = {{a, "kept", "keep"}, {b, "1 line", "stays"}, {c, "2 lines", "stays"}};
+  } rows[] = {{a, "2 lines", "stays"}, {b, "1 line", "stays"}, {c, "kept", "keep"}};
   for (const auto& row : rows) {
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_REPORT), row.distance) << row.row;
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_CONTENT), "as the search read it") << row.row;
+    EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_KEEP), row.keep) << row.row;
   }
-  EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
 
-  // The comparison shows the line in which b differs from a.
-  list.Select(b);
+  // The comparison shows the line in which a differs from the kept c.
+  list.Select(a);
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_COMPARE)).find("99") != std::string::npos; }))
       << Text(item(IDC_RESULTS_COMPARE));
 
@@ -1193,6 +1194,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
   EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
   ASSERT_EQ(list.Rows(), 4);
+  // Marked again, as before the move: measured from a, kept meanwhile.
   EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_REPORT), "2 lines");
 
   // The duplicates' tab shows its own (empty) list in the same columns,
