@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -54,7 +55,10 @@ public:
   void ListChanging() override { ++listChanging; }
   void ListChanged() override { ++listChanged; }
   void ShowProblems(const ActionEnd& end) override { problems = end; }
-  std::optional<MarkRules> AskMarkRules(const MarkRules&) override { return rules; }
+  std::optional<MarkRules> AskMarkRules(const MarkRules& current) override {
+    asked = current;
+    return acceptOffered ? std::optional<MarkRules>(current) : rules;
+  }
   std::optional<std::string> AskFolder(const std::string& startIn, const std::string& offer) override {
     askedIn = startIn;
     offered = offer;
@@ -71,6 +75,7 @@ public:
 
   // The answers.
   std::optional<MarkRules> rules = MarkRules{};
+  bool acceptOffered = false;  // answers with the rules it was offered
   std::optional<std::string> folder;
   bool makeFolder = true;
   MoveAnswer answer = MoveAnswer::All;
@@ -80,6 +85,7 @@ public:
   int marksChanged = 0, listChanging = 0, listChanged = 0;
   std::optional<ActionEnd> problems;
   std::string askedIn, offered, makeQuestion;
+  std::optional<MarkRules> asked;
   std::optional<MoveQuestionText> moveQuestion;
 };
 
@@ -275,7 +281,7 @@ TEST(MoveWorkflow, StopBeforeTheMovesMovesNothingAndUndoStaysPossible) {
 TEST(MoveWorkflow, MarkByRuleLooksAtTheFilesOnTheWorkerAndStopMarksNothing) {
   Collection s;
   ASSERT_EQ(s.model.SetMarked(1, true), ResultsModel::Refusal::None);
-  s.view.rules = MarkRules{{KeepRule::First}, {}, false};
+  s.view.rules = MarkRules{{KeepRule::First}, {}, false, {}};
   Gate gate;
   s.workflow.SetWorkerHook(gate.At("rules"));
   s.workflow.MarkByRule();
@@ -329,7 +335,7 @@ TEST(MoveWorkflow, MarkByRuleOverManyBatchesMarksAsOnePlanWould) {
   ResultGroups groups = s.model.Groups();
   groups.members.back() = last;
   s.model.SetResult(groups, AllSections());
-  s.view.rules = MarkRules{{KeepRule::LongestPath}, {s.dir / "Kept", empty.str()}, false};
+  s.view.rules = MarkRules{{KeepRule::LongestPath}, {s.dir / "Kept", empty.str()}, false, {}};
   s.workflow.MarkByRule();
   s.RunToTheEnd();
   ResultsModel whole;
@@ -345,6 +351,66 @@ TEST(MoveWorkflow, MarkByRuleOverManyBatchesMarksAsOnePlanWould) {
     EXPECT_EQ(s.model.IsProtected(m), whole.IsProtected(m)) << groups.members[m];
   }
   EXPECT_TRUE(s.model.IsProtected(groups.members.size() - 1));
+}
+
+// Of versions of a sound the newest stays unless the user says otherwise;
+// what the user chose last is offered the next time.
+TEST(MoveWorkflow, MarkByRuleOffersTheNewestFirstForSimilarPatches) {
+  Collection s(0);
+  const std::vector<std::string> versions = {s.dir.Write("v1.pch", SoundNumber(1)), s.dir.Write("v2.pch", SoundNumber(2)),
+                                             s.dir.Write("v3.pch", SoundNumber(3))};
+  // v2 was saved last.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::size_t v = 0; v < versions.size(); ++v)
+    std::filesystem::last_write_time(versions[v], now - std::chrono::hours(v == 1 ? 1 : 10 - static_cast<int>(v)));
+  ResultGroups similar;
+  similar.root = s.dir.str();
+  similar.similar = true;
+  similar.similarLines = 2;
+  similar.AddSimilarGroup(versions, {0, 1, 2}, {"", "", ""});
+  similar.patches = 3;
+  s.model.SetResult(similar, AllSections());
+  EXPECT_EQ(s.workflow.Rules().rules, (std::vector<KeepRule>{KeepRule::Newest, KeepRule::First}));
+  EXPECT_EQ(DefaultMarkRules(false).rules, std::vector<KeepRule>{KeepRule::First});
+
+  s.view.acceptOffered = true;
+  ASSERT_TRUE(s.workflow.CanMarkByRule());
+  s.workflow.MarkByRule();
+  s.RunToTheEnd();
+  ASSERT_TRUE(s.view.asked);
+  EXPECT_EQ(s.view.asked->rules, (std::vector<KeepRule>{KeepRule::Newest, KeepRule::First}));
+  EXPECT_EQ((std::vector<bool>{s.model.IsMarked(0), s.model.IsMarked(1), s.model.IsMarked(2)}),
+            (std::vector<bool>{true, false, true}))
+      << s.view.status;
+  EXPECT_EQ(s.model.KeeperOf(0), 1u);
+
+  s.view.acceptOffered = false;
+  s.view.rules = MarkRules{{KeepRule::Oldest, KeepRule::First}, {s.dir / "kept"}, true, {}};
+  s.workflow.MarkByRule();
+  s.RunToTheEnd();
+  s.view.acceptOffered = true;
+  s.workflow.MarkByRule();
+  s.RunToTheEnd();
+  EXPECT_EQ(s.view.asked->rules, s.view.rules->rules);
+  EXPECT_EQ(s.view.asked->protectedFolders, s.view.rules->protectedFolders);
+  EXPECT_TRUE(s.view.asked->includeAllComparedMissing);
+}
+
+// Marks limited to some folders: a member elsewhere stays as a protected
+// one does, and a folder that holds no member is named.
+TEST(MoveWorkflow, MarkByRuleOnlyUnderSomeFoldersLeavesTheOthersWhereTheyAre) {
+  Collection s(3);
+  TempDir empty;
+  s.view.rules = MarkRules{{KeepRule::First}, {}, false, {s.dir / "Bank", empty.str()}};
+  s.workflow.MarkByRule();
+  s.RunToTheEnd();
+  for (std::size_t m = 0; m < s.paths.size(); ++m) EXPECT_EQ(s.model.IsMarked(m), m % 2 == 0) << s.paths[m];
+  EXPECT_TRUE(s.view.status.starts_with("Marked 3 patches to be moved")) << s.view.status;
+  EXPECT_NE(s.view.status.find("No patch of the list is under " + empty.str() + ", to which the marks were limited."),
+            std::string::npos)
+      << s.view.status;
+  EXPECT_EQ(s.view.status.find(s.dir / "Bank"), std::string::npos) << s.view.status;
+  EXPECT_EQ(s.model.KeeperOf(0), 1u);
 }
 
 TEST(MoveWorkflow, AFolderNotThereYetIsOfferedToBeMadeAndAFileInTheWayIsNot) {

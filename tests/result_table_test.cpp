@@ -183,6 +183,134 @@ TEST(ResultTable, TicksOnlyMembersAndSaysWhyARefusalStays) {
   EXPECT_EQ(table.Text({false, 2}, ResultColumn::Keep), "keep");
 }
 
+// Space on several selected rows: one press ticks them all, or clears them
+// all when every one was ticked; group rows among them count for nothing.
+TEST(ResultTable, SpaceOnSelectedRowsTicksOrClearsThemAll) {
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> markedBefore;
+    std::vector<ResultRow> selected;
+    std::vector<bool> marks;  // per member after
+    bool refused;
+  };
+  const Case cases[] = {
+      {"none ticked: all are", {}, {{false, 1}, {false, 2}, {false, 4}}, {false, true, true, false, true}, false},
+      {"some ticked: the rest are", {1}, {{false, 1}, {false, 2}}, {false, true, true, false, false}, false},
+      {"all ticked: all are cleared", {1, 4}, {{false, 1}, {false, 4}}, {false, false, false, false, false}, false},
+      {"group rows pass", {}, {{true, 0}, {false, 2}, {true, 1}}, {false, false, true, false, false}, false},
+      // A whole group: its last one must stay, and says so.
+      {"a whole group", {}, {{false, 3}, {false, 4}}, {false, false, false, true, false}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TwoGroups t;
+    for (const std::size_t m : c.markedBefore) ASSERT_TRUE(t.table.Tick(m, true).empty());
+    const std::string why = t.table.TickAll(c.selected);
+    EXPECT_EQ(!why.empty(), c.refused) << why;
+    if (c.refused) {
+      EXPECT_TRUE(why.starts_with("One patch of each group must stay")) << why;
+    }
+    for (std::size_t m = 0; m < c.marks.size(); ++m) EXPECT_EQ(t.table.Model().IsMarked(m), c.marks[m]) << m;
+  }
+  // Every refusal counted, the first said.
+  TwoGroups t;
+  const std::string why = t.table.TickAll({{false, 0}, {false, 1}, {false, 2}, {false, 3}, {false, 4}});
+  EXPECT_TRUE(why.ends_with("(1 other was refused too.)")) << why;
+}
+
+// Similar patches: each member's distance is from the patch the group keeps
+// now, measured again when marks make another one the kept patch; a copy is
+// named with its version.
+TEST(ResultTable, SimilarDistancesAreFromTheKeptPatchAndCopiesNameTheirVersion) {
+  TempDir dir;
+  const std::string c = PatchText("2 17 1 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
+  const std::string a = dir.Write("a.pch", kSound), a2 = dir.Write("a copy.pch", kSound),
+                    b = dir.Write("b.pch", kOtherSound), cPath = dir.Write("c.pch", c);
+  ResultGroups groups;
+  groups.similar = true;
+  groups.similarLines = 2;
+  const std::string sound = DigestText(DigestOf(kSound));
+  groups.AddSimilarGroup({a, a2, b, cPath}, {0, 0, 1, 2},
+                         {sound, sound, DigestText(DigestOf(kOtherSound)), DigestText(DigestOf(c))}, {-1, 0, -1, -1});
+  groups.patches = 4;
+  ResultTable table;
+  table.SetResult(groups, TSectionSet(0x0FC0));
+  const auto distances = [&table] {
+    std::vector<std::string> texts;
+    for (std::size_t m = 0; m < 4; ++m) texts.push_back(table.Text({false, m}, ResultColumn::Report));
+    return texts;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> marked;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"as the search measured", {}, {"kept", "copy of a.pch", "1 line", "2 lines"}},
+      {"the copy kept", {0}, {"same sound as the kept", "kept", "1 line", "2 lines"}},
+      {"a variant kept", {0, 1}, {"1 line", "copy of a.pch, 1 line", "kept", "1 line"}},
+      {"the farthest kept", {0, 1, 2}, {"2 lines", "copy of a.pch, 2 lines", "1 line", "kept"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    table.Model().ClearMarks();
+    for (const std::size_t m : k.marked) ASSERT_EQ(table.Model().SetMarked(m, true), ResultsModel::Refusal::None);
+    EXPECT_EQ(distances(), k.texts);
+  }
+  // Sorted by distance, the kept patch leads.
+  table.SortBy(ResultColumn::Report, true);
+  EXPECT_EQ(table.MemberAt(0, 0), 3u);
+  EXPECT_EQ(table.MemberAt(0, 1), 2u);
+
+  // The version moved away: its copy stands for it.
+  table.Model().ClearMarks();
+  table.Model().RemoveMembers({a});
+  table.Refresh();
+  ASSERT_EQ(table.Model().GroupCount(), 1u);
+  EXPECT_EQ(table.Text({false, 0}, ResultColumn::Report), "kept");
+  EXPECT_EQ(table.Text({false, 1}, ResultColumn::Report), "1 line");
+  EXPECT_EQ(table.Text({false, 2}, ResultColumn::Report), "2 lines");
+}
+
+// The patch the search chose to keep (the newest version) stays the kept
+// one while it is not marked, also after a move took others away; marked,
+// the first one not marked is kept.
+TEST(ResultTable, TheSearchsKeptPatchLeadsWhileItIsNotMarked) {
+  TempDir dir;
+  const std::string a = dir.Write("a.pch", kSound), b = dir.Write("b.pch", kOtherSound),
+                    c = dir.Write("c.pch", kOtherSound + " ");
+  ResultGroups groups;
+  groups.similar = true;
+  groups.similarLines = 2;
+  groups.AddSimilarGroup({a, b, c}, {1, 0, 0},
+                         {DigestText(DigestOf(kSound)), DigestText(DigestOf(kOtherSound)),
+                          DigestText(DigestOf(kOtherSound + " "))},
+                         {}, 2);
+  groups.patches = 3;
+  ResultTable table;
+  table.SetResult(groups, TSectionSet(0x0FC0));
+  struct Case {
+    const char* name;
+    std::vector<std::size_t> marked;
+    std::size_t kept;
+  };
+  for (const Case& k : {Case{"none marked", {}, 2}, Case{"another marked", {0}, 2}, Case{"it marked", {2}, 0},
+                        Case{"it and the first marked", {0, 2}, 1}}) {
+    SCOPED_TRACE(k.name);
+    table.Model().ClearMarks();
+    for (const std::size_t m : k.marked) ASSERT_EQ(table.Model().SetMarked(m, true), ResultsModel::Refusal::None);
+    EXPECT_EQ(table.Model().KeeperOf(0), k.kept);
+    EXPECT_EQ(table.Text({false, k.kept}, ResultColumn::Report), "kept");
+    EXPECT_EQ(table.Text({false, k.kept}, ResultColumn::Keep), "keep");
+  }
+  EXPECT_EQ(table.Text({true, 0}, ResultColumn::Patch), "3 patches: b.pch");
+  table.Model().ClearMarks();
+  table.Model().RemoveMembers({a});
+  table.Refresh();
+  EXPECT_EQ(table.Model().KeeperOf(0), 1u);
+  EXPECT_EQ(table.Text({false, 1}, ResultColumn::Report), "kept");
+}
+
 TEST(ResultTable, PathFilterNarrowsTheRowsAndMarksTheMatches) {
   TwoGroups t;
   ResultTable& table = t.table;
@@ -247,8 +375,8 @@ TEST(ResultTable, SimilarPatchesHaveTheirOwnColumns) {
   ResultTable table;
   table.SetResult(groups, TSectionSet(0x0FC0));
   EXPECT_EQ(table.Heading(ResultColumn::Content), "Since the search");
-  EXPECT_EQ(table.Heading(ResultColumn::Report), "Lines from the first");
-  EXPECT_EQ(table.Text({false, 0}, ResultColumn::Report), "first");
+  EXPECT_EQ(table.Heading(ResultColumn::Report), "Lines from the kept");
+  EXPECT_EQ(table.Text({false, 0}, ResultColumn::Report), "kept");
   EXPECT_EQ(table.Text({false, 1}, ResultColumn::Report), "2 lines");
   EXPECT_EQ(table.Text({false, 1}, ResultColumn::Content), "as the search read it");
   EXPECT_NE(table.Tip({true, 0}, ResultColumn::Patch).find("each within 2 lines of another"), std::string::npos);
@@ -342,6 +470,41 @@ TEST(ResultTabs, TheLineAboveEachListSaysWhatItIs) {
   EXPECT_TRUE(t.tabs.ModeText(ResultTab::Similar).starts_with("The patch list has changed since the search"));
   t.similar.SetResult({}, TSectionSet(0x0FC0));
   EXPECT_TRUE(t.tabs.ModeText(ResultTab::Similar).starts_with("The last search did not look for similar patches"));
+}
+
+// A move from either list: the totals count the patches left, the titles
+// the groups left, and a group left with one patch is gone.
+TEST(ResultTabs, CountsFollowWhatAMoveLeft) {
+  TempDir dir;
+  const std::string a = dir.Write("a.pch", kSound), a2 = dir.Write("a2.pch", kSound),
+                    b = dir.Write("b.pch", kOtherSound), c = dir.Write("c.pch", kOtherSound + " "),
+                    d = dir.Write("d.pch", kSound + " ");
+  ResultGroups duplicates;
+  duplicates.AddGroup({a, a2});
+  duplicates.patches = 5;
+  ResultGroups similar;
+  similar.similar = true;
+  similar.similarLines = 1;
+  similar.AddSimilarGroup({a, b}, {0, 1}, {"", ""});
+  similar.AddSimilarGroup({c, d}, {0, 1}, {"", ""});
+  similar.patches = 5;
+  Tabs t;
+  t.duplicates.SetResult(duplicates, TSectionSet(0x0FC0));
+  t.similar.SetResult(similar, TSectionSet(0x0FC0));
+  t.tabs.SetResult({}, {});
+  EXPECT_TRUE(t.tabs.TotalsText().starts_with("Patches: 5    Duplicate groups: 1")) << t.tabs.TotalsText();
+  EXPECT_EQ(t.titles, (std::vector<std::string>{"Duplicates (1)", "Similar (2)", "Errors (0)"}));
+
+  t.similar.RemoveMembers({c});
+  t.tabs.Refresh();
+  EXPECT_TRUE(t.tabs.TotalsText().starts_with("Patches: 4    Duplicate groups: 1")) << t.tabs.TotalsText();
+  EXPECT_EQ(t.titles, (std::vector<std::string>{"Duplicates (1)", "Similar (1)", "Errors (0)"}));
+  EXPECT_EQ(t.similar.Groups().Member(0, 0), a);
+
+  t.duplicates.RemoveMembers({a2});
+  t.tabs.Refresh();
+  EXPECT_TRUE(t.tabs.TotalsText().starts_with("Patches: 3    Duplicate groups: 0")) << t.tabs.TotalsText();
+  EXPECT_EQ(t.titles, (std::vector<std::string>{"Duplicates (0)", "Similar (1)", "Errors (0)"}));
 }
 
 }  // namespace

@@ -239,8 +239,8 @@ TEST(ResultsModel, UndoAfterANewSearchJoinsWhatCameBackToItsList) {
 }  // namespace
 
 // Variants differ by design: a member may be marked and planned to move only
-// while it holds the bytes the search read, and a group that loses its first
-// patch is measured again from the new first.
+// while it holds the bytes the search read, and a group that loses its kept
+// patch is measured again from the new one.
 TEST(ResultsModel, SimilarPatchesAreCheckedAgainstTheBytesTheSearchRead) {
   TempDir dir;
   const std::string a = dir.Write("a.pch", kSound), b = dir.Write("b.pch", kOtherSound),
@@ -255,7 +255,7 @@ TEST(ResultsModel, SimilarPatchesAreCheckedAgainstTheBytesTheSearchRead) {
   groups.patches = 3;
   ResultsModel m;
   m.SetResult(groups, TSectionSet(0x0FC0));
-  EXPECT_EQ(m.DistanceText(0), "first");
+  EXPECT_EQ(m.DistanceText(0), "kept");
   EXPECT_EQ(m.DistanceText(2), "2 lines");
   EXPECT_EQ(m.ContentText(1), "as the search read it");
 
@@ -272,9 +272,9 @@ TEST(ResultsModel, SimilarPatchesAreCheckedAgainstTheBytesTheSearchRead) {
   EXPECT_NE(m.RefusalText(ResultsModel::Refusal::Changed, 2).find("has changed since the search read it"),
             std::string::npos);
 
-  // a moved away: b is the first now, and c one line from it.
+  // a moved away: b is the kept one now, and c one line from it.
   m.RemoveMembers({a});
   ASSERT_EQ(m.GroupCount(), 1u);
-  EXPECT_EQ(m.DistanceText(0), "first");
+  EXPECT_EQ(m.DistanceText(0), "kept");
   EXPECT_EQ(m.DistanceText(1), "1 line");
 }

@@ -27,24 +27,29 @@ std::string Absolute(const std::string& path) {
 // seen soon. A patch lies in one group only, and what a kept patch holds on
 // to (its own file under another name, what a link leads to) has its bytes
 // and so lies in its group: the batches' plans together are the plan of the
-// whole. A protected folder is empty when no batch has a patch in it.
+// whole. A protected folder, or one marks are limited to, is empty when no
+// batch has a patch in it.
 std::optional<TResolvePlan> PlanByRules(const std::vector<std::vector<std::string>>& groups, const MarkRules& rules,
                                         TSectionSet sections, SearchObserver& observer,
                                         const std::atomic<bool>& stop, const std::function<void()>& hook) {
   TResolvePlan plan;
   plan.groups.reserve(groups.size());
   plan.emptyProtectedFolders = rules.protectedFolders;
+  plan.emptyOnlyUnderFolders = rules.onlyUnder;
   for (std::size_t first = 0;; first += kGroupsPerBatch) {
     const std::size_t end = std::min(groups.size(), first + kGroupsPerBatch);
     const std::vector<std::vector<std::string>> batch(groups.begin() + static_cast<std::ptrdiff_t>(first),
                                                       groups.begin() + static_cast<std::ptrdiff_t>(end));
-    TResolvePlan part =
-        MakeResolvePlan(batch, rules.rules, rules.protectedFolders, sections, rules.includeAllComparedMissing);
+    TResolvePlan part = MakeResolvePlan(batch, rules.rules, rules.protectedFolders, sections,
+                                        rules.includeAllComparedMissing, rules.onlyUnder);
     for (TPlanGroup& group : part.groups) plan.groups.push_back(std::move(group));
-    std::erase_if(plan.emptyProtectedFolders, [&part](const std::string& folder) {
-      return std::find(part.emptyProtectedFolders.begin(), part.emptyProtectedFolders.end(), folder) ==
-             part.emptyProtectedFolders.end();
-    });
+    const auto emptyInBoth = [](std::vector<std::string>& all, const std::vector<std::string>& batchEmpty) {
+      std::erase_if(all, [&batchEmpty](const std::string& folder) {
+        return std::find(batchEmpty.begin(), batchEmpty.end(), folder) == batchEmpty.end();
+      });
+    };
+    emptyInBoth(plan.emptyProtectedFolders, part.emptyProtectedFolders);
+    emptyInBoth(plan.emptyOnlyUnderFolders, part.emptyOnlyUnderFolders);
     SearchProgress progress;
     progress.phase = SearchPhase::Resolving;
     progress.done = end;
@@ -179,12 +184,19 @@ void MoveWorkflow::Start(Job job, Work work) {
   }
 }
 
+MarkRules DefaultMarkRules(bool similar) {
+  MarkRules rules;
+  // Versions of a sound are kept for the last one made.
+  if (similar) rules.rules = {KeepRule::Newest, KeepRule::First};
+  return rules;
+}
+
 void MoveWorkflow::MarkByRule() {
   if (!CanMarkByRule()) return;
-  const std::optional<MarkRules> chosen = view_.AskMarkRules(rules_);
+  const std::optional<MarkRules> chosen = view_.AskMarkRules(Rules());
   if (!chosen || running_) return;
   rules_ = *chosen;
-  Start(Job::Marking, [this, groups = model_.GroupPaths(), sections = model_.Sections(), rules = rules_,
+  Start(Job::Marking, [this, groups = model_.GroupPaths(), sections = model_.Sections(), rules = *rules_,
          version = model_.ListVersion()](SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
     std::optional<TResolvePlan> plan =
         PlanByRules(groups, rules, sections, observer, stop, [this] { Hook("rules"); });

@@ -61,12 +61,18 @@ TResolveResult RunMove(const MoveJob& job, SearchObserver* observer, const std::
 // or nothing. A folder not there yet can be: the move makes it.
 std::string TargetFolderProblem(const std::string& folder);
 
-// What Mark by rule applies.
+// What Mark by rule applies. Only members under one of `onlyUnder` (when
+// there are any) may be marked; every other member stays, as a protected
+// one does.
 struct MarkRules {
   std::vector<KeepRule> rules{KeepRule::First};
   std::vector<std::string> protectedFolders;
   bool includeAllComparedMissing = false;
+  std::vector<std::string> onlyUnder;
 };
+// The rules Mark by rule starts from: of similar patches the newest
+// version stays; of duplicates the first in the list.
+MarkRules DefaultMarkRules(bool similar);
 
 // Asking before a move: the caption, the question and its details, and the
 // buttons' texts; `moveShown` is empty unless moving only the marked
@@ -138,11 +144,11 @@ public:
   // Where the journals go; by default "journals" in the per-user data folder.
   void SetJournalFolder(std::string folder) { journalFolder_ = std::move(folder); }
   const std::string& JournalFolder() const { return journalFolder_; }
-  // Whether Mark by rule is offered (it is at first). Rules that keep one
-  // patch of a group suit copies; variants are chosen among by hand.
+  // Whether Mark by rule is offered (it is at first).
   void SetRulesOffered(bool offered) { rulesOffered_ = offered; }
   bool RulesOffered() const { return rulesOffered_; }
-  const MarkRules& Rules() const { return rules_; }
+  // The rules the user chose last, or DefaultMarkRules for the list.
+  MarkRules Rules() const { return rules_ ? *rules_ : DefaultMarkRules(model_.Groups().similar); }
 
   bool Running() const { return running_; }
   bool CanMarkByRule() const { return !running_ && rulesOffered_ && model_.GroupCount() > 0; }
@@ -203,7 +209,7 @@ private:
 
   std::string journalFolder_;
   bool rulesOffered_ = true;
-  MarkRules rules_;
+  std::optional<MarkRules> rules_;
 
   std::thread thread_;
   bool running_ = false;

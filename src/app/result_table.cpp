@@ -104,6 +104,23 @@ std::string ResultTable::Tick(std::size_t member, bool mark) {
   return refusal == ResultsModel::Refusal::None ? std::string() : model_.RefusalText(refusal, member);
 }
 
+std::string ResultTable::TickAll(const std::vector<ResultRow>& rows) {
+  std::vector<std::size_t> members;
+  for (const ResultRow& row : rows)
+    if (!row.group) members.push_back(row.index);
+  const bool mark = std::any_of(members.begin(), members.end(), [this](std::size_t m) { return !model_.IsMarked(m); });
+  std::string first;
+  std::size_t refused = 0;
+  for (const std::size_t member : members) {
+    const std::string why = Tick(member, mark);
+    if (why.empty()) continue;
+    if (refused++ == 0) first = why;
+  }
+  if (refused > 1) first += " (" + std::to_string(refused - 1) + (refused == 2 ? " other was" : " others were") +
+                            " refused too.)";
+  return first;
+}
+
 void ResultTable::Order() {
   const ResultGroups& groups = model_.Groups();
   order_.resize(groups.members.size());
@@ -155,8 +172,8 @@ int ResultTable::Compare(std::size_t a, std::size_t b, ResultColumn column) cons
     case ResultColumn::Report:
       // In out.txt every member of a group is listed alike; the distance
       // is what tells similar patches apart.
-      if (groups.distances.size() != groups.members.size()) return 0;
-      return Ordering(groups.distances[a], groups.distances[b]);
+      if (!groups.similar) return 0;
+      return Ordering(model_.DistanceToKept(a), model_.DistanceToKept(b));
   }
   return 0;
 }
@@ -169,7 +186,7 @@ std::string ResultTable::Heading(ResultColumn column) const {
     case ResultColumn::Size: return "Size";
     case ResultColumn::Modified: return "Modified";
     case ResultColumn::Content: return Similar() ? "Since the search" : "Same as kept";
-    case ResultColumn::Report: return Similar() ? "Lines from the first" : "In out.txt";
+    case ResultColumn::Report: return Similar() ? "Lines from the kept" : "In out.txt";
   }
   return {};
 }
@@ -235,8 +252,8 @@ std::string ResultTable::Tip(ResultRow row, ResultColumn column) const {
     return "\"as the search read it\": the same bytes as when the search read it, so it can be moved; \"changed "
            "since the search\": its bytes are no longer those the search compared, and it stays";
   if (column == ResultColumn::Report && Similar())
-    return "How many lines of the compared sections are changed, added or removed from the group's first patch to "
-           "this one";
+    return "How many lines of the compared sections are changed, added or removed from the patch the group keeps "
+           "to this one; a copy is named with the version it copies";
   if (column == ResultColumn::Content)
     return "\"identical file\": the same bytes as the patch the group keeps; \"same sound\": the same compared "
            "sections, other bytes (names, notes or the header differ); \"changed since the search\": it differs "

@@ -83,6 +83,11 @@ public:
   // Marks or unmarks a member as the user asks. Empty when done, or the
   // reason it was refused.
   std::string Tick(std::size_t member, bool mark);
+  // Space on the selected rows: ticks every member among them, or when all
+  // of them are ticked already, clears them all; group rows are passed
+  // over. Empty when done, or why some were refused (the first reason, the
+  // rest counted).
+  std::string TickAll(const std::vector<ResultRow>& rows);
   // Whether a member's path holds the path filter's text.
   bool Matches(ResultRow row) const { return !row.group && model_.MatchesPathFilter(row.index); }
 

@@ -15,6 +15,7 @@ void ResultTabs::SetResult(const SearchResult& duplicates, const SearchResult& s
   similarOutdated_ = similar.outdated;
   errors_ = duplicates.errors.size();
   unreadableFolders_ = duplicates.unreadableFolders.size();
+  similarPatches_ = similar_.Groups().patches;
   Refresh();
 }
 
@@ -63,10 +64,10 @@ std::string ResultTabs::ModeText(ResultTab tab) const {
     return "The last search did not look for similar patches. Undo puts back those moved from an earlier one.";
   if (similarOutdated_) return "The patch list has changed since the search. Search again to see its similar patches.";
   std::string text = "Variants: each patch here is within " + std::string(limit == 1 ? "1 line" : std::to_string(limit) + " lines") +
-                     " (changed, added or removed) of another in its group, on the compared sections; copies count "
-                     "once, shown by their first patch. \"Lines from the first\" is each member's distance to its "
-                     "group's first patch. Mark by hand the variants to move: each is checked right before it moves "
-                     "to be still the file the search read.";
+                     " (changed, added or removed) of another in its group, on the compared sections. \"Lines from "
+                     "the kept\" is each member's distance to the patch its group keeps; a copy is named with its "
+                     "version. Mark by rule (the newest first) or by hand the ones to move: each is checked right "
+                     "before it moves to be still the file the search read.";
   if (similar_.GroupCount() == 0) text += " No similar patches were found.";
   if (similarAborted_) text = "The search was stopped before it finished; the list may be incomplete. " + text;
   return text;
@@ -74,7 +75,11 @@ std::string ResultTabs::ModeText(ResultTab tab) const {
 
 std::string ResultTabs::TotalsText() const {
   const ResultGroups& groups = duplicates_.Groups();
-  return app::TotalsText(groups.patches, groups.GroupCount(), groups.members.size(), errors_, unreadableFolders_);
+  // Each list counts only what left it: the similar patches moved away
+  // are gone from the collection too.
+  const std::size_t movedSimilar = similarPatches_ - std::min(similarPatches_, similar_.Groups().patches);
+  const std::size_t patches = groups.patches - std::min(groups.patches, movedSimilar);
+  return app::TotalsText(patches, groups.GroupCount(), groups.members.size(), errors_, unreadableFolders_);
 }
 
 }  // namespace pchdupes::app

@@ -31,7 +31,7 @@ public:
 
   void SetView(ResultTabsView* view) { view_ = view; }
   // A new result: how it was found and what failed (the groups are the
-  // models'). The tabs are shown again.
+  // models', already set). The tabs are shown again.
   void SetResult(const SearchResult& duplicates, const SearchResult& similar);
   // The lists changed (a move or an undo): the tabs and their counts again.
   void Refresh();
@@ -59,6 +59,8 @@ private:
   bool similarOutdated_ = false;
   std::size_t errors_ = 0;
   std::size_t unreadableFolders_ = 0;
+  // The patches the similar patches' list counted when the result came.
+  std::size_t similarPatches_ = 0;
 };
 
 }  // namespace pchdupes::app

@@ -10,6 +10,7 @@
 #include "read/patch.h"
 #include "report/visible_text.h"
 #include "resolve/resolve.h"
+#include "result_table.h"
 
 namespace pchdupes::app {
 
@@ -27,40 +28,37 @@ std::string Number(std::size_t n) { return std::to_string(n); }
 }  // namespace
 
 void ResultGroups::AddGroup(const std::vector<std::string>& paths, bool allMissing) {
+  kept.resize(GroupCount(), 0);
+  kept.push_back(0);
   members.insert(members.end(), paths.begin(), paths.end());
   starts.push_back(members.size());
   allComparedMissing.push_back(allMissing);
 }
 
 void ResultGroups::AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
-                                   const std::vector<std::string>& readDigests) {
+                                   const std::vector<std::string>& readDigests,
+                                   const std::vector<std::int32_t>& copies, std::uint32_t keptIndex) {
+  const std::size_t end = members.size() + paths.size();
   distances.insert(distances.end(), lines.begin(), lines.end());
   digests.insert(digests.end(), readDigests.begin(), readDigests.end());
-  distances.resize(members.size() + paths.size(), kUnknownDistance);
-  digests.resize(members.size() + paths.size());
-  AddGroup(paths);
-}
-
-namespace {
-
-// Each member's distance to its group's first patch, worked out again for
-// the groups whose first patch is no longer the one the search measured from.
-void MeasureFromFirst(ResultGroups& groups, TSectionSet sections) {
-  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
-    const std::size_t first = groups.starts[g];
-    if (groups.distances[first] == 0) continue;
-    const LoadedPatch from = LoadPatch(groups.members[first]);
-    groups.distances[first] = 0;
-    for (std::size_t m = first + 1; m < groups.starts[g + 1]; ++m) {
-      const LoadedPatch to = LoadPatch(groups.members[m]);
-      groups.distances[m] = from.patch && to.patch ? static_cast<std::uint32_t>(PatchDistance(
-                                                         *from.patch, *to.patch, sections, kMaxShownDistance))
-                                                   : kUnknownDistance;
-    }
+  distances.resize(end, kUnknownDistance);
+  digests.resize(end);
+  // An index that names no other member of the group is read as none.
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::int32_t of = i < copies.size() ? copies[i] : -1;
+    copyOf.push_back(of >= 0 && static_cast<std::size_t>(of) < paths.size() && static_cast<std::size_t>(of) != i
+                         ? of
+                         : -1);
   }
+  AddGroup(paths);
+  kept.back() = keptIndex < paths.size() ? keptIndex : 0;
 }
 
-}  // namespace
+std::size_t ResultGroups::VersionOf(std::size_t m) const {
+  if (m >= copyOf.size() || copyOf[m] < 0) return m;
+  const auto next = std::upper_bound(starts.begin(), starts.end(), m);
+  return *(next - 1) + static_cast<std::size_t>(copyOf[m]);
+}
 
 std::string PatchesText(std::size_t count) { return count == 1 ? "1 patch" : Number(count) + " patches"; }
 
@@ -85,11 +83,15 @@ void ResultsModel::Reset(ResultGroups groups, std::vector<bool> marked, std::vec
   groups_ = std::move(groups);
   ++listVersion_;
   groups_.allComparedMissing.resize(groups_.GroupCount(), false);
+  groups_.kept.resize(groups_.GroupCount(), 0);
   const std::size_t members = groups_.members.size();
   if (groups_.similar) {
     groups_.distances.resize(members, kUnknownDistance);
     groups_.digests.resize(members);
+    groups_.copyOf.resize(members, -1);
   }
+  measuredFrom_.assign(groups_.GroupCount(), static_cast<std::size_t>(-1));
+  measured_.assign(groups_.similar ? members : 0, kUnknownDistance);
   marked_ = std::move(marked);
   protected_ = std::move(inProtectedFolder);
   marked_.resize(members, false);
@@ -179,9 +181,10 @@ std::string ResultsModel::ClearMarks() {
 
 std::string ResultsModel::MarkByRules(const std::vector<KeepRule>& rules,
                                       const std::vector<std::string>& protectedFolders,
-                                      bool includeAllComparedMissing) {
-  return MarkedByRules(MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing),
-                       includeAllComparedMissing);
+                                      bool includeAllComparedMissing, const std::vector<std::string>& onlyUnder) {
+  return MarkedByRules(
+      MakeResolvePlan(GroupPaths(), rules, protectedFolders, sections_, includeAllComparedMissing, onlyUnder),
+      includeAllComparedMissing);
 }
 
 std::string ResultsModel::MarkedByRules(const TResolvePlan& plan, bool includeAllComparedMissing) {
@@ -205,6 +208,8 @@ std::string ResultsModel::MarkedByRules(const TResolvePlan& plan, bool includeAl
                            : " " + Number(leftAlone) + " groups with none of the compared sections were left alone.";
   for (const std::string& folder : plan.emptyProtectedFolders)
     said += " No patch of the list is in the protected folder " + visible_(folder) + ".";
+  for (const std::string& folder : plan.emptyOnlyUnderFolders)
+    said += " No patch of the list is under " + visible_(folder) + ", to which the marks were limited.";
   return said;
 }
 
@@ -245,13 +250,17 @@ TResolvePlan ResultsModel::PlanOf(const PlanMarks& marks) {
 }
 
 std::size_t ResultsModel::KeeperOf(std::size_t group) const {
+  const std::size_t chosen = groups_.starts[group] + groups_.kept[group];
+  if (!marked_[chosen]) return chosen;
   for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m)
     if (!marked_[m]) return m;
-  return groups_.starts[group];
+  return chosen;
 }
 
 std::size_t ResultsModel::KeeperWithout(std::size_t member) const {
   const std::size_t group = GroupOfMember(member);
+  const std::size_t chosen = groups_.starts[group] + groups_.kept[group];
+  if (chosen != member && !marked_[chosen]) return chosen;
   for (std::size_t m = groups_.starts[group]; m < groups_.starts[group + 1]; ++m)
     if (m != member && !marked_[m]) return m;
   return member;
@@ -369,12 +378,50 @@ std::string ResultsModel::ContentText(std::size_t member) const {
   return {};
 }
 
+std::uint32_t ResultsModel::DistanceToKept(std::size_t member) const {
+  if (!groups_.similar || member >= measured_.size()) return kUnknownDistance;
+  const std::size_t group = GroupOfMember(member);
+  const std::size_t keeper = KeeperOf(group);
+  if (measuredFrom_[group] != keeper) {
+    measuredFrom_[group] = keeper;
+    const std::size_t first = groups_.starts[group], end = groups_.starts[group + 1];
+    if (groups_.distances[keeper] == 0) {
+      // The search measured from the kept patch (or from a copy of it,
+      // which has its compared sections): no file need be read.
+      std::copy(groups_.distances.begin() + static_cast<std::ptrdiff_t>(first),
+                groups_.distances.begin() + static_cast<std::ptrdiff_t>(end),
+                measured_.begin() + static_cast<std::ptrdiff_t>(first));
+    } else {
+      const LoadedPatch from = LoadPatch(groups_.members[keeper]);
+      for (std::size_t m = first; m < end; ++m) {
+        const LoadedPatch to = m == keeper || !from.patch ? LoadedPatch{} : LoadPatch(groups_.members[m]);
+        measured_[m] = m == keeper ? 0
+                       : from.patch && to.patch
+                           ? static_cast<std::uint32_t>(std::min<std::size_t>(
+                                 PatchDistance(*from.patch, *to.patch, sections_, kMaxShownDistance),
+                                 kMaxShownDistance + 1))
+                           : kUnknownDistance;
+      }
+    }
+  }
+  return measured_[member];
+}
+
 std::string ResultsModel::DistanceText(std::size_t member) const {
-  const std::uint32_t lines = member < groups_.distances.size() ? groups_.distances[member] : kUnknownDistance;
-  if (lines == 0) return "first";
-  if (lines == kUnknownDistance) return "not known";
-  if (lines > kMaxShownDistance) return "more than " + Number(kMaxShownDistance) + " lines";
-  return lines == 1 ? "1 line" : Number(lines) + " lines";
+  if (!groups_.similar || member >= measured_.size()) return {};
+  if (member == KeeperOf(GroupOfMember(member))) return "kept";
+  const std::uint32_t lines = DistanceToKept(member);
+  std::string text;
+  if (lines == kUnknownDistance)
+    text = "not known";
+  else if (lines > kMaxShownDistance)
+    text = "more than " + Number(kMaxShownDistance) + " lines";
+  else if (lines > 0)
+    text = lines == 1 ? "1 line" : Number(lines) + " lines";
+  const std::size_t version = groups_.VersionOf(member);
+  if (version == member) return text.empty() ? "same sound as the kept" : text;
+  const std::string copy = "copy of " + visible_(FileNameOf(groups_.members[version]));
+  return text.empty() ? copy : copy + ", " + text;
 }
 
 std::string ResultsModel::SizeColumnText(std::size_t member) const {
@@ -500,27 +547,35 @@ void ResultsModel::RemoveMembers(const std::vector<std::string>& gone) {
   for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
     std::vector<std::string> paths, digests;
     std::vector<std::uint32_t> distances;
+    std::vector<std::int32_t> copies;
+    // Per version left, its new index: the first of its set still there
+    // stands for the set when the version itself went.
+    std::unordered_map<std::size_t, std::int32_t> versionAt;
+    std::uint32_t keptAt = 0;
     std::vector<bool> groupMarks, groupProtected;
     for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) {
       if (isGone(groups_.members[m])) continue;
+      if (m == groups_.starts[g] + groups_.kept[g]) keptAt = static_cast<std::uint32_t>(paths.size());
       paths.push_back(groups_.members[m]);
       if (groups_.similar) {
         distances.push_back(groups_.distances[m]);
         digests.push_back(groups_.digests[m]);
+        const auto [at, added] =
+            versionAt.emplace(groups_.VersionOf(m), static_cast<std::int32_t>(paths.size() - 1));
+        copies.push_back(added ? -1 : at->second);
       }
       groupMarks.push_back(marked_[m]);
       groupProtected.push_back(protected_[m]);
     }
     if (paths.size() < 2) continue;
     if (groups_.similar)
-      kept.AddSimilarGroup(paths, distances, digests);
+      kept.AddSimilarGroup(paths, distances, digests, copies, keptAt);
     else
       kept.AddGroup(paths, groups_.allComparedMissing[g]);
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
     inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
   }
   kept.patches = groups_.patches - std::min(groups_.patches, gone.size());
-  if (kept.similar) MeasureFromFirst(kept, sections_);
   Reset(std::move(kept), std::move(marked), std::move(inProtected));
 }
 

@@ -3,9 +3,10 @@
 // the path filter shows, and what a move or an undo leaves of the list. The
 // Qt window and the Win32 window each show one through a ResultTable.
 //
-// A group always keeps at least one member unmarked, and the first of those
-// is the patch the group keeps: the group is named by it and its members
-// are compared with it.
+// A group always keeps at least one member unmarked, and the patch the
+// group keeps is the one its search chose (for similar patches the newest)
+// while that is unmarked, else the first unmarked one: the group is named
+// by it and its members are compared with it.
 #pragma once
 
 #include <cstddef>
@@ -38,19 +39,28 @@ struct ResultGroups {
   // one of its chain, not with all the others.
   bool fast = false;
   // Groups of similar patches, not of duplicates: each member's distance in
-  // lines to its group's first patch, and the digest (DigestText) of its
-  // bytes as the search read them, both beside members.
+  // lines as the search measured it (0 for the patch it was measured from
+  // and its copies), the digest (DigestText) of its bytes as the search
+  // read them, and the member of its group it is a copy of (its index
+  // within the group, -1 for none), all beside members.
   bool similar = false;
   std::size_t similarLines = 0;  // the limit they were found within
   std::vector<std::uint32_t> distances;
   std::vector<std::string> digests;
+  std::vector<std::int32_t> copyOf;
+  // Per group, the member (its index within the group) kept while it is
+  // not marked: the newest version for similar patches, else the first.
+  std::vector<std::uint32_t> kept;
 
   std::size_t GroupCount() const { return starts.size() - 1; }
   std::size_t GroupSize(std::size_t g) const { return starts[g + 1] - starts[g]; }
   const std::string& Member(std::size_t g, std::size_t i) const { return members[starts[g] + i]; }
   void AddGroup(const std::vector<std::string>& paths, bool allMissing = false);
   void AddSimilarGroup(const std::vector<std::string>& paths, const std::vector<std::uint32_t>& lines,
-                       const std::vector<std::string>& readDigests);
+                       const std::vector<std::string>& readDigests, const std::vector<std::int32_t>& copies = {},
+                       std::uint32_t keptIndex = 0);
+  // The member (a position in members) that member m is a copy of, or m.
+  std::size_t VersionOf(std::size_t m) const;
 };
 
 // A distance not known (the group's first patch could not be read again).
@@ -109,9 +119,10 @@ public:
   // the one that told what was marked.
   std::string ClearMarks();
   // Marks by keep rules and protected folders: every member but the kept
-  // ones of each group. Returns the status line that says what was marked.
+  // ones of each group, and with `onlyUnder` only members under one of
+  // those folders. Returns the status line that says what was marked.
   std::string MarkByRules(const std::vector<KeepRule>& rules, const std::vector<std::string>& protectedFolders,
-                          bool includeAllComparedMissing);
+                          bool includeAllComparedMissing, const std::vector<std::string>& onlyUnder = {});
   // The same in two steps, so that the slow one (looking at every file) can
   // run away from the window: the plan MakeResolvePlan made of GroupPaths()
   // with the rules is applied here, and the status line returned.
@@ -158,8 +169,12 @@ public:
   // "kept", "identical file", "same sound", ...; for similar patches "as
   // the search read it" or "changed since the search".
   std::string ContentText(std::size_t member) const;
-  // For similar patches: "first", "1 line", "2 lines", "more than 1000
-  // lines", "not known".
+  // For similar patches: the distance in lines from the patch its group
+  // keeps now, measured the first time it is asked for after the kept
+  // patch changed (kUnknownDistance when either cannot be read).
+  std::uint32_t DistanceToKept(std::size_t member) const;
+  // "kept", "1 line", "2 lines", "more than 1000 lines", "not known"; for a
+  // copy, "copy of NAME" with the lines of its version.
   std::string DistanceText(std::size_t member) const;
   // The size, or "gone".
   std::string SizeColumnText(std::size_t member) const;
@@ -247,6 +262,9 @@ private:
   mutable std::vector<FileInfo> info_;
   mutable std::vector<Content> content_;
   mutable std::vector<std::size_t> contentKeeper_;
+  // Per group, the kept patch its members' distances in measured_ are from.
+  mutable std::vector<std::size_t> measuredFrom_;
+  mutable std::vector<std::uint32_t> measured_;
 
   Fold fold_;
   Visible visible_;

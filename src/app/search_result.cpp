@@ -22,18 +22,32 @@ SearchResult TakeSimilarResult(const TSearch& search) {
   }
   std::vector<std::string> paths, digests;
   std::vector<std::uint32_t> distances;
-  for (const SimilarGroup& group : result.Similar.groups) {
+  std::vector<std::int32_t> copies;
+  for (const SimilarGroup& similarGroup : result.Similar.groups) {
+    const std::vector<SimilarGroupMember>& group = similarGroup.members;
     paths.clear();
     digests.clear();
     distances.clear();
-    for (const SimilarGroupMember& member : group.members) {
-      if (member.position >= patches.Count()) continue;
-      const TPatchEntry& entry = patches[member.position];
+    copies.clear();
+    // A copy names its version by its index in the group: a member left
+    // out shifts the ones after it.
+    std::vector<std::int32_t> takenAt(group.size(), -1);
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      if (group[i].position >= patches.Count()) continue;
+      const TPatchEntry& entry = patches[group[i].position];
+      takenAt[i] = static_cast<std::int32_t>(paths.size());
       paths.push_back(entry.Path());
-      distances.push_back(member.lines);
+      distances.push_back(group[i].lines);
       digests.push_back(DigestText(entry.Patch->Digest));
     }
-    if (paths.size() >= 2) taken.groups.AddSimilarGroup(paths, distances, digests);
+    for (const SimilarGroupMember& member : group)
+      if (member.position < patches.Count())
+        copies.push_back(member.copyOf >= 0 && static_cast<std::size_t>(member.copyOf) < group.size()
+                             ? takenAt[static_cast<std::size_t>(member.copyOf)]
+                             : -1);
+    const std::int32_t kept = similarGroup.kept < group.size() ? takenAt[similarGroup.kept] : -1;
+    if (paths.size() >= 2)
+      taken.groups.AddSimilarGroup(paths, distances, digests, copies, kept >= 0 ? static_cast<std::uint32_t>(kept) : 0);
   }
   return taken;
 }

@@ -42,6 +42,9 @@ void Show(HWND dialog, const MarkRulesChoice& current) {
   std::wstring folders;
   for (const std::string& folder : current.protectedFolders) folders += Wide(folder) + L"\r\n";
   ::SetDlgItemTextW(dialog, IDC_MARK_PROTECTED, folders.c_str());
+  std::wstring onlyUnder;
+  for (const std::string& folder : current.onlyUnder) onlyUnder += Wide(folder) + L"\r\n";
+  ::SetDlgItemTextW(dialog, IDC_MARK_ONLY_UNDER, onlyUnder.c_str());
   ::CheckDlgButton(dialog, IDC_MARK_INCLUDE_EMPTY, current.includeAllComparedMissing ? BST_CHECKED : BST_UNCHECKED);
 }
 
@@ -53,6 +56,7 @@ MarkRulesChoice Take(HWND dialog) {
   choice.rules.push_back(KeepRule::First);
   choice.protectedFolders = Lines(Utf8(WindowText(::GetDlgItem(dialog, IDC_MARK_PROTECTED))));
   choice.includeAllComparedMissing = ::IsDlgButtonChecked(dialog, IDC_MARK_INCLUDE_EMPTY) == BST_CHECKED;
+  choice.onlyUnder = Lines(Utf8(WindowText(::GetDlgItem(dialog, IDC_MARK_ONLY_UNDER))));
   return choice;
 }
 

@@ -1,7 +1,8 @@
 // "Mark by rule ...": a small dialog for the keep rules (each one a
 // tie-break, in the order shown; list order decides last), the protected
-// folders whose patches all stay, and whether groups with none of the
-// compared sections are marked too.
+// folders whose patches all stay, the folders only below which patches may
+// be marked, and whether groups with none of the compared sections are
+// marked too.
 #pragma once
 
 #include <windows.h>

@@ -88,8 +88,10 @@
 #define IDC_FOLDER_PROMPT_BROWSE 3101
 
 // "Mark by rule ...": a box per keep rule (base + the rule's place in the
-// list), the protected folders one a line, and whether groups with none of
-// the compared sections are marked too.
+// list), the protected folders one a line, whether groups with none of the
+// compared sections are marked too, and the folders only below which
+// patches may be marked, one a line.
 #define IDC_MARK_RULE_BASE 3200
 #define IDC_MARK_PROTECTED 3210
 #define IDC_MARK_INCLUDE_EMPTY 3211
+#define IDC_MARK_ONLY_UNDER 3212

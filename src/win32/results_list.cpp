@@ -139,6 +139,18 @@ bool ResultsList::SetMarkOnRow(int row, bool mark) {
   return why.empty();
 }
 
+void ResultsList::TickSelectedRows() {
+  if (owner_->MarksLocked()) return;
+  std::vector<app::ResultRow> selected;
+  const std::vector<app::ResultRow>& rows = table_->Rows();
+  for (int row = -1;;) {
+    row = static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(row), LVNI_SELECTED));
+    if (row < 0 || row >= static_cast<int>(rows.size())) break;
+    selected.push_back(rows[static_cast<std::size_t>(row)]);
+  }
+  owner_->Say(table_->TickAll(selected));
+}
+
 void ResultsList::ToggleMarkOnRow(int row) {
   const long long member = MemberOnRow(row);
   if (member >= 0) SetMarkOnRow(row, !table_->Model().IsMarked(static_cast<std::size_t>(member)));
@@ -160,6 +172,15 @@ LRESULT CALLBACK ResultsList::Procedure(HWND list, UINT message, WPARAM wParam, 
       return shown ? TRUE : FALSE;
     }
   }
+  // Space ticks or clears the boxes of every selected patch at once. The
+  // list's own Space would select the focused row alone first, so it never
+  // has the key (nor the character it makes).
+  const bool plainSpace = (::GetKeyState(VK_CONTROL) & 0x8000) == 0 && (::GetKeyState(VK_SHIFT) & 0x8000) == 0;
+  if (message == WM_KEYDOWN && wParam == VK_SPACE && plainSpace) {
+    reinterpret_cast<ResultsList*>(self)->TickSelectedRows();
+    return 0;
+  }
+  if ((message == WM_KEYUP && wParam == VK_SPACE && plainSpace) || (message == WM_CHAR && wParam == L' ')) return 0;
   if (message == WM_NCDESTROY) ::RemoveWindowSubclass(list, Procedure, 0);
   return ::DefSubclassProc(list, message, wParam, lParam);
 }
@@ -235,11 +256,9 @@ void ResultsList::Notice(const NMHDR& header) {
     case NM_DBLCLK: owner_->OpenAsked(); return;
     case LVN_KEYDOWN: {
       const WORD key = reinterpret_cast<const NMLVKEYDOWN*>(&header)->wVKey;
-      // Ctrl+C copies the selected patch's whole path; Space ticks or
-      // clears the selected patch's box.
+      // Ctrl+C copies the selected patch's whole path (Space is taken
+      // before the list has it, in Procedure).
       if (key == 'C' && (::GetKeyState(VK_CONTROL) & 0x8000) != 0) owner_->CopyAsked();
-      if (key == VK_SPACE)
-        ToggleMarkOnRow(static_cast<int>(::SendMessageW(list_, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED)));
       return;
     }
     case LVN_ITEMCHANGED: {

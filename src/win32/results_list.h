@@ -67,6 +67,8 @@ private:
   // whether the row's box now shows `mark`.
   bool SetMarkOnRow(int row, bool mark);
   void ToggleMarkOnRow(int row);
+  // Space: the table's TickAll over every selected row.
+  void TickSelectedRows();
   void SortBy(int column);
   void ShowSortArrows();
   // A cell's text and box for LVN_GETDISPINFO.

@@ -60,10 +60,6 @@ ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
     workflows_[m] = std::make_unique<app::MoveWorkflow>(tables_[m].Model(), view, post);
     workflows_[m]->SetJournalFolder(JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals"));
   }
-  // Variants are not copies: a rule that keeps one of five versions would
-  // choose by dates or paths among patches that sound different, so they
-  // are marked by hand.
-  workflows_[1]->SetRulesOffered(false);
 }
 
 void ResultsWindow::TableBinding::RowsChanged() {

@@ -3,7 +3,10 @@
 // patch, the compare pane on the selection, marking by hand, a move into a
 // folder and its undo, and members edited since the search, which stay.
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
@@ -19,6 +22,7 @@
 #include <memory>
 
 #include "duplicate_tree_model.h"
+#include "mark_rules_dialog.h"
 #include "search/search.h"
 #include "next_dialog.h"
 #include "patch_compare_pane.h"
@@ -59,6 +63,9 @@ private slots:
   void aMarkedMemberMovesToAFolderAndUndoPutsItBack();
   void aMemberEditedSinceTheSearchIsRefusedWithTheReason();
   void aSearchThatDidNotLookHasNoSimilarTab();
+  void markByRuleKeepsTheNewestAndOnlyUnderTheChosenFolders();
+  void spaceTicksOrClearsEverySelectedRow();
+  void theFilterAndTheSortWorkOnTheSimilarTab();
 
 private:
   std::string Bank(const std::string& relative) const { return dir_->str() + "/bank/" + relative; }
@@ -73,6 +80,13 @@ private:
     return Model()->setData(Member(path), Qt::Checked, Qt::CheckStateRole);
   }
   QString Status() { return window_->findChild<QLabel*>("LabelStatus")->text(); }
+  QString Totals() { return window_->findChild<QLabel*>("LabelTotals")->text(); }
+  QString Title() {
+    auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
+    return tabs->tabText(tabs->indexOf(Tab()));
+  }
+  // Mark by rule, the dialog answered by `answer` (then Mark).
+  void MarkByRule(std::function<void(pchdupes::results::MarkRulesDialog*)> answer);
   QPushButton* Button(const char* name) { return Tab()->findChild<QPushButton*>(QStringLiteral("Similar") + name); }
   // Moves the marked members into `target`, saying yes to the question.
   void MoveInto(const std::string& target);
@@ -171,22 +185,24 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   Window();
   auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
   QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar (2)"));
-  // Oldest first, each measured from the newest; the copy of the first Lead
-  // beside it.
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
-                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
+  // Oldest first, each measured from the newest, which the group keeps; the
+  // copy of the first Lead beside it, named as one.
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
   QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::ContentColumn), QString("as the search read it"));
-  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QCOMPARE(Model()->headerData(DuplicateTreeModel::ReportColumn, Qt::Horizontal).toString(),
-           QString("Lines from the first"));
-  // Variants are marked by hand.
-  QVERIFY(Button("ButtonMarkByRule")->isHidden());
+           QString("Lines from the kept"));
+  // Variants are marked by rule or by hand.
+  QVERIFY(!Button("ButtonMarkByRule")->isHidden());
+  QVERIFY(Button("ButtonMarkByRule")->isEnabled());
   QVERIFY(!Button("ButtonMoveToFolder")->isEnabled());
   // A click on a heading sorts within the groups here too: the farthest
   // variants first, then the list's order again.
   Tree()->header()->setSortIndicator(DuplicateTreeModel::ReportColumn, Qt::DescendingOrder);
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
-                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
   Tree()->header()->setSortIndicator(-1, Qt::AscendingOrder);
 
   // The pane: the member against the kept patch, or two selected against
@@ -197,10 +213,10 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
     const QLabel* shownLabel = pane->findChild<QLabel*>(QStringLiteral("Similar") + label);
     return shownLabel->text() + '\n' + shownLabel->toolTip();
   };
-  Tree()->setCurrentIndex(Member(Bank("4/Lead more.pch")));
+  Tree()->setCurrentIndex(Member(Bank("1/Lead.pch")));
   QTRY_VERIFY(!pane->IsComparing());
-  QVERIFY2(shown("LabelA").contains(QString::fromStdString(Bank("1/Lead.pch"))), qPrintable(shown("LabelA")));
-  QVERIFY2(shown("LabelB").contains(QString::fromStdString(Bank("4/Lead more.pch"))), qPrintable(shown("LabelB")));
+  QVERIFY2(shown("LabelA").contains(QString::fromStdString(Bank("4/Lead more.pch"))), qPrintable(shown("LabelA")));
+  QVERIFY2(shown("LabelB").contains(QString::fromStdString(Bank("1/Lead.pch"))), qPrintable(shown("LabelB")));
   QVERIFY2(shown("LabelVerdict").startsWith("Not duplicates: 2 of the"), qPrintable(shown("LabelVerdict")));
   Tree()->selectionModel()->select(Member(Bank("3/Lead bright.pch")),
                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -214,8 +230,8 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   // the first is still told.
   Search(1);
   window_->Refresh();
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
-                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
 }
 
 void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
@@ -225,7 +241,8 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY(Mark(Bank("1/Lead.pch")));
   QVERIFY(Mark(Bank("6/Pad soft.pch")));
   QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
-  QCOMPARE(Cell(Bank("2/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QVERIFY(!Mark(Bank("5/Pad.pch")));
   QVERIFY2(Status().startsWith("One patch of each group must stay"), qPrintable(Status()));
 
@@ -236,10 +253,13 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY(!Exists(Bank("1/Lead.pch")));
   QVERIFY(Exists(Bank("2/Lead.pch")));
   QVERIFY2(Status().startsWith("Moved 2 patches ("), qPrintable(Status()));
-  // What is left is measured from its new first patch; the Pad group is
-  // gone with its variant.
-  QCOMPARE(Rows(), (QStringList{"0 2/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines"}));
+  // The copy left stands for its version; the Pad group is gone with its
+  // variant.
+  QCOMPARE(Rows(), (QStringList{"0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: kept"}));
   QVERIFY(window_->CanUndo());
+  // The counts follow what is left.
+  QCOMPARE(Title(), QString("Similar (1)"));
+  QVERIFY2(Totals().startsWith("Patches: 4 "), qPrintable(Totals()));
 
   Button("ButtonUndo")->click();
   QTRY_VERIFY_WITH_TIMEOUT(!Tab()->Resolving()->Running() && !Tab()->CanUndo(), 20000);
@@ -247,8 +267,8 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QCOMPARE(ReadFile(Bank("6/Pad soft.pch")), kPadSoft);
   QVERIFY(!Exists(target + "/1/Lead.pch"));
   QVERIFY2(Status().startsWith("Put back 2 patches"), qPrintable(Status()));
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
-                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: kept", "1 6/Pad soft.pch: 1 line"}));
 }
 
 void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {
@@ -288,6 +308,123 @@ void SimilarTabTest::aSearchThatDidNotLookHasNoSimilarTab() {
   QVERIFY(Rows().isEmpty());
   // Duplicates are what there is to see.
   QCOMPARE(tabs->currentIndex(), 0);
+}
+
+void SimilarTabTest::MarkByRule(std::function<void(pchdupes::results::MarkRulesDialog*)> answer) {
+  OnNextDialog("MarkRulesDialog", [answer](QWidget* dialog) {
+    answer(static_cast<pchdupes::results::MarkRulesDialog*>(dialog));
+    dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
+  });
+  Button("ButtonMarkByRule")->click();
+  QTRY_VERIFY_WITH_TIMEOUT(!Tab()->Resolving()->Running(), 20000);
+}
+
+void SimilarTabTest::markByRuleKeepsTheNewestAndOnlyUnderTheChosenFolders() {
+  // Saved in this order, the Pad before its soft version.
+  const auto now = fs::file_time_type::clock::now();
+  int age = 10;
+  for (const char* name : {"1/Lead.pch", "2/Lead.pch", "3/Lead bright.pch", "5/Pad.pch", "6/Pad soft.pch",
+                           "4/Lead more.pch"})
+    fs::last_write_time(Bank(name), now - std::chrono::hours(age--));
+  Search(2);
+  Window();
+  QStringList offered;
+  MarkByRule([&offered](pchdupes::results::MarkRulesDialog* dialog) {
+    auto* rules = dialog->findChild<QListWidget*>("ListRules");
+    for (int row = 0; row < rules->count(); ++row)
+      if (rules->item(row)->checkState() == Qt::Checked) offered << rules->item(row)->text();
+  });
+  // The newest is offered on this tab, and chosen.
+  QCOMPARE(offered, QStringList{"The newest (last modified)"});
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("2/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QVERIFY2(Status().startsWith("Marked 4 patches to be moved"), qPrintable(Status()));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: kept", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: kept"}));
+
+  // Limited to folder 3: only what lies there is marked; the rest stays.
+  MarkByRule([this](pchdupes::results::MarkRulesDialog* dialog) {
+    dialog->AddOnlyUnderFolder(QString::fromStdString(Bank("3")));
+  });
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  // A mark by hand that makes another the kept patch: the distances are
+  // measured from it.
+  QVERIFY(Mark(Bank("4/Lead more.pch")));
+  QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::ReportColumn), QString("2 lines"));
+  QCOMPARE(Cell(Bank("2/Lead.pch"), DuplicateTreeModel::ReportColumn), QString("copy of Lead.pch"));
+  QVERIFY2(Status().startsWith("Marked 1 patch to be moved"), qPrintable(Status()));
+  // What was chosen is offered again.
+  QStringList onlyUnder;
+  MarkByRule([&onlyUnder](pchdupes::results::MarkRulesDialog* dialog) {
+    for (const std::string& folder : dialog->OnlyUnder()) onlyUnder << QString::fromStdString(folder);
+  });
+  QCOMPARE(onlyUnder, QStringList{QString::fromStdString(Bank("3"))});
+}
+
+void SimilarTabTest::spaceTicksOrClearsEverySelectedRow() {
+  Search(2);
+  Window();
+  Tree()->setFocus();
+  Tree()->setCurrentIndex(Member(Bank("3/Lead bright.pch")));
+  Tree()->selectionModel()->select(Member(Bank("4/Lead more.pch")),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  Tree()->selectionModel()->select(Member(Bank("6/Pad soft.pch")),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(Tree(), Qt::Key_Space);
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QVERIFY(Button("ButtonMoveToFolder")->isEnabled());
+  QTest::keyClick(Tree(), Qt::Key_Space);
+  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("stays"));
+  QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QVERIFY(!Button("ButtonMoveToFolder")->isEnabled());
+
+  // A whole group: its last one stays, and the status says why.
+  Tree()->selectionModel()->select(Member(Bank("5/Pad.pch")),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  Tree()->selectionModel()->select(Member(Bank("6/Pad soft.pch")),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QTest::keyClick(Tree(), Qt::Key_Space);
+  QCOMPARE(Cell(Bank("5/Pad.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
+  QCOMPARE(Cell(Bank("6/Pad soft.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QVERIFY2(Status().startsWith("One patch of each group must stay"), qPrintable(Status()));
+}
+
+void SimilarTabTest::theFilterAndTheSortWorkOnTheSimilarTab() {
+  Search(2);
+  Window();
+  auto* filter = Tab()->findChild<QLineEdit*>("SimilarEditFilter");
+  QVERIFY(filter != nullptr);
+  QTest::keyClicks(filter, "SOFT");
+  QCOMPARE(Rows(), (QStringList{"0 5/Pad.pch: 1 line", "0 6/Pad soft.pch: kept"}));
+  QCOMPARE(Tab()->findChild<QLabel*>("SimilarLabelShown")->text(), QString("1 of 2 groups"));
+  QVERIFY(Member(Bank("6/Pad soft.pch")).data(DuplicateTreeModel::MatchesPathFilterRole).toBool());
+  // The duplicates' filter is its own.
+  QVERIFY(window_->findChild<QLineEdit*>("EditFilter")->text().isEmpty());
+  filter->clear();
+  QCOMPARE(Rows().size(), 6);
+  QVERIFY(Tab()->findChild<QLabel*>("SimilarLabelShown")->text().isEmpty());
+
+  // By folder, down: within each group.
+  Tree()->header()->setSortIndicator(DuplicateTreeModel::FolderColumn, Qt::DescendingOrder);
+  QCOMPARE(Rows(), (QStringList{"0 4/Lead more.pch: kept", "0 3/Lead bright.pch: 1 line",
+                                "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 1/Lead.pch: 2 lines",
+                                "1 6/Pad soft.pch: kept", "1 5/Pad.pch: 1 line"}));
+  // A new result empties the filter.
+  QTest::keyClicks(filter, "pad");
+  window_->Refresh();
+  QVERIFY(filter->text().isEmpty());
+  QCOMPARE(Rows().size(), 6);
 }
 
 QTEST_MAIN(SimilarTabTest)

@@ -818,9 +818,15 @@ public:
     }
     ADD_FAILURE() << "no box on row " << row;
   }
-  void Select(int row) const {
+  // Selects a row alone, as a click does, or beside those selected, as a
+  // click with Ctrl does.
+  void Select(int row, bool alone = true) const {
     LVITEMW item{};
     item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (alone) {
+      memory_.Write(&item, sizeof item);
+      ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(memory_.At(0)));
+    }
     item.state = LVIS_SELECTED | LVIS_FOCUSED;
     memory_.Write(&item, sizeof item);
     ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
@@ -1124,26 +1130,27 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
       << Text(item(IDC_RESULTS_MODE));
   EXPECT_EQ(::SendMessageW(heading, HDM_GETITEMCOUNT, 0, 0), 7);
   ExpectNothingClipped(results);
-  // Variants are marked by hand only.
-  EXPECT_FALSE(::IsWindowVisible(item(IDC_RESULTS_MARK_BY_RULE)));
+  // Variants are marked by rule or by hand.
+  EXPECT_TRUE(::IsWindowVisible(item(IDC_RESULTS_MARK_BY_RULE)));
 
   ASSERT_EQ(list.Rows(), 4);
-  EXPECT_EQ(list.Cell(0, RESULTS_COLUMN_PATCH), "3 patches: a.pch");
+  // Named by the patch it keeps: the newest.
+  EXPECT_EQ(list.Cell(0, RESULTS_COLUMN_PATCH), "3 patches: c.pch");
   const int a = list.Find("    a.pch"), b = list.Find("    b.pch"), c = list.Find("    c.pch");
   ASSERT_TRUE(a > 0 && b > 0 && c > 0);
   const struct {
     int row;
     const char* distance;
     const char* keep;
-  } rows[] = {{a, "2 lines", "keep"}, {b, "1 line", "stays"}, {c, "first", "stays"}};
+  } rows[] = {{a, "2 lines", "stays"}, {b, "1 line", "stays"}, {c, "kept", "keep"}};
   for (const auto& row : rows) {
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_REPORT), row.distance) << row.row;
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_CONTENT), "as the search read it") << row.row;
+    EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_KEEP), row.keep) << row.row;
   }
-  EXPECT_EQ(list.Cell(a, RESULTS_COLUMN_KEEP), "keep");
 
-  // The comparison shows the line in which b differs from a.
-  list.Select(b);
+  // The comparison shows the line in which a differs from the kept c.
+  list.Select(a);
   ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_COMPARE)).find("99") != std::string::npos; }))
       << Text(item(IDC_RESULTS_COMPARE));
 
@@ -1187,7 +1194,8 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
   EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
   ASSERT_EQ(list.Rows(), 4);
-  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_REPORT), "first");
+  // Marked again, as before the move: measured from a, kept meanwhile.
+  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_REPORT), "2 lines");
 
   // The duplicates' tab shows its own (empty) list in the same columns,
   // and the variants come back with the Similar tab.
@@ -1213,6 +1221,118 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_TRUE(Text(item(IDC_RESULTS_MODE)).starts_with("The last search did not look for similar patches"))
       << Text(item(IDC_RESULTS_MODE));
   undoPutsTheVariantBack();
+}
+
+// The Similar tab acts as the duplicates' does: Mark by rule keeps the
+// newest and can be limited to some folders, Space ticks every selected
+// row, the filter and the sort narrow and order its list, and the counts
+// follow a move.
+TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
+  TempDir tree;
+  const std::string oneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
+  const std::string twoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
+  tree.Write("a.pch", kTwin);
+  tree.Write("Bank\\b.pch", oneLine);
+  tree.Write("Bank\\c.pch", twoLines);
+  // b was saved last.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(NativePath(tree / "a.pch"), now - std::chrono::hours(5));
+  std::filesystem::last_write_time(NativePath(tree / "Bank\\b.pch"), now - std::chrono::hours(1));
+  std::filesystem::last_write_time(NativePath(tree / "Bank\\c.pch"), now - std::chrono::hours(3));
+  TempDir target;
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  program.SetBox(IDC_SIMILAR, true);
+  program.ChooseSimilarLines(2);
+  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  HWND tabs = item(IDC_RESULTS_TABS);
+  ASSERT_EQ(::SendMessageW(tabs, TCM_GETCURSEL, 0, 0), 1);
+  ASSERT_EQ(list.Rows(), 4);
+  const auto row = [&](const char* name) { return list.Find(std::string("    ") + name); };
+  const auto status = [&] { return Text(item(IDC_RESULTS_STATUS)); };
+  const auto markByRule = [&](const std::wstring& onlyUnder, bool& newestOffered) {
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MARK_BY_RULE)) != FALSE; }));
+    ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
+    HWND rules = nullptr;
+    ASSERT_NE(rules = program.WaitForMessageBox("Mark by rule"), nullptr);
+    ExpectNothingClipped(rules);
+    newestOffered = ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_BASE), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    ::SendMessageW(::GetDlgItem(rules, IDC_MARK_ONLY_UNDER), WM_SETTEXT, 0,
+                   reinterpret_cast<LPARAM>(onlyUnder.c_str()));
+    ::PostMessageW(::GetDlgItem(rules, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return status().starts_with("Marked "); })) << status();
+  };
+
+  // The newest stays, and the distances are from it.
+  bool newestOffered = false;
+  markByRule(L"", newestOffered);
+  EXPECT_TRUE(newestOffered);
+  EXPECT_TRUE(status().starts_with("Marked 2 patches to be moved")) << status();
+  EXPECT_TRUE(list.Checked(row("a.pch")));
+  EXPECT_FALSE(list.Checked(row("b.pch")));
+  EXPECT_TRUE(list.Checked(row("c.pch")));
+  EXPECT_EQ(list.Cell(row("b.pch"), RESULTS_COLUMN_REPORT), "kept");
+  EXPECT_EQ(list.Cell(row("a.pch"), RESULTS_COLUMN_REPORT), "1 line");
+  EXPECT_EQ(list.Cell(row("c.pch"), RESULTS_COLUMN_REPORT), "1 line");
+
+  // Space on two selected rows clears both, and again ticks both.
+  list.Select(row("a.pch"));
+  list.Select(row("c.pch"), false);
+  ::PostMessageW(item(IDC_RESULTS_LIST), WM_KEYDOWN, VK_SPACE, 0);
+  ::PostMessageW(item(IDC_RESULTS_LIST), WM_KEYUP, VK_SPACE, 0);
+  ASSERT_TRUE(WaitFor([&] { return !list.Checked(row("a.pch")) && !list.Checked(row("c.pch")); }));
+  ::PostMessageW(item(IDC_RESULTS_LIST), WM_KEYDOWN, VK_SPACE, 0);
+  ::PostMessageW(item(IDC_RESULTS_LIST), WM_KEYUP, VK_SPACE, 0);
+  ASSERT_TRUE(WaitFor([&] { return list.Checked(row("a.pch")) && list.Checked(row("c.pch")); }));
+  EXPECT_FALSE(list.Checked(row("b.pch")));
+
+  // The filter narrows this list; the sort orders it within the group.
+  const std::wstring nowhere = L"nowhere";
+  ::SendMessageW(item(IDC_RESULTS_PATH_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(nowhere.c_str()));
+  ASSERT_TRUE(WaitFor([&] { return list.Rows() == 0; }));
+  EXPECT_EQ(Text(item(IDC_RESULTS_SHOWN)), "No path contains this text");
+  ::SendMessageW(item(IDC_RESULTS_PATH_FILTER), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  ASSERT_TRUE(WaitFor([&] { return list.Rows() == 4; }));
+  list.ClickFirstHeading();
+  list.ClickFirstHeading();
+  ASSERT_TRUE(WaitFor([&] { return list.Cell(1, RESULTS_COLUMN_PATCH) == "    c.pch"; })) << list.Cell(1, 0);
+  EXPECT_EQ(list.Cell(3, RESULTS_COLUMN_PATCH), "    a.pch");
+
+  // Only under Bank: a, outside it, stays, and both in it are marked.
+  markByRule(Wide(tree / "Bank"), newestOffered);
+  EXPECT_TRUE(status().starts_with("Marked 2 patches to be moved")) << status();
+  EXPECT_FALSE(list.Checked(row("a.pch")));
+  EXPECT_TRUE(list.Checked(row("b.pch")));
+  EXPECT_TRUE(list.Checked(row("c.pch")));
+
+  // Moved away, they leave a group of one, which goes; the counts follow.
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
+  const std::wstring into = Wide(target.str());
+  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
+  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
+  HWND confirm = program.WaitForMessageBox("Move similar patches");
+  ASSERT_NE(confirm, nullptr);
+  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return status().starts_with("Moved "); })) << status();
+  EXPECT_TRUE(status().starts_with("Moved 2 patches")) << status();
+  EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), twoLines);
+  EXPECT_EQ(list.Rows(), 0);
+  EXPECT_EQ(TabTitles(program.Id(), tabs)[1], "Similar (0)");
+  EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 1 ")) << Text(item(IDC_RESULTS_TOTALS));
+
+  ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return status().starts_with("Put back "); })) << status();
+  EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
+  EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), twoLines);
+  EXPECT_EQ(list.Rows(), 4);
+  EXPECT_EQ(TabTitles(program.Id(), tabs)[1], "Similar (1)");
+  EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 3 ")) << Text(item(IDC_RESULTS_TOTALS));
 }
 
 // Open and Show in Explorer on a patch deleted after the run: each says it

@@ -71,6 +71,16 @@ std::pair<QByteArray, QByteArray> DuplicateTreeModel::ComparedFor(const QModelIn
   return {QByteArray::fromStdString(members[kept]), QByteArray::fromStdString(members[other])};
 }
 
+void DuplicateTreeModel::TickRows(const QModelIndexList& rows) {
+  std::vector<app::ResultRow> picked;
+  picked.reserve(static_cast<std::size_t>(rows.size()));
+  for (const QModelIndex& row : rows)
+    if (row.isValid()) picked.push_back(RowAt(row));
+  const std::string why = table_.TickAll(picked);
+  if (!why.empty()) emit MarkRefused(QString::fromStdString(why));
+  emit MarksChanged();
+}
+
 QModelIndex DuplicateTreeModel::IndexOfMember(qsizetype member) const {
   if (member < 0 || member >= static_cast<qsizetype>(model_.Groups().members.size())) return {};
   const auto at = static_cast<std::size_t>(member);

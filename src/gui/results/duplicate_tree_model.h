@@ -54,6 +54,9 @@ public:
   // The two patches the comparison shows for a row (the table's
   // ComparedFor), the member looked at on the disk again first.
   std::pair<QByteArray, QByteArray> ComparedFor(const QModelIndex& index);
+  // Space on the selected rows: ticks their members, or clears them when
+  // all are ticked (the table's TickAll); a refusal is told by MarkRefused.
+  void TickRows(const QModelIndexList& rows);
   // The row of a member while its group is on show, or an invalid index.
   QModelIndex IndexOfMember(qsizetype member) const;
   // The member on a row, or -1 for a group row or none.

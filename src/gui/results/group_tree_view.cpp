@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -24,6 +25,29 @@ protected:
     QStyledItemDelegate::initStyleOption(option, index);
     option->textElideMode = Qt::ElideLeft;
   }
+};
+
+// Space ticks every selected member at once, not only the current row's
+// box as the view's own handling would.
+class SpaceTicksSelection : public QObject {
+public:
+  SpaceTicksSelection(QTreeView* tree, DuplicateTreeModel* model) : QObject(tree), tree_(tree), model_(model) {}
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != tree_ || event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Space || key->modifiers() != Qt::NoModifier) return false;
+    QModelIndexList rows = tree_->selectionModel()->selectedRows(DuplicateTreeModel::PathColumn);
+    if (rows.isEmpty() && tree_->currentIndex().isValid())
+      rows.append(tree_->currentIndex().siblingAtColumn(DuplicateTreeModel::PathColumn));
+    model_->TickRows(rows);
+    return true;
+  }
+
+private:
+  QTreeView* tree_;
+  DuplicateTreeModel* model_;
 };
 
 }  // namespace
@@ -56,6 +80,8 @@ void SetUpGroupTree(QTreeView& tree) {
   tree.header()->setSectionsClickable(true);
   QObject::connect(tree.header(), &QHeaderView::sortIndicatorChanged, tree.model(),
                    [model = tree.model()](int column, Qt::SortOrder order) { model->sort(column, order); });
+  if (auto* groups = qobject_cast<DuplicateTreeModel*>(tree.model()))
+    tree.installEventFilter(new SpaceTicksSelection(&tree, groups));
 }
 
 QList<QByteArray> SelectedMembers(const QTreeView* tree) {

@@ -24,7 +24,8 @@ constexpr std::size_t kOpenGroupsUpTo = 1000;
 // Sets the view up for groups, once its model is set: rows of one height,
 // whole rows selected, two members picked with Ctrl to compare them, each
 // column wide enough for a typical value, folders elided from the left,
-// and a click on a heading sorting the members within their groups.
+// a click on a heading sorting the members within their groups, and Space
+// ticking (or clearing) every selected member.
 void SetUpGroupTree(QTreeView& tree);
 
 // The path bytes of the selected members, in the order shown; a selected

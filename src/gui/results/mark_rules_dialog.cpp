@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -30,6 +31,20 @@ QString RuleText(KeepRule rule) {
     case KeepRule::LongestPath: return MarkRulesDialog::tr("The longest path");
   }
   return {};
+}
+
+std::vector<std::string> FolderBytes(const QListWidget* list) {
+  std::vector<std::string> folders;
+  for (int row = 0; row < list->count(); ++row)
+    folders.push_back(list->item(row)->data(kPathRole).toByteArray().toStdString());
+  return folders;
+}
+
+void AddFolderBytes(QListWidget* list, const QByteArray& folder) {
+  for (int row = 0; row < list->count(); ++row)
+    if (list->item(row)->data(kPathRole).toByteArray() == folder) return;
+  auto* item = new QListWidgetItem(VisibleText(folder), list);
+  item->setData(kPathRole, folder);
 }
 
 }  // namespace
@@ -67,24 +82,11 @@ MarkRulesDialog::MarkRulesDialog(QWidget* parent) : QDialog(parent) {
   rulesLayout->addWidget(down, 1, 1);
   layout->addWidget(rulesBox);
 
-  auto* protectBox = new QGroupBox(tr("Protected folders: every patch in them stays and is never touched"), this);
-  auto* protectLayout = new QGridLayout(protectBox);
-  protected_ = new QListWidget(protectBox);
-  protected_->setObjectName("ListProtected");
-  protectLayout->addWidget(protected_, 0, 0, 3, 1);
-  auto* add = new QPushButton(tr("&Add folder ..."), protectBox);
-  add->setObjectName("ButtonAddProtected");
-  auto* remove = new QPushButton(tr("&Remove"), protectBox);
-  remove->setObjectName("ButtonRemoveProtected");
-  connect(add, &QPushButton::clicked, this, [this] {
-    const QString folder = QFileDialog::getExistingDirectory(this, tr("Protect a folder"), dialogFolder_,
-                                                             QFileDialog::DontUseNativeDialog);
-    if (!folder.isEmpty()) AddProtectedFolder(folder);
-  });
-  connect(remove, &QPushButton::clicked, this, [this] { delete protected_->currentItem(); });
-  protectLayout->addWidget(add, 0, 1);
-  protectLayout->addWidget(remove, 1, 1);
-  layout->addWidget(protectBox);
+  protected_ = FolderList(tr("Protected folders: every patch in them stays and is never touched"), "ListProtected",
+                          "ButtonAddProtected", "ButtonRemoveProtected", tr("Protect a folder"), layout);
+  onlyUnder_ = FolderList(tr("Only under these folders: patches elsewhere stay, as if protected (none: anywhere)"),
+                          "ListOnlyUnder", "ButtonAddOnlyUnder", "ButtonRemoveOnlyUnder",
+                          tr("Mark only under a folder"), layout);
 
   includeEmpty_ = new QCheckBox(tr("Mark in groups with &none of the compared sections too (they match only "
                                    "because there is nothing to compare)"),
@@ -110,12 +112,53 @@ std::vector<KeepRule> MarkRulesDialog::Rules() const {
   return rules;
 }
 
-std::vector<std::string> MarkRulesDialog::ProtectedFolders() const {
-  std::vector<std::string> folders;
-  for (int row = 0; row < protected_->count(); ++row)
-    folders.push_back(protected_->item(row)->data(kPathRole).toByteArray().toStdString());
-  return folders;
+QListWidget* MarkRulesDialog::FolderList(const QString& title, const QString& objectName, const QString& addName,
+                                         const QString& removeName, const QString& askCaption, QBoxLayout* layout) {
+  auto* box = new QGroupBox(title, this);
+  auto* boxLayout = new QGridLayout(box);
+  auto* list = new QListWidget(box);
+  list->setObjectName(objectName);
+  boxLayout->addWidget(list, 0, 0, 3, 1);
+  auto* add = new QPushButton(tr("&Add folder ..."), box);
+  add->setObjectName(addName);
+  auto* remove = new QPushButton(tr("&Remove"), box);
+  remove->setObjectName(removeName);
+  connect(add, &QPushButton::clicked, this, [this, list, askCaption] {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, askCaption, dialogFolder_, QFileDialog::DontUseNativeDialog);
+    if (!folder.isEmpty()) AddFolderBytes(list, QFile::encodeName(folder));
+  });
+  connect(remove, &QPushButton::clicked, this, [list] { delete list->currentItem(); });
+  boxLayout->addWidget(add, 0, 1);
+  boxLayout->addWidget(remove, 1, 1);
+  layout->addWidget(box);
+  return list;
 }
+
+void MarkRulesDialog::SetRules(const std::vector<KeepRule>& rules) {
+  int top = 0;
+  for (const KeepRule rule : rules) {
+    for (int row = top; row < rules_->count(); ++row) {
+      if (rules_->item(row)->data(kRuleRole).toInt() != static_cast<int>(rule)) continue;
+      QListWidgetItem* item = rules_->takeItem(row);
+      item->setCheckState(Qt::Checked);
+      rules_->insertItem(top++, item);
+      break;
+    }
+  }
+  for (int row = top; row < rules_->count(); ++row) rules_->item(row)->setCheckState(Qt::Unchecked);
+}
+
+std::vector<std::string> MarkRulesDialog::ProtectedFolders() const { return FolderBytes(protected_); }
+
+std::vector<std::string> MarkRulesDialog::OnlyUnder() const { return FolderBytes(onlyUnder_); }
+
+void MarkRulesDialog::SetOnlyUnder(const std::vector<std::string>& folders) {
+  onlyUnder_->clear();
+  for (const std::string& folder : folders) AddFolderBytes(onlyUnder_, QByteArray::fromStdString(folder));
+}
+
+void MarkRulesDialog::AddOnlyUnderFolder(const QString& folder) { AddFolderBytes(onlyUnder_, QFile::encodeName(folder)); }
 
 bool MarkRulesDialog::IncludeAllComparedMissing() const { return includeEmpty_->isChecked(); }
 
@@ -123,17 +166,10 @@ void MarkRulesDialog::SetIncludeAllComparedMissing(bool include) { includeEmpty_
 
 void MarkRulesDialog::SetProtectedFolders(const std::vector<std::string>& folders) {
   protected_->clear();
-  for (const std::string& folder : folders) AddFolderBytes(QByteArray::fromStdString(folder));
+  for (const std::string& folder : folders) AddFolderBytes(protected_, QByteArray::fromStdString(folder));
 }
 
-void MarkRulesDialog::AddProtectedFolder(const QString& folder) { AddFolderBytes(QFile::encodeName(folder)); }
-
-void MarkRulesDialog::AddFolderBytes(const QByteArray& folder) {
-  for (int row = 0; row < protected_->count(); ++row)
-    if (protected_->item(row)->data(kPathRole).toByteArray() == folder) return;
-  auto* item = new QListWidgetItem(VisibleText(folder), protected_);
-  item->setData(kPathRole, folder);
-}
+void MarkRulesDialog::AddProtectedFolder(const QString& folder) { AddFolderBytes(protected_, QFile::encodeName(folder)); }
 
 void MarkRulesDialog::MoveRule(int by) {
   const int row = rules_->currentRow();

@@ -132,10 +132,13 @@ void ResolveActions::ShowProblems(const app::ActionEnd& end) {
 std::optional<app::MarkRules> ResolveActions::AskMarkRules(const app::MarkRules& current) {
   MarkRulesDialog dialog(window_);
   dialog.SetDialogFolder(QFile::decodeName(QByteArray::fromStdString(workflow_.DialogFolder())));
+  dialog.SetRules(current.rules);
   dialog.SetProtectedFolders(current.protectedFolders);
+  dialog.SetOnlyUnder(current.onlyUnder);
   dialog.SetIncludeAllComparedMissing(current.includeAllComparedMissing);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-  return app::MarkRules{dialog.Rules(), dialog.ProtectedFolders(), dialog.IncludeAllComparedMissing()};
+  return app::MarkRules{dialog.Rules(), dialog.ProtectedFolders(), dialog.IncludeAllComparedMissing(),
+                        dialog.OnlyUnder()};
 }
 
 std::optional<std::string> ResolveActions::AskFolder(const std::string& startIn, const std::string&) {

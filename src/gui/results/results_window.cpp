@@ -165,9 +165,11 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   tabs_->addTab(errorsTab_, QString());
   resultTabs_ = std::make_unique<pchdupes::app::ResultTabs>(groups_->Shared(), similar_->Groups()->Shared());
   resultTabs_->SetView(this);
+  // A move from the similar patches changes the counts of the whole window.
   connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this, [this] {
     resultTabs_->Refresh();
     similar_->SetModeText(QString::fromStdString(resultTabs_->ModeText(pchdupes::app::ResultTab::Similar)));
+    labelTotals_->setText(QString::fromStdString(resultTabs_->TotalsText()));
   });
   connect(similar_, &pchdupes::results::SimilarTab::Said, this, &ResultsWindow::Say);
   // One move at a time: the other tabs wait while a tab's patches move.

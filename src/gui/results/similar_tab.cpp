@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,6 +22,21 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
   labelMode_->setWordWrap(true);
   layout->addWidget(labelMode_);
 
+  auto* filterRow = new QHBoxLayout;
+  auto* filterCaption = new QLabel(tr("&Filter:"), this);
+  editPathFilter_ = new QLineEdit(this);
+  editPathFilter_->setObjectName("EditFilter");
+  editPathFilter_->setPlaceholderText(tr("Show only paths containing this text"));
+  editPathFilter_->setClearButtonEnabled(true);
+  filterCaption->setBuddy(editPathFilter_);
+  connect(editPathFilter_, &QLineEdit::textChanged, this, &SimilarTab::ApplyPathFilter);
+  labelShown_ = new QLabel(this);
+  labelShown_->setObjectName("LabelShown");
+  filterRow->addWidget(filterCaption);
+  filterRow->addWidget(editPathFilter_, 1);
+  filterRow->addWidget(labelShown_);
+  layout->addLayout(filterRow);
+
   tree_ = new QTreeView(this);
   tree_->setObjectName("SimilarTree");
   tree_->setModel(groups_);
@@ -37,7 +53,8 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
   connect(groups_, &QAbstractItemModel::modelReset, this, [this] {
     pane_->Clear();
     // The groups are opened while there are few enough to read through.
-    if (groups_->Shared().GroupCount() <= kOpenGroupsUpTo) OpenGroups(*tree_);
+    if (groups_->Shared().ShownGroups().size() <= kOpenGroupsUpTo) OpenGroups(*tree_);
+    labelShown_->setText(QString::fromStdString(groups_->Shared().ShownCountText()));
     emit TitleChanged();
   });
 
@@ -47,10 +64,6 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
   auto* moving = new QHBoxLayout;
   layout->addLayout(moving);
   resolve_ = new ResolveActions(this, groups_, marking, moving);
-  // Variants are not copies: a rule that keeps one of five versions would
-  // choose by dates or paths among patches that sound different. The user
-  // marks the ones to move, looking at what differs.
-  resolve_->SetRulesOffered(false);
   connect(resolve_, &ResolveActions::Said, this, &SimilarTab::Said);
   connect(resolve_, &ResolveActions::Busy, this, &SimilarTab::SetBusy);
   // The buttons and the pane's parts are named as on the duplicates' tab;
@@ -64,7 +77,22 @@ SimilarTab::SimilarTab(QWidget* parent) : QWidget(parent), groups_(new Duplicate
 
 void SimilarTab::ShowResult(app::SearchResult result) {
   pane_->Clear();
+  // The text was meant for the last result and would hide parts of this one.
+  editPathFilter_->blockSignals(true);
+  editPathFilter_->clear();
+  editPathFilter_->blockSignals(false);
   groups_->SetResult(std::move(result.groups), result.sections);
+}
+
+void SimilarTab::ApplyPathFilter() {
+  // The current member stays current when it is still on show.
+  const qsizetype current = groups_->MemberOf(tree_->currentIndex());
+  groups_->SetPathFilter(editPathFilter_->text());
+  const QModelIndex stillShown = groups_->IndexOfMember(current);
+  if (stillShown.isValid()) {
+    tree_->setCurrentIndex(stillShown);
+    tree_->scrollTo(stillShown);
+  }
 }
 
 bool SimilarTab::CanUndo() const { return resolve_->CanUndo(); }
@@ -74,6 +102,7 @@ void SimilarTab::SetModeText(const QString& text) { labelMode_->setText(text); }
 void SimilarTab::SetBusy(bool busy) {
   // While patches move, the list is not to be changed under the move.
   tree_->setEnabled(!busy);
+  editPathFilter_->setEnabled(!busy);
   emit Busy(busy);
 }
 

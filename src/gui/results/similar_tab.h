@@ -1,10 +1,11 @@
 // The results window's tab of similar patches: the groups of variants the
 // search found within a few lines of one another, each member with its
-// distance to its group's first patch, and the compare pane below with the
-// lines in which the selected member differs from the patch its group keeps
-// (or two selected members from each other). Variants are marked by hand
-// and moved, checked, journalled and undone as duplicates are; a member
-// moves only while its bytes are still those the search read.
+// distance to the patch its group keeps, the path filter, and the compare
+// pane below with the lines in which the selected member differs from the
+// patch its group keeps (or two selected members from each other).
+// Variants are marked by rule (the newest first) or by hand and moved,
+// checked, journalled and undone as duplicates are; a member moves only
+// while its bytes are still those the search read.
 #pragma once
 
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include "search_result.h"
 
 class QLabel;
+class QLineEdit;
 class QSplitter;
 class QTreeView;
 
@@ -48,9 +50,12 @@ signals:
 
 private:
   void SetBusy(bool busy);
+  void ApplyPathFilter();
 
   DuplicateTreeModel* groups_;
   QLabel* labelMode_ = nullptr;
+  QLineEdit* editPathFilter_ = nullptr;
+  QLabel* labelShown_ = nullptr;
   QTreeView* tree_ = nullptr;
   QSplitter* splitter_ = nullptr;
   PatchComparePane* pane_ = nullptr;
