@@ -346,6 +346,26 @@ TEST_F(Import, UndoKeepsACopyChangedSince) {
   EXPECT_FALSE(fs::exists(library.path() / testing::NativePath(folder) / "Fresh.pch"));
 }
 
+// A link in a folder pack is read as a search reads it, but never copied,
+// and a linked folder is not entered.
+TEST_F(Import, ALinkInAFolderPackIsNeverCopied) {
+  const std::string outside = elsewhere.Write("Outside/Far.pch", Sound(7));
+  elsewhere.Write("Outside/Deeper.pch", Sound(8));
+  if (!testing::MakeSymlink(outside, pack / "Linked.pch") ||
+      !testing::MakeSymlink(elsewhere / "Outside", pack / "Linked folder"))
+    GTEST_SKIP() << "this system makes no links";
+  const TTriage triage = TriagePack(Options(), nullptr, running);
+  for (const TPackPatch& patch : triage.patches) EXPECT_NE(patch.packPath, "Linked folder/Deeper.pch");
+  const TImportResult result = CopyIntoLibrary(triage, {false, elsewhere / "j.jsonl"}, nullptr, running);
+  bool skipped = false;
+  for (const TImportCopy& copy : result.copies)
+    if (copy.packPath == "Linked.pch") {
+      skipped = copy.outcome == TImportCopy::Outcome::Skipped && copy.reason.find("link") != std::string::npos;
+    }
+  EXPECT_TRUE(skipped);
+  EXPECT_FALSE(testing::Exists(library / (testing::Utf8(pack.path().filename()) + "/Linked.pch")));
+}
+
 // A journal is checked, never obeyed: a copy line that names a file
 // outside the import folder is refused and the file stays.
 TEST_F(Import, UndoRefusesACopyOutsideTheImportFolder) {
