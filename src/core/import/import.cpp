@@ -35,9 +35,10 @@ void StopIfAsked(const std::atomic<bool>& stop) {
   if (stop.load(std::memory_order_relaxed)) throw EAbort();
 }
 
-// '/' between names, as a pack's paths are given on every system.
+// '/' between names, as a pack's paths are given on every system. (On
+// POSIX systems a backslash is part of a name.)
 std::string WithSlashes(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
+  if constexpr (platform::kSeparator != '/') std::replace(path.begin(), path.end(), platform::kSeparator, '/');
   return path;
 }
 
@@ -72,7 +73,8 @@ bool IsPlainPackPath(std::string_view path) {
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string_view name = path.substr(start, end - start);
-    if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string_view::npos) return false;
+    if (name.empty() || name == "." || name == "..") return false;
+    if (platform::kSeparator != '/' && name.find(platform::kSeparator) != std::string_view::npos) return false;
     start = end + 1;
   }
   return true;
