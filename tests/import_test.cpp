@@ -509,6 +509,19 @@ TEST_F(Import, CommandCopiesAndUndoRemovesTheCopies) {
   EXPECT_EQ(run.exitCode, 0) << testing::Describe(run);
   EXPECT_EQ(ReadFile(library / "Incoming/New/Fresh.pch"), Sound(4));
   EXPECT_NE(run.out.find("pchdupes undo " + journal), std::string::npos) << run.out;
+  // Again into the same folder, with a new sound under a name copied
+  // before: it is skipped and named, and the copy there stays.
+  pack.Write("Fresh.pch", Sound(6));
+  const std::string second = elsewhere / "second.jsonl";
+  const testing::ChildResult again = RunPchdupes(
+      {"import", "-q", "--into", library.str(), "--to", "Incoming/New", "--copy", "--journal", second, pack.str()});
+  EXPECT_EQ(again.exitCode, 1) << testing::Describe(again);
+  EXPECT_NE(again.err.find("skipped Fresh.pch: " + (library / "Incoming/New/Fresh.pch") + " is taken"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(RunPchdupes({"undo", "-q", second}).exitCode, 0);
+  EXPECT_EQ(ReadFile(library / "Incoming/New/Fresh.pch"), Sound(4));
+  pack.Write("Fresh.pch", Sound(4));
   const testing::ChildResult undo = RunPchdupes({"undo", journal});
   EXPECT_EQ(undo.exitCode, 0) << testing::Describe(undo);
   EXPECT_NE(undo.out.find("removed " + (library / "Incoming/New/Fresh.pch")), std::string::npos) << undo.out;
