@@ -479,6 +479,25 @@ TEST_F(Import, CommandPrintsTheClassesAndChangesNothing) {
   EXPECT_TRUE(sawVariant);
 }
 
+#ifndef _WIN32
+// A name that is not UTF-8 keeps its bytes in the JSON's "_base64" twin.
+TEST_F(Import, CommandJsonKeepsTheBytesOfANameThatIsNotUtf8) {
+  pack.Write("Odd \xff.pch", Sound(11));
+  const std::string json = elsewhere / "triage.json";
+  const testing::ChildResult run = RunPchdupes({"import", "-q", "--into", library.str(), "--json", json, pack.str()});
+  EXPECT_EQ(run.exitCode, 1) << testing::Describe(run);  // Broken.pch
+  const nlohmann::json triage = nlohmann::json::parse(ReadFile(json));
+  bool found = false;
+  for (const auto& patch : triage["patches"])
+    if (patch.contains("path_base64")) {
+      found = true;
+      EXPECT_EQ(patch["path_base64"], "T2RkIP8ucGNo");
+      EXPECT_EQ(patch["class"], "new");
+    }
+  EXPECT_TRUE(found);
+}
+#endif
+
 TEST_F(Import, CommandUsageErrors) {
   struct Case {
     const char* name;

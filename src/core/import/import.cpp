@@ -369,6 +369,7 @@ TTriage TriagePack(const TImportOptions& options, SearchObserver* observer, cons
     return order.Compare(a.info.packPath, b.info.packPath) < 0;
   });
 
+  if (observer) observer->Status(kClassingStatus);
   TFingerprintState state;
   FingerprintIndex libraryIndex;
   libraryIndex.reserve(library.size());
@@ -406,7 +407,10 @@ TTriage TriagePack(const TImportOptions& options, SearchObserver* observer, cons
   for (PackItem& item : items)
     if (item.info.kind != PackClass::New) item.patch.reset();
 
-  if (options.similarLines > 0) FindVariants(library, items, options, order, stop);
+  if (options.similarLines > 0) {
+    if (observer) observer->Status(kFindingSimilarStatus);
+    FindVariants(library, items, options, order, stop);
+  }
 
   for (PackItem& item : items) {
     if (item.info.kind != PackClass::New && item.info.kind != PackClass::Variant) {

@@ -36,6 +36,9 @@ enum class PackClass {
 };
 inline constexpr std::size_t kPackClassCount = 6;
 
+// The status line while the pack's patches are looked up in the library.
+inline constexpr std::string_view kClassingStatus = "Classing the pack's patches ...";
+
 // "new", "have", "variant", "repeat", "failed", "unsafe".
 std::string_view PackClassWord(PackClass kind);
 
