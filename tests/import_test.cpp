@@ -3,6 +3,7 @@
 // pchdupes command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -373,13 +374,25 @@ TEST_F(Import, UndoRefusesACopyOutsideTheImportFolder) {
   const std::string journal = elsewhere / "j.jsonl";
   CopyIntoLibrary(triage, {false, journal}, nullptr, running);
   const std::string folder = testing::Utf8(pack.path().filename());
-  std::string text = ReadFile(journal);
   // Aimed at a library patch of the same bytes as a copy.
   library.Write("Fresh.pch", Sound(4));
   const std::string from = library / (folder + "/Fresh.pch");
   const std::string to = library / "Fresh.pch";
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+  std::string text;
+  bool aimed = false;
+  const std::string original = ReadFile(journal);
+  for (std::size_t start = 0, end; start < original.size(); start = end + 1) {
+    end = std::min(original.find('\n', start), original.size());
+    const std::string line = original.substr(start, end - start);
+    if (line.empty()) continue;
+    nlohmann::json object = nlohmann::json::parse(line);
+    if (object.contains("to") && object["to"] == from) {
+      object["to"] = to;
+      aimed = true;
+    }
+    text += object.dump() + "\n";
+  }
+  ASSERT_TRUE(aimed);
   fs::remove(testing::NativePath(journal));
   {
     TempDir scratch;
