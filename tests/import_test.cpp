@@ -490,6 +490,11 @@ TEST_F(Import, CommandPrintsTheClassesAndChangesNothing) {
       EXPECT_EQ(patch["distance"], 1);
     }
   EXPECT_TRUE(sawVariant);
+
+  // "-": the JSON alone on the standard output, the text on the standard error.
+  const testing::ChildResult piped = RunPchdupes({"import", "--into", library.str(), "--json", "-", pack.str()});
+  EXPECT_EQ(nlohmann::json::parse(piped.out)["counts"]["new"], 3) << piped.out;
+  EXPECT_NE(piped.err.find("Nothing was changed"), std::string::npos) << piped.err;
 }
 
 #ifndef _WIN32
