@@ -230,6 +230,15 @@ TEST_F(Import, WithoutSimilarANearPatchIsNew) {
   EXPECT_EQ(triage.Count(PackClass::Variant), 0u);
 }
 
+// A variant must also lie within the share of the smaller patch's lines,
+// as a search's similar patches must.
+TEST_F(Import, AVariantLiesWithinTheShareOfItsLines) {
+  TImportOptions options = Options(1);
+  options.similarShare = 5;
+  const TTriage triage = TriagePack(options, nullptr, running);
+  EXPECT_EQ(Patch(triage, "Pad variant.pch").kind, PackClass::New);
+}
+
 // The nearest library patch is named, and of several as near the first in
 // list order (here before Pads/Pad.pch, one line away too).
 TEST_F(Import, AVariantNamesTheNearestLibraryPatch) {
@@ -527,6 +536,7 @@ TEST_F(Import, CommandUsageErrors) {
       {"folder_outside", {"import", "--into", library.str(), "--to", "../x", pack.str()}},
       {"journal_without_copy", {"import", "--into", library.str(), "--journal", elsewhere / "j", pack.str()}},
       {"bad_similar", {"import", "--into", library.str(), "--similar", "0", pack.str()}},
+      {"share_without_similar", {"import", "--into", library.str(), "--similar-share", "10", pack.str()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -69,6 +69,8 @@ int ParseImportArguments(int argc, const char* const* argv, ImportCommandOptions
                      "Also class as variants the patches within 1 to K lines of a library patch (K from 1 to " +
                          std::to_string(kMaxSimilarLines) + ")")
           ->option_text("K");
+  std::string share;
+  CLI::Option* similarShare = app.add_option("--similar-share", share, SimilarShareHelp())->option_text("PERCENT");
   app.add_option("--to", options.import.folder,
                  "The folder inside LIBRARY the copies go to (default: the pack's name without its extension)")
       ->option_text("FOLDER");
@@ -102,6 +104,12 @@ int ParseImportArguments(int argc, const char* const* argv, ImportCommandOptions
     const std::optional<std::size_t> limit = ParseSimilarLimit(similar);
     if (!limit) return Usage(SimilarLimitError(similar));
     options.import.similarLines = *limit;
+  }
+  if (similarShare->count() > 0) {
+    if (similarLimit->count() == 0) return Usage(SimilarShareAloneError());
+    const std::optional<std::size_t> percent = ParseSimilarShare(share);
+    if (!percent) return Usage(SimilarShareError(share));
+    options.import.similarShare = *percent;
   }
   if (options.skipVariants && options.import.similarLines == 0)
     return Usage("--skip-variants goes with --similar K, which finds the variants");
