@@ -1029,7 +1029,7 @@ TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
   const std::vector<Case> cases = {
       {{"resolve", "--trash", reports / "missing.json"}, 1, "missing.json: cannot be read"},
       {{"resolve", "--trash", reports.Write("bad.json", "{\"format\": ")}, 1, "not a JSON report of pchdupes"},
-      {{"resolve", "--trash", variant("\"format_version\": 2", "\"format_version\": 3")}, 1,
+      {{"resolve", "--trash", variant("\"format_version\": ", "\"format_version\": 9")}, 1,
        "a report of another version of pchdupes"},
       {{"resolve", "--trash", variant("\"format\": \"pchdupes report\",", "")}, 1, "an earlier version of pchdupes"},
       {{"resolve", "--trash", variant("\"sections\"", "\"old_sections\"")}, 1, "the sections of the search are missing"},
@@ -1057,7 +1057,7 @@ TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
   // Without --trash or --move-to: the plan, and nothing changes.
   const testing::ChildResult plan = RunPchdupes({"resolve", Json()});
   EXPECT_EQ(plan.exitCode, 0) << Describe(plan);
-  EXPECT_EQ(plan.out.substr(0, plan.out.find("\n\n")), "keep " + (tree / "a.pch") + "\nmove " + (tree / "b.pch"));
+  EXPECT_EQ(plan.out.substr(0, plan.out.find("\n\n")), "keep " + (tree / "a.pch") + " (chosen: first)\nmove " + (tree / "b.pch"));
   EXPECT_NE(plan.out.find("1 group: 1 patch to keep, 1 to move"), std::string::npos) << plan.out;
   EXPECT_EQ(Snapshot(tree.path()), before);
   EXPECT_FALSE(Exists(Journal()));
