@@ -18,6 +18,9 @@ namespace pchdupes {
 
 namespace {
 
+static_assert(kJsonReportVersion >= kOldestReadReportVersion && kJsonReportVersion <= kNewestReadReportVersion,
+              "the reader reads the reports this version writes");
+
 [[noreturn]] void Bad(const std::string& path, const std::string& why) {
   throw EBadReport(ReportForm(path) + ": " + why);
 }
