@@ -126,7 +126,11 @@ std::vector<std::string> ReadDigests(const nlohmann::json& group, const std::str
   std::vector<std::string> digests;
   ReadEach(group, "digests", count, named, what, "digest", [&](const nlohmann::json& digest, std::size_t) {
     if (!IsDigestText(digest)) return false;
-    digests.push_back(digest.get<std::string>());
+    // As DigestText writes them, for the checks that compare them.
+    std::string text = digest.get<std::string>();
+    for (char& c : text)
+      if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    digests.push_back(std::move(text));
     return true;
   });
   return digests;
