@@ -144,6 +144,13 @@ struct TImportResult {
 TImportResult CopyIntoLibrary(const TTriage& triage, const TImportCopyOptions& options, SearchObserver* observer,
                               const std::atomic<bool>& stop);
 
+// The triage as JSON, for scripts: the library, the pack, the import folder,
+// the counts, and every pack patch with its class, its path in the pack, the
+// patch it names, the distance of a variant and whether a have is
+// identical; paths that are not UTF-8 have "_base64" twins as in the
+// search's JSON. With `copied`, what came of each copy too.
+std::string TriageJson(const TTriage& triage, const TImportResult* copied);
+
 // A new import journal's name beside `besidePath` (its stem, "-import-",
 // the time), or in `folder` when it is empty; one that does not exist yet.
 std::string NewImportJournalPath(const std::string& folder, const std::string& besidePath);
