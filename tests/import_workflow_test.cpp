@@ -33,14 +33,15 @@ namespace {
 
 constexpr char kSep = platform::kSeparator;
 
-// Sounds that differ in their parameters; kNearOne is kOne with one line
-// of them changed.
+// Sounds of their own, more than two lines apart; kNearOne is kOne with
+// one line of its parameters changed.
 std::string Sound(std::string_view parameters) { return PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", parameters); }
 const std::string kOne = Sound("1 3 4 64 0 12 0 \n1 3 5 1 \n");
 const std::string kTwo = Sound("1 3 4 20 9 12 0 \n1 3 5 7 \n");
-const std::string kThree = Sound("1 3 4 99 3 12 0 \n1 3 5 2 \n");
+const std::string kThree = PatchText("3 9 9 0 \n", "0 5 0 0 2 0 1 \n", "1 3 4 1 1 12 0 \n1 3 5 9 \n");
 const std::string kNearOne = Sound("1 3 4 64 0 12 0 \n1 3 5 8 \n");
-const std::string kNotAPatch = "this is no patch at all\n";
+// A header of another editor's, which the reader refuses.
+const std::string kNotAPatch = "[Header]\r\nInfo=from another editor\r\n[/Header]\r\n";
 
 TSectionSet AllSections() { return TSectionSet(0xFFFF); }
 
@@ -381,4 +382,68 @@ TEST(ImportWorkflow, AWorkflowGoneBeforeItsPostsRunIgnoresThem) {
   s.workflow.reset();
   s.queue.RunUntil([] { return true; });
   EXPECT_EQ(s.view.listChanged, 0);
+}
+
+// The core's own steps, over a real library and a folder pack: the classes
+// it finds are the ones listed, and the copy and its undo change the
+// library as the list said.
+TEST(ImportWorkflow, TheCoresStepsCheckCopyAndUndoAFolderPack) {
+  TempDir dir, journals;
+  const std::string library = dir / "Library";
+  const std::string one = dir.Write("Library/Lead/one.pch", kOne);
+  dir.Write("Library/two.pch", kTwo);
+  dir.Write("Bank/fresh.pch", kThree);
+  dir.Write("Bank/sub/same.pch", kOne);
+  dir.Write("Bank/near.pch", kNearOne);
+  dir.Write("Bank/sub/again.pch", kThree);
+  dir.Write("Bank/broken.pch", kNotAPatch);
+  const std::string pack = dir / "Bank";
+  FakeView view;
+  PostQueue queue;
+  ImportWorkflow workflow(view, queue.Poster());
+  workflow.SetJournalFolder(journals / "journals");
+  workflow.Begin(ImportStart{pack, library, AllSections(), 2});
+  workflow.Check();
+  queue.RunUntil([&] { return !workflow.Running(); });
+  ASSERT_EQ(workflow.RowCount(), 5u) << view.status;
+  const struct {
+    const char* path;
+    PackClass kind;
+    std::string names;
+  } rows[] = {
+      {"fresh.pch", PackClass::New, ""},
+      {"sub/same.pch", PackClass::Have, InLibrary("Lead/one.pch")},
+      {"near.pch", PackClass::Variant, InLibrary("Lead/one.pch")},
+      {"sub/again.pch", PackClass::Repeat, "fresh.pch"},
+      {"broken.pch", PackClass::Failed, ""},
+  };
+  for (const auto& row : rows) {
+    std::size_t at = workflow.RowCount();
+    for (std::size_t r = 0; r < workflow.RowCount(); ++r)
+      if (workflow.Row(r).path == row.path) at = r;
+    ASSERT_LT(at, workflow.RowCount()) << row.path;
+    EXPECT_EQ(workflow.Row(at).kind, row.kind) << row.path;
+    EXPECT_EQ(workflow.Row(at).names, row.names) << row.path;
+  }
+  EXPECT_EQ(workflow.CopyText(), "Copy 2 into the library");
+  // The patch the library has already is compared with it.
+  for (std::size_t r = 0; r < workflow.RowCount(); ++r) {
+    if (workflow.Row(r).path != "sub/same.pch") continue;
+    EXPECT_NE(workflow.ComparisonTextOf(r).find("\nDuplicates"), std::string::npos) << workflow.ComparisonTextOf(r);
+  }
+
+  workflow.Copy();
+  queue.RunUntil([&] { return !workflow.Running(); });
+  const std::string fresh = library + kSep + "Bank" + kSep + "fresh.pch";
+  const std::string near = library + kSep + "Bank" + kSep + "near.pch";
+  EXPECT_EQ(pchdupes::testing::ReadFile(fresh), kThree) << view.status;
+  EXPECT_EQ(pchdupes::testing::ReadFile(near), kNearOne);
+  EXPECT_FALSE(pchdupes::testing::Exists(library + kSep + "Bank" + kSep + "sub" + kSep + "again.pch"));
+  EXPECT_EQ(view.status, "Copied 2 patches into " + library + kSep + "Bank. Undo takes the copies away again.");
+  ASSERT_TRUE(workflow.CanUndo());
+  workflow.Undo();
+  queue.RunUntil([&] { return !workflow.Running(); });
+  EXPECT_FALSE(pchdupes::testing::Exists(fresh)) << view.status;
+  EXPECT_FALSE(pchdupes::testing::Exists(near));
+  EXPECT_EQ(pchdupes::testing::ReadFile(one), kOne);
 }
