@@ -252,6 +252,22 @@ TEST(ImportWorkflow, CopyAsksOnceCopiesTheTickedAndUndoTakesThemAway) {
   EXPECT_FALSE(s.workflow->CanUndo());
 }
 
+TEST(ImportWorkflow, CopyIntoNoFolderIsRefusedBeforeTheQuestion) {
+  Import s;
+  s.Check();
+  s.workflow->SetFolder("");
+  s.workflow->Copy();
+  EXPECT_TRUE(s.view.asked.empty());
+  EXPECT_FALSE(s.workflow->Running());
+  EXPECT_EQ(s.view.status, "Nothing was copied: name the folder inside the library that the patches go into.");
+  // A folder typed with the system's separators reaches the copy with '/'.
+  s.workflow->SetFolder(std::string("Pads") + kSep + "Warm");
+  s.workflow->Copy();
+  s.RunToTheEnd();
+  ASSERT_TRUE(s.core.copied);
+  EXPECT_EQ(s.core.copied->folder, "Pads/Warm");
+}
+
 // Unticked rows stay out of the copy; what the copy skips is summed up with
 // its reason.
 TEST(ImportWorkflow, TheSummarySaysWhatWasSkippedAndWhy) {

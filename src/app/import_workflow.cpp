@@ -304,6 +304,10 @@ void ImportWorkflow::Check() {
 
 void ImportWorkflow::Copy() {
   if (!CanCopy() || !triage_) return;
+  if (folder_.empty()) {
+    view_.ShowStatus("Nothing was copied: name the folder inside the library that the patches go into.");
+    return;
+  }
   const std::size_t count = TickedCount();
   const std::string into = JoinPath(library_, folder_);
   if (!view_.AskToGoAhead("Import a pack", "Copy " + Plural(count, "patch", "patches") + " from " +
@@ -328,6 +332,8 @@ void ImportWorkflow::Copy() {
   // patch it is given; the folder is the one the window shows now.
   auto chosen = std::make_shared<TTriage>(*triage_);
   chosen->folder = folder_;
+  // The core's folder names are parted by '/', as the pack's are.
+  std::replace_if(chosen->folder.begin(), chosen->folder.end(), platform::IsSeparator, '/');
   chosen->patches.clear();
   for (std::size_t row = 0; row < triage_->patches.size(); ++row)
     if (ticked_[row]) chosen->patches.push_back(triage_->patches[row]);
