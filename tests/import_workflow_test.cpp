@@ -96,15 +96,15 @@ struct Import {
     pack = dir.Write("Bank.zip", StoredZip({{"fresh.pch", kThree}, {"sub/same.pch", kOne}, {"near.pch", kNearOne}}));
     TPackPatch same = PackPatch("sub/same.pch", PackClass::Have, one);
     same.identical = true;
-    TPackPatch near = PackPatch("near.pch", PackClass::Variant, one, kNearOne);
-    near.distance = 1;
+    TPackPatch nearby = PackPatch("near.pch", PackClass::Variant, one, kNearOne);
+    nearby.distance = 1;
     TPackPatch broken = PackPatch("broken.pch", PackClass::Failed);
     broken.reason = "no patch header";
     TPackPatch outside = PackPatch("../outside.pch", PackClass::Unsafe);
     outside.reason = "a \"..\" in its name";
     core.triage.packIsArchive = true;
     core.triage.folder = "Bank";
-    core.triage.patches = {PackPatch("fresh.pch", PackClass::New, "", kThree), same, near,
+    core.triage.patches = {PackPatch("fresh.pch", PackClass::New, "", kThree), same, nearby,
                            PackPatch("again.pch", PackClass::Repeat, "fresh.pch", kThree), broken, outside};
     workflow.emplace(view, queue.Poster());
     workflow->SetSteps(core.Steps());
@@ -451,15 +451,15 @@ TEST(ImportWorkflow, TheCoresStepsCheckCopyAndUndoAFolderPack) {
   workflow.Copy();
   queue.RunUntil([&] { return !workflow.Running(); });
   const std::string fresh = library + kSep + "Bank" + kSep + "fresh.pch";
-  const std::string near = library + kSep + "Bank" + kSep + "near.pch";
+  const std::string nearby = library + kSep + "Bank" + kSep + "near.pch";
   EXPECT_EQ(pchdupes::testing::ReadFile(fresh), kThree) << view.status;
-  EXPECT_EQ(pchdupes::testing::ReadFile(near), kNearOne);
+  EXPECT_EQ(pchdupes::testing::ReadFile(nearby), kNearOne);
   EXPECT_FALSE(pchdupes::testing::Exists(library + kSep + "Bank" + kSep + "sub" + kSep + "again.pch"));
   EXPECT_EQ(view.status, "Copied 2 patches into " + library + kSep + "Bank. Undo takes the copies away again.");
   ASSERT_TRUE(workflow.CanUndo());
   workflow.Undo();
   queue.RunUntil([&] { return !workflow.Running(); });
   EXPECT_FALSE(pchdupes::testing::Exists(fresh)) << view.status;
-  EXPECT_FALSE(pchdupes::testing::Exists(near));
+  EXPECT_FALSE(pchdupes::testing::Exists(nearby));
   EXPECT_EQ(pchdupes::testing::ReadFile(one), kOne);
 }

@@ -109,12 +109,12 @@ private slots:
     one = QDir::toNativeSeparators(WriteFile(*tree, QStringLiteral("Library/one.pch"), PatchText(QStringLiteral("1 3 0 0 "))));
     WriteFile(*tree, QStringLiteral("Library/two.pch"), PatchText(QStringLiteral("1 4 0 0 ")));
     const std::string fresh = Bytes(PatchText(QStringLiteral("1 5 0 0 ")));
-    const std::string near = Bytes(PatchText(QStringLiteral("1 3 0 1 ")));
+    const std::string nearby = Bytes(PatchText(QStringLiteral("1 3 0 1 ")));
     pack = QDir::toNativeSeparators(tree->filePath(QStringLiteral("Bank.zip")));
-    WriteAt(pack.toStdString(), StoredZip({{"fresh.pch", fresh}, {"near.pch", near}, {"same.pch", Bytes(PatchText(QStringLiteral("1 3 0 0 ")))}}));
+    WriteAt(pack.toStdString(), StoredZip({{"fresh.pch", fresh}, {"near.pch", nearby}, {"same.pch", Bytes(PatchText(QStringLiteral("1 3 0 0 ")))}}));
     TPackPatch same = PackPatch("same.pch", PackClass::Have, one.toStdString());
     same.identical = true;
-    TPackPatch variant = PackPatch("near.pch", PackClass::Variant, one.toStdString(), near);
+    TPackPatch variant = PackPatch("near.pch", PackClass::Variant, one.toStdString(), nearby);
     variant.distance = 1;
     TPackPatch broken = PackPatch("broken.pch", PackClass::Failed);
     broken.reason = "no patch header";

@@ -831,7 +831,7 @@ public:
     ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
   }
 
-  // A click near the left end of a column's heading (the first column's,
+  // A click nearby the left end of a column's heading (the first column's,
   // which starts at the left edge).
   void ClickFirstHeading() const {
     HWND heading = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
@@ -1449,16 +1449,16 @@ struct ImportFixture {
   std::string folder = tree / "Bank";
   std::string archive = tree / "Bank.zip";
   std::string fresh = PatchText("3 9 9 0 \n", "0 5 0 0 2 0 1 \n", "1 3 4 1 1 12 0 \n");
-  std::string near = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 65 0 12 0 \n");
+  std::string nearby = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 65 0 12 0 \n");
   ImportFixture() {
     tree.Write("Library\\one.pch", kTwin);
     tree.Write("Library\\two.pch", kOtherPolyModules);
     tree.Write("Bank\\fresh.pch", fresh);
     tree.Write("Bank\\same.pch", kTwin);
-    tree.Write("Bank\\near.pch", near);
+    tree.Write("Bank\\near.pch", nearby);
     tree.Write("Bank\\sub\\again.pch", fresh);
     tree.Write("Bank.zip",
-               StoredZip({{"fresh.pch", fresh}, {"same.pch", kTwin}, {"near.pch", near}, {"sub/again.pch", fresh}}));
+               StoredZip({{"fresh.pch", fresh}, {"same.pch", kTwin}, {"near.pch", nearby}, {"sub/again.pch", fresh}}));
   }
 };
 
@@ -1512,7 +1512,7 @@ TEST(WindowTest, ImportChecksCopiesAndUndoes) {
   ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Copied 2 patches into "); }))
       << DialogText(dialog, IDC_IMPORT_STATUS);
   EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\fresh.pch"), f.fresh);
-  EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\near.pch"), f.near);
+  EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\near.pch"), f.nearby);
   EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\same.pch"));
   ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_UNDO)));
   ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_UNDO), BM_CLICK, 0, 0);
