@@ -36,6 +36,9 @@ enum class PackClass {
 };
 inline constexpr std::size_t kPackClassCount = 6;
 
+// The status line while the pack's patches are looked up in the library.
+inline constexpr std::string_view kClassingStatus = "Classing the pack's patches ...";
+
 // "new", "have", "variant", "repeat", "failed", "unsafe".
 std::string_view PackClassWord(PackClass kind);
 
@@ -91,6 +94,9 @@ struct TTriage {
   std::vector<TFailure> libraryErrors;
   // Folders of the library or of the pack that could not be listed.
   std::vector<std::string> unreadableFolders;
+  // Why an archive could not be read to its end (its patches after the
+  // damage are missing); empty when it was.
+  std::string packDamaged;
 
   std::size_t Count(PackClass kind) const { return counts[static_cast<std::size_t>(kind)]; }
 };
