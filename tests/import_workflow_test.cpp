@@ -218,7 +218,7 @@ TEST(ImportWorkflow, CopyAsksOnceCopiesTheTickedAndUndoTakesThemAway) {
   s.view.goAhead = false;
   s.workflow->Copy();
   ASSERT_EQ(s.view.asked.size(), 1u);
-  EXPECT_EQ(s.view.asked[0], "Import a pack: Copy 2 patches from " + s.pack + " into " + s.library + kSep +
+  EXPECT_EQ(s.view.asked[0], "Copy into the library: Copy 2 patches from " + s.pack + " into " + s.library + kSep +
                                  "Bank?\n\nNothing in the library is overwritten, and Undo takes the copies away again.");
   EXPECT_FALSE(s.workflow->Running());
   EXPECT_FALSE(s.core.copied);

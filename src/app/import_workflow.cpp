@@ -310,7 +310,7 @@ void ImportWorkflow::Copy() {
   }
   const std::size_t count = TickedCount();
   const std::string into = JoinPath(library_, folder_);
-  if (!view_.AskToGoAhead("Import a pack", "Copy " + Plural(count, "patch", "patches") + " from " +
+  if (!view_.AskToGoAhead("Copy into the library", "Copy " + Plural(count, "patch", "patches") + " from " +
                                                VisibleText(pack_) + " into " + VisibleText(into) +
                                                "?\n\nNothing in the library is overwritten, and Undo takes "
                                                "the copies away again.") ||
@@ -396,7 +396,7 @@ void ImportWorkflow::Show(Outcome outcome) {
     status += ". Undo takes the copies away again.";
     // The library has changed: what the check found no longer holds.
     DropList();
-    Summarise("Import a pack", std::move(status), problems);
+    Summarise("Copied into the library", std::move(status), problems);
     return;
   }
   if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {

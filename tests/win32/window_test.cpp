@@ -1390,16 +1390,20 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
 
 }  // namespace
 
-// The import dialog of the program, once shown; nullptr when it does not come.
-HWND ImportDialog(const WindowProgram& program) {
+// A dialog of the program's on show with the caption `caption`, once
+// shown; nullptr when none comes. The import window is a dialog too, so a
+// question over it is found by its caption, not as the first one on show.
+HWND DialogShown(const WindowProgram& program, std::string_view caption) {
   HWND dialog = nullptr;
   WaitFor([&] {
     for (HWND window : WindowsOf(program.Id(), L"#32770"))
-      if (::IsWindowVisible(window) && Text(window) == "Import a pack") dialog = window;
+      if (::IsWindowVisible(window) && Text(window) == caption) dialog = window;
     return dialog != nullptr;
   });
   return dialog;
 }
+
+HWND ImportDialog(const WindowProgram& program) { return DialogShown(program, "Import a pack"); }
 
 std::string DialogText(HWND dialog, int id) { return Text(::GetDlgItem(dialog, id)); }
 
@@ -1506,7 +1510,7 @@ TEST(WindowTest, ImportChecksCopiesAndUndoes) {
   EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COPY), "Copy 2 into the library");
 
   ::PostMessageW(::GetDlgItem(dialog, IDC_IMPORT_COPY), BM_CLICK, 0, 0);
-  HWND question = program.WaitForMessageBox("Import a pack");
+  HWND question = DialogShown(program, "Copy into the library");
   ASSERT_NE(question, nullptr);
   ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
   ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Copied 2 patches into "); }))
