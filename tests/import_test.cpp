@@ -3,6 +3,7 @@
 // pchdupes command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -229,6 +230,15 @@ TEST_F(Import, WithoutSimilarANearPatchIsNew) {
   EXPECT_EQ(triage.Count(PackClass::Variant), 0u);
 }
 
+// A variant must also lie within the share of the smaller patch's lines,
+// as a search's similar patches must.
+TEST_F(Import, AVariantLiesWithinTheShareOfItsLines) {
+  TImportOptions options = Options(1);
+  options.similarShare = 5;
+  const TTriage triage = TriagePack(options, nullptr, running);
+  EXPECT_EQ(Patch(triage, "Pad variant.pch").kind, PackClass::New);
+}
+
 // The nearest library patch is named, and of several as near the first in
 // list order (here before Pads/Pad.pch, one line away too).
 TEST_F(Import, AVariantNamesTheNearestLibraryPatch) {
@@ -373,13 +383,25 @@ TEST_F(Import, UndoRefusesACopyOutsideTheImportFolder) {
   const std::string journal = elsewhere / "j.jsonl";
   CopyIntoLibrary(triage, {false, journal}, nullptr, running);
   const std::string folder = testing::Utf8(pack.path().filename());
-  std::string text = ReadFile(journal);
   // Aimed at a library patch of the same bytes as a copy.
   library.Write("Fresh.pch", Sound(4));
   const std::string from = library / (folder + "/Fresh.pch");
   const std::string to = library / "Fresh.pch";
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+  std::string text;
+  bool aimed = false;
+  const std::string original = ReadFile(journal);
+  for (std::size_t start = 0, end; start < original.size(); start = end + 1) {
+    end = std::min(original.find('\n', start), original.size());
+    const std::string line = original.substr(start, end - start);
+    if (line.empty()) continue;
+    nlohmann::json object = nlohmann::json::parse(line);
+    if (object.contains("to") && object["to"] == from) {
+      object["to"] = to;
+      aimed = true;
+    }
+    text += object.dump() + "\n";
+  }
+  ASSERT_TRUE(aimed);
   fs::remove(testing::NativePath(journal));
   {
     TempDir scratch;
@@ -477,6 +499,11 @@ TEST_F(Import, CommandPrintsTheClassesAndChangesNothing) {
       EXPECT_EQ(patch["distance"], 1);
     }
   EXPECT_TRUE(sawVariant);
+
+  // "-": the JSON alone on the standard output, the text on the standard error.
+  const testing::ChildResult piped = RunPchdupes({"import", "--into", library.str(), "--json", "-", pack.str()});
+  EXPECT_EQ(nlohmann::json::parse(piped.out)["counts"]["new"], 3) << piped.out;
+  EXPECT_NE(piped.err.find("Nothing was changed"), std::string::npos) << piped.err;
 }
 
 #ifndef _WIN32
@@ -509,6 +536,7 @@ TEST_F(Import, CommandUsageErrors) {
       {"folder_outside", {"import", "--into", library.str(), "--to", "../x", pack.str()}},
       {"journal_without_copy", {"import", "--into", library.str(), "--journal", elsewhere / "j", pack.str()}},
       {"bad_similar", {"import", "--into", library.str(), "--similar", "0", pack.str()}},
+      {"share_without_similar", {"import", "--into", library.str(), "--similar-share", "10", pack.str()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -203,6 +203,8 @@ Checked CheckOptions(const TImportOptions& options) {
   if (options.pack.empty()) throw EImportUsage("no pack given: name a folder or an archive of patches");
   if (options.similarLines > kMaxSimilarLines)
     throw EImportUsage("variants are looked for within 1 to " + std::to_string(kMaxSimilarLines) + " lines");
+  if (options.similarShare < 1 || options.similarShare > 100)
+    throw EImportUsage("the share of lines variants may differ in is 1 to 100 percent");
   checked.library = StripTrailingSeparator(WithoutDotParts(options.library));
   checked.pack = StripTrailingSeparator(WithoutDotParts(options.pack));
   if (!platform::IsDirectory(checked.library)) throw EImportUsage("the library " + checked.library + " is not a folder");
@@ -292,7 +294,10 @@ void FindVariants(std::vector<TPatchEntry>& library, std::vector<PackItem>& item
     if (stop.load(std::memory_order_relaxed)) throw EAbort();
   };
   const DuplicateGroups groups = FindDuplicateGroups(list, poll);
-  const SimilarPatches similar = FindSimilarPatches(list, groups, options.sections, options.similarLines, poll);
+  // The groups' order, which goes by the files' times, is not used here.
+  const SimilarPatches similar =
+      FindSimilarPatches(list, groups, options.sections, SimilarRule{options.similarLines, options.similarShare}, poll,
+                         [](std::size_t) { return VersionFacts{}; });
   // The nearest library class of each pack patch; a tie goes to the one
   // first in list order.
   struct Best {

@@ -22,6 +22,7 @@
 #include "base/digest.h"
 #include "base/errors.h"
 #include "base/search_observer.h"
+#include "compare/similar_patches.h"
 #include "read/section_set.h"
 
 namespace pchdupes {
@@ -76,6 +77,9 @@ struct TImportOptions {
   bool recursive = true;
   // Variants within this many lines (1 to kMaxSimilarLines); 0 for none.
   std::size_t similarLines = 0;
+  // And within this share of the smaller patch's compared lines, in
+  // percent (1 to 100), as a search's similar patches are.
+  std::size_t similarShare = kDefaultSimilarShare;
 };
 
 struct TTriage {
