@@ -149,9 +149,11 @@ void ImportWorkflow::Begin(const ImportStart& start) {
   if (running_) return;
   // Another comparison makes the list out of date; the same one keeps it,
   // with its ticks, for a window opened again.
-  if (start.sections != sections_ || start.similarLines != similarLines_) DropList();
+  if (start.sections != sections_ || start.similarLines != similarLines_ || start.similarShare != similarShare_)
+    DropList();
   sections_ = start.sections;
   similarLines_ = start.similarLines;
+  similarShare_ = start.similarShare;
   // The root field's folder at first; after that, the library the user chose here.
   if (library_.empty()) library_ = start.library;
   if (!start.pack.empty() && start.pack != pack_) {
@@ -294,6 +296,7 @@ void ImportWorkflow::Check() {
   options.folder = folder_;
   options.sections = sections_;
   options.similarLines = similarLines_;
+  options.similarShare = similarShare_;
   view_.ShowStatus("Checking " + VisibleText(pack_) + " against " + VisibleText(library_) + " ...");
   Start(Job::Checking, [this, options, triage = steps_.triage](SearchObserver& observer,
                                                                const std::atomic<bool>& stop) -> Outcome {

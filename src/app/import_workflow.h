@@ -29,12 +29,14 @@ namespace pchdupes::app {
 
 // What the main window hands an import as it opens: the pack (empty when
 // none was dropped or given), the library (the root field's folder) and the
-// comparison its sections and "Similar within" (0: off) make.
+// comparison its sections and "Similar within" (0: off, and the share of
+// lines it allows) make.
 struct ImportStart {
   std::string pack;
   std::string library;
   TSectionSet sections;
   std::size_t similarLines = 0;
+  std::size_t similarShare = kDefaultSimilarShare;
 };
 
 // "new", "already there", "variant", "repeat", "failed", "unsafe".
@@ -202,6 +204,7 @@ private:
   bool folderTyped_ = false;
   TSectionSet sections_;
   std::size_t similarLines_ = 0;
+  std::size_t similarShare_ = kDefaultSimilarShare;
   std::string journalFolder_;
   ImportSteps steps_;
 

@@ -289,6 +289,7 @@ void TFormMain::OpenImport(const std::string& pack) {
   start.library = FModel.StartPath();
   start.sections = FModel.Filter();
   start.similarLines = FModel.Similar() ? FModel.SimilarLines() : 0;
+  start.similarShare = FModel.SimilarShare();
   static_cast<ImportWindow*>(FImport)->Begin(start);
   FImport->show();
   FImport->raise();

@@ -416,6 +416,7 @@ void MainWindow::OpenImport(const std::string& pack) {
   start.library = model_.StartPath();
   start.sections = model_.Filter();
   start.similarLines = model_.Similar() ? model_.SimilarLines() : 0;
+  start.similarShare = model_.SimilarShare();
   import_.Open(window_, start);
 }
 
