@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -370,6 +371,61 @@ TEST_F(MainWindowModelTest, ADropSetsTheRootOnlyForASingleFolder) {
   for (const Case& c : cases) EXPECT_EQ(model->DroppedRoot(c.paths), c.root) << c.what;
   // Deciding is all it does: the window sets the field, which sets the root.
   EXPECT_EQ(model->StartPath(), tree.str());
+}
+
+// A single folder sets the root; a single archive of patches opens the
+// import with it; nothing else is taken, and nothing while a run goes.
+TEST_F(MainWindowModelTest, ADropOfAnArchiveOpensTheImport) {
+  const std::string folder = tree / "patches";
+  std::filesystem::create_directories(folder);
+  const std::string patch = tree.Write("patches/a.pch", kTwin);
+  const std::string pack = tree.Write("pack.zip", "PK\x03\x04 stands for an archive");
+  const std::string notPack = tree.Write("notes.zip", "a zip by name only");
+  model->SetArchiveTest([](const std::string& path) {
+    std::ifstream file(pchdupes::testing::NativePath(path), std::ios::binary);
+    char start[4] = {};
+    return file.read(start, 4) && std::string_view(start, 4) == std::string_view("PK\x03\x04", 4);
+  });
+  using Kind = DropAction::Kind;
+  struct Case {
+    const char* what;
+    std::vector<std::string> paths;
+    DropAction action;
+  };
+  const Case cases[] = {
+      {"a folder", {folder}, {Kind::Root, folder}},
+      {"an archive", {pack}, {Kind::Import, pack}},
+      {"a patch file", {patch}, {}},
+      {"a file named as an archive that is none", {notPack}, {}},
+      {"an archive and a folder", {pack, folder}, {}},
+      {"two archives", {pack, pack}, {}},
+      {"an archive not there", {tree / "gone.zip"}, {}},
+      {"nothing", {}, {}},
+      {"an empty path", {""}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(model->Dropped(c.paths), c.action) << c.what;
+  // Started with a file dropped onto the program's icon: only an archive is
+  // taken; a folder stays unused.
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::optional<std::string> pack;
+  } started[] = {
+      {"an archive", {pack}, pack},
+      {"a folder", {folder}, std::nullopt},
+      {"a patch file", {patch}, std::nullopt},
+      {"an archive and more", {pack, folder}, std::nullopt},
+      {"nothing", {}, std::nullopt},
+  };
+  for (const auto& c : started) EXPECT_EQ(model->PackOnCommandLine(c.arguments), c.pack) << c.what;
+
+  tree.Write("a.pch", kTwin);
+  ASSERT_TRUE(model->Start());
+  EXPECT_EQ(model->Dropped({pack}), DropAction{});
+  EXPECT_FALSE(model->CanImport());
+  queue.RunUntil([&] { return view.ended == 1; });
+  EXPECT_EQ(model->Dropped({pack}), (DropAction{Kind::Import, pack}));
+  EXPECT_TRUE(model->CanImport());
 }
 
 TEST_F(MainWindowModelTest, ADropWhileARunGoesIsRefused) {

@@ -24,6 +24,7 @@
 #include "resolve/journal.h"
 #include "results_model.h"
 #include "test_tree.h"
+#include "worker_gate.h"
 
 using namespace pchdupes;
 using namespace pchdupes::app;
@@ -31,6 +32,7 @@ using pchdupes::testing::Exists;
 using pchdupes::testing::PatchText;
 using pchdupes::testing::ReadFile;
 using pchdupes::testing::TempDir;
+using pchdupes::testing::Gate;
 
 namespace {
 
@@ -120,34 +122,6 @@ struct Collection {
   void RunToTheEnd() {
     queue.RunUntil([this] { return !workflow.Running(); });
   }
-};
-
-// Holds the worker at a point until let go.
-class Gate {
-public:
-  MoveWorkflow::WorkerHook At(std::string_view point) {
-    return [this, point = std::string(point)](std::string_view reached) {
-      if (reached != point) return;
-      std::unique_lock lock(mutex_);
-      held_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return open_; });
-    };
-  }
-  void WaitUntilHeld() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return held_; });
-  }
-  void Open() {
-    std::lock_guard lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
-private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool held_ = false, open_ = false;
 };
 
 TEST(MoveWorkflow, AMoveIntoAFolderIsJournalledWithItsHeaderAndAbsolutePaths) {

@@ -1,8 +1,11 @@
 #include "comparison_text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 
 #include "compare/patch_diff.h"
+#include "pack/pack_reader.h"
 #include "report/visible_text.h"
 
 namespace pchdupes::app {
@@ -68,9 +71,32 @@ std::string SectionSummaryText(const SlotComparison& slot, bool tooLargeToShow) 
 }
 
 std::string ComparisonText(const std::string& a, const std::string& b, TSectionSet sections) {
-  std::string text = "A: " + VisibleText(a) + "\nB: " + VisibleText(b) + "\n";
-  const LoadedPatch first = LoadPatch(a);
-  const LoadedPatch second = LoadPatch(b);
+  return ComparisonText(FileSource(a), FileSource(b), sections);
+}
+
+LoadedPatch LoadSource(const PatchSource& source) {
+  if (source.bytes) return LoadPatchText(source.name, *source.bytes);
+  if (source.archive.empty()) return LoadPatch(source.name);
+  LoadedPatch loaded;
+  try {
+    const std::atomic<bool> never{false};
+    const TPackListing listing = ReadArchive(source.archive, true, never);
+    for (const TPackEntry& entry : listing.entries) {
+      if (entry.name != source.entry) continue;
+      if (!entry.failure.empty()) break;
+      return LoadPatchText(source.name, entry.bytes);
+    }
+    loaded.error = source.name + ": not read from the archive";
+  } catch (const std::exception& error) {
+    loaded.error = error.what();
+  }
+  return loaded;
+}
+
+std::string ComparisonText(const PatchSource& a, const PatchSource& b, TSectionSet sections) {
+  std::string text = "A: " + VisibleText(a.name) + "\nB: " + VisibleText(b.name) + "\n";
+  const LoadedPatch first = LoadSource(a);
+  const LoadedPatch second = LoadSource(b);
   for (const LoadedPatch* loaded : {&first, &second})
     if (!loaded->patch) text += VisibleText(loaded->error) + "\n";
   if (!first.patch || !second.patch) return text;

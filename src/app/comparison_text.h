@@ -5,7 +5,9 @@
 // states, then the differing lines of each section that differs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "compare/patch_diff.h"
 #include "read/section_set.h"
@@ -25,5 +27,22 @@ std::string SectionSummaryText(const SlotComparison& slot, bool tooLargeToShow);
 // Reads both files and compares them on `sections`; the text says so when
 // one cannot be read. Lines end in "\n". Paths are shown with VisibleText.
 std::string ComparisonText(const std::string& a, const std::string& b, TSectionSet sections);
+
+// One side of a comparison, shown under `name`: the file at `name`, the
+// bytes given, or the entry `entry` of the archive `archive`, read when the
+// comparison is made (on a worker, in a window that makes it there).
+struct PatchSource {
+  std::string name;
+  std::optional<std::string> bytes;
+  std::string archive;
+  std::string entry;
+};
+inline PatchSource FileSource(std::string path) {
+  PatchSource source;
+  source.name = std::move(path);
+  return source;
+}
+LoadedPatch LoadSource(const PatchSource& source);
+std::string ComparisonText(const PatchSource& a, const PatchSource& b, TSectionSet sections);
 
 }  // namespace pchdupes::app

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/app_path.h"
 #include "platform/files.h"
+#include "pack/pack_reader.h"
 #include "platform/process.h"
 #include "report/similar_report.h"
 
@@ -104,6 +105,7 @@ MainWindowModel::MainWindowModel(MainWindowView& view, PostToWindow post)
       reportFolder_(AppPath()),
       fallbackFolder_(platform::UserDataFolder(kUserDataFolderName)),
       forwarder_(*this) {
+  archiveTest_ = [](const std::string& path) { return IsReadableArchive(path); };
   search_.SetObserver(&forwarder_);
 }
 
@@ -120,6 +122,20 @@ std::string MainWindowModel::BrowseChose(std::string_view chosenFile) {
 std::optional<std::string> MainWindowModel::DroppedRoot(const std::vector<std::string>& paths) const {
   if (running_ || paths.size() != 1 || !platform::IsDirectory(paths.front())) return std::nullopt;
   return paths.front();
+}
+
+DropAction MainWindowModel::Dropped(const std::vector<std::string>& paths) const {
+  if (running_ || paths.size() != 1 || paths.front().empty()) return {};
+  if (platform::IsDirectory(paths.front())) return {DropAction::Kind::Root, paths.front()};
+  if (archiveTest_ && archiveTest_(paths.front())) return {DropAction::Kind::Import, paths.front()};
+  return {};
+}
+
+std::optional<std::string> MainWindowModel::PackOnCommandLine(const std::vector<std::string>& arguments) const {
+  if (arguments.size() != 1 || arguments.front().empty() || platform::IsDirectory(arguments.front()))
+    return std::nullopt;
+  if (!archiveTest_ || !archiveTest_(arguments.front())) return std::nullopt;
+  return arguments.front();
 }
 
 void MainWindowModel::SetSimilarLines(std::size_t lines) {

@@ -86,6 +86,15 @@ std::string ReportPlaceText(const std::string& used, const std::string& programF
 // separator: what Browse makes the root.
 std::string FolderOfChosenFile(std::string_view path);
 
+// What a drop onto the main window does: nothing, make `path` the root, or
+// open the import of the pack at `path`.
+struct DropAction {
+  enum class Kind { Nothing, Root, Import };
+  Kind kind = Kind::Nothing;
+  std::string path;
+  bool operator==(const DropAction&) const = default;
+};
+
 class MainWindowModel {
 public:
   MainWindowModel(MainWindowView& view, PostToWindow post);
@@ -109,6 +118,22 @@ public:
   // or while a run goes, so that a stray drop never changes the root under
   // the user's feet.
   std::optional<std::string> DroppedRoot(const std::vector<std::string>& paths) const;
+  // What a drop of `paths` asks for: a single folder becomes the root (as
+  // DroppedRoot), a single archive of patches opens "Import a pack ..." with
+  // it, anything else does nothing. Nothing while a run goes: an import
+  // writes into the library a run may be reading.
+  DropAction Dropped(const std::vector<std::string>& paths) const;
+  // The pack to import that the program was started with: its arguments
+  // (without the program's name) are a single archive, as when a file is
+  // dropped onto the program's icon. A folder, or anything else, is left
+  // unused.
+  std::optional<std::string> PackOnCommandLine(const std::vector<std::string>& arguments) const;
+  // Whether a file is an archive a pack can be imported from; the reader's
+  // own test unless a test sets another.
+  using ArchiveTest = std::function<bool(const std::string& path)>;
+  void SetArchiveTest(ArchiveTest test) { archiveTest_ = std::move(test); }
+  // "Import a pack ..." can be pressed.
+  bool CanImport() const { return !running_; }
 
   // The options: read when a run starts (recursive) and when its comparison
   // pass starts (fast), so they can change during a run.
@@ -204,6 +229,7 @@ private:
   std::atomic<bool> similar_{false};
   std::atomic<std::size_t> similarLines_{kDefaultSimilarLines};
   SectionChoice sections_;
+  ArchiveTest archiveTest_;
   std::string reportFolder_;
   std::string fallbackFolder_;
   std::string usedFolder_;

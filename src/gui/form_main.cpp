@@ -24,6 +24,7 @@
 #include "window_placement.h"
 
 #ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+#include "import_window.h"
 #include "results_window.h"
 #endif
 
@@ -73,6 +74,7 @@ TFormMain::TFormMain(QWidget* parent)
   connect(ui->BitBtnExit, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnExitClick(); }); });
   connect(ui->BitBtnAbout, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnAboutClick(); }); });
   connect(ui->BitBtnResults, &QPushButton::clicked, this, [this] { GuardHandler([this] { BitBtnResultsClick(); }); });
+  connect(ui->BitBtnImport, &QPushButton::clicked, this, [this] { GuardHandler([this] { OpenImport({}); }); });
   for (QPushButton* all : {ui->BitBtnCommonAll, ui->BitBtnPolyAll, ui->BitBtnMonoAll}) {
     connect(all, &QPushButton::clicked, this, [this, all] { GuardHandler([&] { BitBtnSectionAllClick(all); }); });
   }
@@ -148,10 +150,12 @@ void TFormMain::ShowRunning(bool running) {
     // The results window reads the lists the run is about to clear.
     ui->BitBtnResults->setEnabled(false);
     if (FResults) FResults->hide();
+    ui->BitBtnImport->setEnabled(FModel.CanImport());
     ui->ProgressBarRun->setRange(0, 0);
     ui->ProgressBarRun->setFormat(QString());
     ui->ProgressBarRun->show();
   } else {
+    ui->BitBtnImport->setEnabled(FModel.CanImport());
     ui->ProgressBarRun->hide();
     // Back where the next run starts; a message box returns the focus here.
     ui->BitBtnDoIt->setFocus();
@@ -178,6 +182,7 @@ void TFormMain::closeEvent(QCloseEvent* event) {
   // Closing does not stop a run (only Exit does); the program ends once the
   // run has, when this window is destroyed.
   if (FResults) FResults->close();
+  if (FImport) FImport->close();
   event->accept();
 }
 
@@ -192,7 +197,7 @@ void TFormMain::keyPressEvent(QKeyEvent* event) {
   event->accept();
 }
 
-std::optional<std::string> TFormMain::DroppedRoot(const QMimeData* dropped) const {
+app::DropAction TFormMain::Dropped(const QMimeData* dropped) const {
   std::vector<std::string> paths;
   if (dropped != nullptr && dropped->hasUrls()) {
     for (const QUrl& url : dropped->urls()) {
@@ -201,19 +206,26 @@ std::optional<std::string> TFormMain::DroppedRoot(const QMimeData* dropped) cons
       paths.push_back(url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()).toStdString() : std::string());
     }
   }
-  return FModel.DroppedRoot(paths);
+  return FModel.Dropped(paths);
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
-  if (DroppedRoot(event->mimeData())) event->acceptProposedAction();
+  if (Dropped(event->mimeData()).kind != app::DropAction::Kind::Nothing) event->acceptProposedAction();
 }
 
 void TFormMain::dropEvent(QDropEvent* event) {
-  const auto root = DroppedRoot(event->mimeData());
-  if (!root) return;
-  // Into the field, whose change tells the model, as typing it would.
-  ui->EditStartPath->setText(FromUtf8(*root));
+  const app::DropAction action = Dropped(event->mimeData());
+  if (action.kind == app::DropAction::Kind::Nothing) return;
   event->acceptProposedAction();
+  if (action.kind == app::DropAction::Kind::Root) {
+    // Into the field, whose change tells the model, as typing it would.
+    ui->EditStartPath->setText(FromUtf8(action.path));
+    return;
+  }
+  // After the drop has ended, so that the source is not held while the
+  // window is in use.
+  QMetaObject::invokeMethod(
+      this, [this, pack = action.path] { GuardHandler([&] { OpenImport(pack); }); }, Qt::QueuedConnection);
 }
 
 void TFormMain::CheckBoxFilterClick(QCheckBox* sender) {
@@ -261,6 +273,29 @@ void TFormMain::ShowResults() {
   FResults->activateWindow();
 #endif
   emit ResultsRequested();
+}
+
+void TFormMain::OpenImport(const std::string& pack) {
+  if (!FModel.CanImport()) return;
+#ifdef PCHDUPES_HAVE_RESULTS_WINDOW
+  // The same window every time, so that its Undo outlives a closing.
+  if (!FImport) {
+    auto* window = new ImportWindow(this);
+    window->setWindowFlag(Qt::Window);
+    FImport = window;
+  }
+  app::ImportStart start;
+  start.pack = pack;
+  start.library = FModel.StartPath();
+  start.sections = FModel.Filter();
+  start.similarLines = FModel.Similar() ? FModel.SimilarLines() : 0;
+  start.similarShare = FModel.SimilarShare();
+  static_cast<ImportWindow*>(FImport)->Begin(start);
+  FImport->show();
+  FImport->raise();
+  FImport->activateWindow();
+#endif
+  emit ImportRequested(FromUtf8(pack));
 }
 
 bool TFormMain::ResultsCanUndo() const {

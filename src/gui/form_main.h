@@ -59,6 +59,10 @@ public:
   // Not to be read while Running(): the run owns it then.
   const TSearch& Search() const { return FModel.Search(); }
   bool Running() const { return FModel.Running(); }
+  // See app::MainWindowModel::SetArchiveTest.
+  void SetArchiveTest(app::MainWindowModel::ArchiveTest test) { FModel.SetArchiveTest(std::move(test)); }
+  // The import window, once "Import a pack ..." has opened it.
+  QWidget* ImportWindowShown() const { return FImport; }
   // See app::MainWindowModel::SetStatusHook.
   void SetRunStatusHook(app::MainWindowModel::StatusHook hook) { FModel.SetStatusHook(std::move(hook)); }
 
@@ -68,13 +72,17 @@ signals:
   // The Results button was pressed; the results window, when the program
   // has one, is shown as well.
   void ResultsRequested();
+  // "Import a pack ..." was pressed (`pack` empty) or an archive dropped;
+  // the import window, when the program has one, is shown as well.
+  void ImportRequested(const QString& pack);
 
 protected:
   void closeEvent(QCloseEvent* event) override;
   // Enter presses the focused button, or else "Do It !", as in a dialog.
   void keyPressEvent(QKeyEvent* event) override;
-  // A folder dropped onto the window sets the root; the pointer shows
-  // beforehand whether this drop would be taken.
+  // A folder dropped onto the window sets the root and an archive opens the
+  // import with it; the pointer shows beforehand whether this drop would be
+  // taken.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
@@ -91,6 +99,13 @@ private:
   void BitBtnAboutClick();
   void BitBtnResultsClick();
 
+public:
+  // Opens the import window, with `pack` when not empty, over the root
+  // field's folder and the sections and "Similar within" as they are now.
+  void OpenImport(const std::string& pack);
+
+private:
+
   // Sets the boxes of a column as "All" or "None" left them in the model.
   void SetColumnBoxes(int groupTag, bool checked);
 
@@ -104,8 +119,8 @@ private:
   void RunEnded() override;
 
   void ShowResults();
-  // The root a drop of `dropped` gives, as the model decides it.
-  std::optional<std::string> DroppedRoot(const QMimeData* dropped) const;
+  // What a drop of `dropped` does, as the model decides it.
+  app::DropAction Dropped(const QMimeData* dropped) const;
   // Whether the results window has a move that Undo would put back.
   bool ResultsCanUndo() const;
 
@@ -113,6 +128,7 @@ private:
   QFileDialog* OpenDialog;
   TFormAbout* FAbout = nullptr;
   QWidget* FResults = nullptr;
+  QWidget* FImport = nullptr;
 
   // A run has ended since the results window last took its result.
   bool FResultsStale = true;

@@ -8,6 +8,7 @@
 // The dialogs' templates.
 #define IDD_FOLDER_PROMPT 201
 #define IDD_MARK_RULES 202
+#define IDD_IMPORT 203
 
 // The main window's window class; the About box's; the Results window's.
 // The dialogs it asks with are the system's dialog class.
@@ -32,6 +33,7 @@
 #define IDC_PROGRESS 1013
 #define IDC_SIMILAR 1014
 #define IDC_SIMILAR_LINES 1015
+#define IDC_IMPORT 1016
 // The column headings; a column's All and None: base + column (1 to 3).
 #define IDC_HEADING_BASE 1020
 #define IDC_ALL_BASE 1030
@@ -95,3 +97,29 @@
 #define IDC_MARK_PROTECTED 3210
 #define IDC_MARK_INCLUDE_EMPTY 3211
 #define IDC_MARK_ONLY_UNDER 3212
+
+// "Import a pack ...": the pack, the library and the folder inside it with
+// their buttons, Check with its progress and Stop, the list of the pack's
+// patches, the counts, the comparison, the status line, Copy and Undo;
+// Close is IDCANCEL.
+#define IDC_IMPORT_PACK 3300
+#define IDC_IMPORT_PACK_FOLDER 3301
+#define IDC_IMPORT_PACK_ARCHIVE 3302
+#define IDC_IMPORT_LIBRARY 3303
+#define IDC_IMPORT_LIBRARY_BROWSE 3304
+#define IDC_IMPORT_FOLDER 3305
+#define IDC_IMPORT_CHECK 3306
+#define IDC_IMPORT_COMPARING 3307
+#define IDC_IMPORT_PROGRESS 3308
+#define IDC_IMPORT_STOP 3309
+#define IDC_IMPORT_LIST 3310
+#define IDC_IMPORT_COUNTS 3311
+#define IDC_IMPORT_COMPARE 3312
+#define IDC_IMPORT_STATUS 3313
+#define IDC_IMPORT_COPY 3314
+#define IDC_IMPORT_UNDO 3315
+// The import list's columns, left to right.
+#define IMPORT_COLUMN_PATCH 0
+#define IMPORT_COLUMN_KIND 1
+#define IMPORT_COLUMN_NAMES 2
+#define IMPORT_COLUMN_DETAIL 3

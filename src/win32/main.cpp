@@ -3,12 +3,32 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
 
 #include "about_box.h"
 #include "base/app_path.h"
 #include "main_window.h"
 #include "results_window.h"
 #include "version_info.h"
+#include "window_helpers.h"
+
+namespace {
+
+// The program's arguments after its own name, as UTF-8.
+std::vector<std::string> Arguments() {
+  std::vector<std::string> arguments;
+  int count = 0;
+  wchar_t** given = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (given == nullptr) return arguments;
+  for (int index = 1; index < count; ++index) arguments.push_back(pchdupes::win32::Utf8(given[index]));
+  ::LocalFree(given);
+  return arguments;
+}
+
+}  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   // Both are fixed before any window exists.
@@ -28,6 +48,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     // the About box, hidden. The main window shows once both are there.
     if (main.Create() && about.Create()) {
       main.Show(show);
+      main.OpenStartingPack(Arguments());
       status = main.Run();
     }
   }

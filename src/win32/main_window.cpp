@@ -60,7 +60,7 @@ std::vector<Control> Controls() {
   constexpr DWORD label = child | SS_LEFT | SS_NOPREFIX;
   // Creation order is the tab order: that of the window as first laid out,
   // with each control added since put where it stands in its row (Similar
-  // within before Fast, Results before About), so that Tab never jumps back
+  // within before Fast, Import and Results before About), so that Tab never jumps back
   // along a row.
   std::vector<Control> controls = {
       {IDC_LABEL_ROOT, L"STATIC", L"Patch root directory", child | SS_LEFT, {24, 16, 92, 13}, false},
@@ -99,6 +99,7 @@ std::vector<Control> Controls() {
       {IDC_PROGRESS, PROGRESS_CLASSW, L"", WS_CHILD, {24, 336, 593, 14}, false},
       {IDC_DO_IT, L"BUTTON", L"Do It !", (button & ~DWORD{BS_PUSHBUTTON}) | BS_DEFPUSHBUTTON,
        {24, 352, 75, 25}, false},
+      {IDC_IMPORT, L"BUTTON", L"Import a pack ...", button, {262, 352, 115, 25}, false},
       {IDC_RESULTS, L"BUTTON", L"Results ...", button | WS_DISABLED, {382, 352, 75, 25}, false},
       {IDC_ABOUT, L"BUTTON", L"&About ...", button, {462, 352, 75, 25}, false},
       {IDC_EXIT, L"BUTTON", L"E&xit", button, {542, 352, 75, 25}, false},
@@ -119,7 +120,7 @@ MainWindow::MainWindow(HINSTANCE instance, AboutBox& about)
     : instance_(instance), about_(about), model_(*this, [this](std::function<void()> call) {
         auto* posted = new std::function<void()>(std::move(call));
         if (!::PostMessageW(window_, kPostedMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
-      }), results_(instance) {}
+      }), results_(instance), import_(instance) {}
 
 MainWindow::~MainWindow() {
   // A run still going (the window was closed without Exit) ends first;
@@ -183,8 +184,14 @@ void MainWindow::Drop(HDROP drop) {
     paths.push_back(Utf8(path));
   }
   ::DragFinish(drop);
+  const app::DropAction action = model_.Dropped(paths);
   // Into the field, whose change tells the model, as typing it would.
-  if (const auto root = model_.DroppedRoot(paths)) ::SetWindowTextW(Item(IDC_EDIT_START_PATH), Wide(*root).c_str());
+  if (action.kind == app::DropAction::Kind::Root) ::SetWindowTextW(Item(IDC_EDIT_START_PATH), Wide(action.path).c_str());
+  if (action.kind == app::DropAction::Kind::Import) OpenImport(action.path);
+}
+
+void MainWindow::OpenStartingPack(const std::vector<std::string>& arguments) {
+  if (const auto pack = model_.PackOnCommandLine(arguments)) OpenImport(*pack);
 }
 
 void MainWindow::Show(int show) {
@@ -263,6 +270,7 @@ int MainWindow::Run() {
     // The About box runs its own loop while it is shown.
     if (::IsWindow(window_) && ::IsDialogMessageW(window_, &message)) continue;
     if (results_.TakesMessage(message)) continue;
+    if (import_.TakesMessage(message)) continue;
     ::TranslateMessage(&message);
     ::DispatchMessageW(&message);
   }
@@ -359,6 +367,8 @@ void MainWindow::Command(int id, int code, HWND control) {
     ::DestroyWindow(window_);
   } else if (id == IDC_RESULTS) {
     OpenResults();
+  } else if (id == IDC_IMPORT) {
+    OpenImport({});
   }
 }
 
@@ -399,6 +409,17 @@ void MainWindow::OpenResults() {
                       model_.UsedReportFolder());
 }
 
+void MainWindow::OpenImport(const std::string& pack) {
+  if (!model_.CanImport()) return;
+  app::ImportStart start;
+  start.pack = pack;
+  start.library = model_.StartPath();
+  start.sections = model_.Filter();
+  start.similarLines = model_.Similar() ? model_.SimilarLines() : 0;
+  start.similarShare = model_.SimilarShare();
+  import_.Open(window_, start);
+}
+
 void MainWindow::SetItemText(int id, const std::string& text) { ::SetWindowTextW(Item(id), Wide(text).c_str()); }
 
 void MainWindow::ShowStatus(const std::string& line) { SetLabelText(Item(IDC_LABEL_STATUS), Wide(line)); }
@@ -435,6 +456,7 @@ void MainWindow::ShowRunning(bool running) {
       ::EnableWindow(Item(control.id), running ? FALSE : TRUE);
   }
   HWND bar = Item(IDC_PROGRESS);
+  ::EnableWindow(Item(IDC_IMPORT), model_.CanImport() ? TRUE : FALSE);
   if (running) {
     ::EnableWindow(Item(IDC_RESULTS), FALSE);
     marquee_ = false;

@@ -10,8 +10,10 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "main_window_model.h"
+#include "import_window.h"
 #include "results_window.h"
 
 namespace pchdupes::win32 {
@@ -33,6 +35,10 @@ public:
   // Registers the window class; once per program.
   static bool Register(HINSTANCE instance);
 
+  // Opens the import of the pack the program was started with, if its
+  // arguments (without its name) are one archive.
+  void OpenStartingPack(const std::vector<std::string>& arguments);
+
   // Runs the message loop until the window is gone.
   int Run();
 
@@ -51,6 +57,8 @@ private:
   void Browse();
   void PressEnter();
   void OpenResults();
+  // "Import a pack ...", with `pack` when one was dropped or given.
+  void OpenImport(const std::string& pack);
   // What the worker posted, run on this thread.
   void RunPosted(LPARAM call);
   HWND Item(int id) const { return ::GetDlgItem(window_, id); }
@@ -75,6 +83,8 @@ private:
   // Made with the first "Results ...", and kept: Undo stays at hand through
   // later runs.
   ResultsWindow results_;
+  // Made with the first import, and kept, as Results is.
+  ImportWindow import_;
 };
 
 }  // namespace pchdupes::win32

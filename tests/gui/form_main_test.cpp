@@ -193,6 +193,7 @@ void FormMainTest::controlsAreInPlace_data() {
   row("Label4", "FormMain", "QLabel", {24, 320, 593, 13}, "", -1, 0);
   row("ProgressBarRun", "FormMain", "QProgressBar", {24, 336, 593, 14}, "", -1, 0);
   row("BitBtnDoIt", "FormMain", "QPushButton", {24, 352, 75, 25}, "Do It !", -1, 0);
+  row("BitBtnImport", "FormMain", "QPushButton", {262, 352, 115, 25}, "Import a pack ...", -1, 0);
   row("BitBtnResults", "FormMain", "QPushButton", {382, 352, 75, 25}, "Results ...", -1, 0);
   row("BitBtnAbout", "FormMain", "QPushButton", {462, 352, 75, 25}, "&About ...", -1, 0);
   row("BitBtnExit", "FormMain", "QPushButton", {542, 352, 75, 25}, "E&xit", -1, 0);
@@ -301,7 +302,7 @@ void FormMainTest::tabOrderFollowsTheLayout() {
       "CheckBoxMonoModuleDump", "CheckBoxMonoCableDump", "CheckBoxMonoParameterDump", "CheckBoxMonoCustomDump",
       "CheckBoxMonoNameDump", "BitBtnMonoAll", "BitBtnMonoNone",
       "BitBtnDoIt",         "BitBtnAbout",
-      "BitBtnExit",         "BitBtnResults",
+      "BitBtnExit",         "BitBtnResults",      "BitBtnImport",
   };
   QStringList chain;
   QWidget* start = Control("EditStartPath");

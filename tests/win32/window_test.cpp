@@ -26,6 +26,8 @@
 #include "report/report.h"
 #include "report/similar_report.h"
 #include "section_choice.h"
+#include "pack/pack_reader.h"
+#include "stored_zip.h"
 #include "test_tree.h"
 #include "version_info.h"
 #include "window_helpers.h"
@@ -257,10 +259,13 @@ bool FocusIn(HWND window) {
 // A copy of the program, started in a folder of its own.
 class WindowProgram {
 public:
-  WindowProgram() {
+  // Started with `argument` on its command line when it is not empty, as a
+  // file dropped onto the program's icon starts it.
+  explicit WindowProgram(const std::string& argument = "") {
     exe_ = folder_ / "pchdupes-gui.exe";
     std::filesystem::copy_file(NativePath(PCHDUPES_GUI_EXECUTABLE), NativePath(exe_));
     std::wstring commandLine = L"\"" + Wide(exe_) + L"\"";
+    if (!argument.empty()) commandLine += L" \"" + Wide(argument) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
@@ -381,7 +386,7 @@ TEST(WindowTest, StartsOnItsOwnFolderWithTheBoxesAsLaidOut) {
     expectedOrder.push_back(IDC_ALL_BASE + column);
     expectedOrder.push_back(IDC_NONE_BASE + column);
   }
-  expectedOrder.insert(expectedOrder.end(), {IDC_DO_IT, IDC_ABOUT, IDC_EXIT});
+  expectedOrder.insert(expectedOrder.end(), {IDC_DO_IT, IDC_IMPORT, IDC_ABOUT, IDC_EXIT});
   EXPECT_EQ(TabOrder(program.Window(), program.Item(IDC_EDIT_START_PATH)), expectedOrder);
   // Once enabled, the lines come between their box and Fast.
   program.Click(IDC_SIMILAR);
@@ -832,7 +837,7 @@ public:
     ::SendMessageW(list_, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(memory_.At(0)));
   }
 
-  // A click near the left end of a column's heading (the first column's,
+  // A click nearby the left end of a column's heading (the first column's,
   // which starts at the left edge).
   void ClickFirstHeading() const {
     HWND heading = reinterpret_cast<HWND>(::SendMessageW(list_, LVM_GETHEADER, 0, 0));
@@ -895,11 +900,11 @@ TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   ASSERT_TRUE(program.RunToTheEnd());
   ASSERT_TRUE(program.Enabled(IDC_RESULTS));
   // Results, enabled by a run that found duplicates, comes where it stands:
-  // between Do It and About, not after Exit.
+  // between Import and About, not after Exit.
   const std::vector<int> buttons = TabOrder(program.Window(), program.Item(IDC_DO_IT));
-  ASSERT_GE(buttons.size(), 4u);
-  EXPECT_EQ(std::vector<int>(buttons.begin(), buttons.begin() + 4),
-            (std::vector<int>{IDC_DO_IT, IDC_RESULTS, IDC_ABOUT, IDC_EXIT}));
+  ASSERT_GE(buttons.size(), 5u);
+  EXPECT_EQ(std::vector<int>(buttons.begin(), buttons.begin() + 5),
+            (std::vector<int>{IDC_DO_IT, IDC_IMPORT, IDC_RESULTS, IDC_ABOUT, IDC_EXIT}));
   HWND results = OpenResults(program);
   ASSERT_NE(results, nullptr);
   EXPECT_EQ(Text(results), "Duplicate patches");
@@ -1504,3 +1509,152 @@ TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
 }
 
 }  // namespace
+
+// A dialog of the program's on show with the caption `caption`, once
+// shown; nullptr when none comes. The import window is a dialog too, so a
+// question over it is found by its caption, not as the first one on show.
+HWND DialogShown(const WindowProgram& program, std::string_view caption) {
+  HWND dialog = nullptr;
+  WaitFor([&] {
+    for (HWND window : WindowsOf(program.Id(), L"#32770"))
+      if (::IsWindowVisible(window) && Text(window) == caption) dialog = window;
+    return dialog != nullptr;
+  });
+  return dialog;
+}
+
+HWND ImportDialog(const WindowProgram& program) { return DialogShown(program, "Import a pack"); }
+
+std::string DialogText(HWND dialog, int id) { return Text(::GetDlgItem(dialog, id)); }
+
+void SetDialogText(HWND dialog, int id, const std::string& text) {
+  const std::wstring wide = Wide(text);
+  ::SendMessageW(::GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+}
+
+// "Import a pack ..." opens beside the main window on its root, with no
+// pack yet; a pack typed names the folder and lets Check go; Close hides it.
+TEST(WindowTest, ImportOpensOnTheRootAndTheFolderFollowsThePack) {
+  TempDir tree;
+  tree.Write("Library\\one.pch", kTwin);
+  WindowProgram program;
+  program.SetRoot(tree / "Library");
+  EXPECT_EQ(program.ItemText(IDC_IMPORT), "Import a pack ...");
+  program.Click(IDC_IMPORT);
+  HWND dialog = ImportDialog(program);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(::GetWindow(dialog, GW_OWNER), program.Window());
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_LIBRARY), tree / "Library");
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_PACK), "");
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COMPARING), "Comparing 6 sections, no variants looked for.");
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_CHECK)));
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COPY), "Copy 0 into the library");
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_COPY)));
+  EXPECT_FALSE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_UNDO)));
+  SetDialogText(dialog, IDC_IMPORT_PACK, tree / "Bank.zip");
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_FOLDER), "Bank");
+  EXPECT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_CHECK)));
+  ExpectNothingClipped(dialog);
+  ExpectOneLineEditsSunken(dialog);
+  ::SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  EXPECT_TRUE(WaitFor([&] { return !::IsWindowVisible(dialog); }));
+  // Opened again, it keeps what it held.
+  program.Click(IDC_IMPORT);
+  ASSERT_EQ(ImportDialog(program), dialog);
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_PACK), tree / "Bank.zip");
+}
+
+// A library of two sounds and a pack of a new patch, one the library has,
+// a variant of one of its patches and a repeat of the new one: as a folder
+// and as a zip archive.
+struct ImportFixture {
+  TempDir tree;
+  std::string library = tree / "Library";
+  std::string folder = tree / "Bank";
+  std::string archive = tree / "Bank.zip";
+  std::string fresh = PatchText("3 9 9 0 \n", "0 5 0 0 2 0 1 \n", "1 3 4 1 1 12 0 \n");
+  std::string nearby = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 65 0 12 0 \n");
+  ImportFixture() {
+    tree.Write("Library\\one.pch", kTwin);
+    tree.Write("Library\\two.pch", kOtherPolyModules);
+    tree.Write("Bank\\fresh.pch", fresh);
+    tree.Write("Bank\\same.pch", kTwin);
+    tree.Write("Bank\\near.pch", nearby);
+    tree.Write("Bank\\sub\\again.pch", fresh);
+    tree.Write("Bank.zip",
+               StoredZip({{"fresh.pch", fresh}, {"same.pch", kTwin}, {"near.pch", nearby}, {"sub/again.pch", fresh}}));
+  }
+};
+
+// Check lists the pack's patches with their classes, selecting one shows
+// its comparison, Copy asks once and copies the new one and the variant
+// into the library, Undo takes them away.
+TEST(WindowTest, ImportChecksCopiesAndUndoes) {
+  ImportFixture f;
+  WindowProgram program;
+  program.SetRoot(f.library);
+  program.SetBox(IDC_SIMILAR, true);
+  program.Click(IDC_IMPORT);
+  HWND dialog = ImportDialog(program);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COMPARING), "Comparing 6 sections, variants within 2 lines.");
+  SetDialogText(dialog, IDC_IMPORT_PACK, f.folder);
+  ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_CHECK), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COUNTS) != ""; })) << DialogText(dialog, IDC_IMPORT_STATUS);
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COUNTS), "1 new, 1 variant, 1 already there, 1 repeat.");
+  const ResultsList list(program.Id(), ::GetDlgItem(dialog, IDC_IMPORT_LIST));
+  ASSERT_EQ(list.Rows(), 4);
+  const struct {
+    const char* path;
+    const char* kind;
+    const char* names;
+    bool ticked;
+  } rows[] = {
+      {"fresh.pch", "new", "", true},
+      {"same.pch", "already there", "one.pch", false},
+      {"near.pch", "variant", "one.pch", true},
+      {"sub/again.pch", "repeat", "fresh.pch", false},
+  };
+  for (const auto& row : rows) {
+    const int at = list.Find(row.path);
+    ASSERT_GE(at, 0) << row.path;
+    EXPECT_EQ(list.Cell(at, IMPORT_COLUMN_KIND), row.kind) << row.path;
+    EXPECT_EQ(list.Cell(at, IMPORT_COLUMN_NAMES), row.names) << row.path;
+    EXPECT_EQ(list.Checked(at), row.ticked) << row.path;
+  }
+  EXPECT_EQ(list.Cell(list.Find("near.pch"), IMPORT_COLUMN_DETAIL), "1 line apart");
+  // The variant's comparison with the library patch it names.
+  list.Select(list.Find("near.pch"));
+  EXPECT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COMPARE).find("Not duplicates") != std::string::npos; }))
+      << DialogText(dialog, IDC_IMPORT_COMPARE);
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COPY), "Copy 2 into the library");
+
+  ::PostMessageW(::GetDlgItem(dialog, IDC_IMPORT_COPY), BM_CLICK, 0, 0);
+  HWND question = DialogShown(program, "Copy into the library");
+  ASSERT_NE(question, nullptr);
+  ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+  ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Copied 2 patches into "); }))
+      << DialogText(dialog, IDC_IMPORT_STATUS);
+  EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\fresh.pch"), f.fresh);
+  EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\near.pch"), f.nearby);
+  EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\same.pch"));
+  ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_UNDO)));
+  ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_UNDO), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Undo: took away 2 copies"); }))
+      << DialogText(dialog, IDC_IMPORT_STATUS);
+  EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\fresh.pch"));
+  EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\near.pch"));
+  EXPECT_EQ(ReadFile(f.tree / "Library\\one.pch"), kTwin);
+}
+
+// An archive the program is started with (a file dropped onto its icon)
+// opens the import with it.
+TEST(WindowTest, AnArchiveGivenOnTheCommandLineOpensTheImport) {
+  ImportFixture f;
+  ASSERT_TRUE(IsReadableArchive(f.archive));
+  WindowProgram program(f.archive);
+  HWND dialog = ImportDialog(program);
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_PACK), f.archive);
+  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_FOLDER), "Bank");
+}

@@ -3,6 +3,7 @@
 #include <dtl/dtl.hpp>
 
 #include <algorithm>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
@@ -277,6 +278,18 @@ LoadedPatch LoadPatch(const std::string& path) {
     loaded.error = error.what();
   } catch (const ERejected& rejected) {
     loaded.error = rejected.what();
+  }
+  return loaded;
+}
+
+LoadedPatch LoadPatchText(std::string name, std::string_view text) {
+  LoadedPatch loaded;
+  try {
+    loaded.patch = TPatch::FromText(name, text);
+  } catch (const ERejected& rejected) {
+    loaded.error = rejected.what();
+  } catch (const std::length_error&) {
+    loaded.error = name + ": too large to be a patch";
   }
   return loaded;
 }

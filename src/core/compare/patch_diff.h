@@ -140,5 +140,8 @@ struct LoadedPatch {
 // Reads a patch as the search reads it. A file the search would put in
 // errors.txt (unreadable, or rejected for its header) gives a message instead.
 LoadedPatch LoadPatch(const std::string& path);
+// The same for a patch's bytes read from elsewhere (an archive's entry),
+// named `name` in what it says.
+LoadedPatch LoadPatchText(std::string name, std::string_view text);
 
 }  // namespace pchdupes

@@ -39,11 +39,11 @@ namespace {
 constexpr int kNotesSlot = 5, kPolyNamesSlot = 14, kMonoNamesSlot = 15;
 enum TableColumn { ColumnSection, ColumnCompared, ColumnALines, ColumnBLines, ColumnState, kColumns };
 
-std::shared_ptr<const PaneComparison> ReadAndCompare(const QByteArray& aPath, const QByteArray& bPath,
+std::shared_ptr<const PaneComparison> ReadAndCompare(const app::PatchSource& a, const app::PatchSource& b,
                                                      TSectionSet sections) {
   auto result = std::make_shared<PaneComparison>();
-  result->a = LoadPatch(aPath.toStdString());
-  result->b = LoadPatch(bPath.toStdString());
+  result->a = app::LoadSource(a);
+  result->b = app::LoadSource(b);
   if (result->a.patch && result->b.patch)
     result->comparison = ComparePatches(*result->a.patch, *result->b.patch, sections);
   return result;
@@ -210,9 +210,13 @@ QSplitter* PatchComparePane::SectionsBesideLines(QWidget* lines) {
 PatchComparePane::~PatchComparePane() = default;
 
 void PatchComparePane::Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections) {
+  Compare(app::FileSource(a.toStdString()), app::FileSource(b.toStdString()), sections);
+}
+
+void PatchComparePane::Compare(const app::PatchSource& a, const app::PatchSource& b, TSectionSet sections) {
   Clear();
-  pathA_ = VisibleText(a);
-  pathB_ = VisibleText(b);
+  pathA_ = VisibleText(QByteArray::fromStdString(a.name));
+  pathB_ = VisibleText(QByteArray::fromStdString(b.name));
   ShowPaths();
   verdict_->setText(tr("Comparing ..."));
   comparing_ = true;

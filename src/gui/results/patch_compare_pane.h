@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "comparison_text.h"
 #include "read/section_set.h"
 
 class QComboBox;
@@ -35,6 +36,9 @@ public:
   // them) on the given sections; Compared() follows when the result is on
   // show. A comparison still running is dropped.
   void Compare(const QByteArray& a, const QByteArray& b, TSectionSet sections);
+  // The same where a side may be bytes read from elsewhere (an archive's
+  // entry) rather than a file.
+  void Compare(const app::PatchSource& a, const app::PatchSource& b, TSectionSet sections);
   // Shows nothing, and drops a comparison still running.
   void Clear();
   bool IsComparing() const { return comparing_; }
