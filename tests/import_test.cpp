@@ -11,7 +11,6 @@
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
-#include <zlib.h>
 
 #include "child_process.h"
 #include "import/import.h"
@@ -21,6 +20,7 @@
 #include "read/section_words.h"
 #include "resolve/journal.h"
 #include "resolve/undo.h"
+#include "stored_zip.h"
 #include "test_tree.h"
 
 namespace pchdupes {
@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ReadFile;
+using testing::StoredZip;
 using testing::TempDir;
 
 // A sound: its poly modules, cables and parameters, each a line that `n`
@@ -139,54 +140,6 @@ TEST_F(Import, ClassesEveryPatchOfThePack) {
   ASSERT_EQ(triage.libraryErrors.size(), 1u);
   EXPECT_EQ(triage.libraryErrors[0].path, library / "Broken.pch");
   EXPECT_EQ(triage.folder, testing::Utf8(pack.path().filename()));
-}
-
-// A zip of its members, stored: the bytes of an archive as any zip tool
-// writes them, made here so that the test needs no tool.
-std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members) {
-  auto put = [](std::string& out, std::uint64_t value, int width) {
-    for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  std::string archive, directory;
-  for (const auto& [name, data] : members) {
-    const std::uint32_t crc = static_cast<std::uint32_t>(
-        crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
-    const std::uint64_t offset = archive.size();
-    for (std::string* header : {&archive, &directory}) {
-      const bool central = header == &directory;
-      put(*header, central ? 0x02014b50 : 0x04034b50, 4);
-      if (central) put(*header, 20, 2);
-      put(*header, 20, 2);
-      put(*header, 0, 2);       // flags
-      put(*header, 0, 2);       // stored
-      put(*header, 0, 2);       // time
-      put(*header, 0x5A21, 2);  // 2025-01-01
-      put(*header, crc, 4);
-      put(*header, data.size(), 4);
-      put(*header, data.size(), 4);
-      put(*header, name.size(), 2);
-      put(*header, 0, 2);  // extra
-      if (central) {
-        put(*header, 0, 2);  // comment
-        put(*header, 0, 2);  // disk
-        put(*header, 0, 2);  // internal attributes
-        put(*header, 0, 4);  // external attributes
-        put(*header, offset, 4);
-      }
-      *header += name;
-    }
-    archive += data;
-  }
-  const std::uint64_t start = archive.size();
-  archive += directory;
-  put(archive, 0x06054b50, 4);
-  put(archive, 0, 4);
-  put(archive, members.size(), 2);
-  put(archive, members.size(), 2);
-  put(archive, directory.size(), 4);
-  put(archive, start, 4);
-  put(archive, 0, 2);
-  return archive;
 }
 
 // The same pack as a zip, with an entry that would lead out of the import

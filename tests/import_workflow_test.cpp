@@ -403,63 +403,71 @@ TEST(ImportWorkflow, AWorkflowGoneBeforeItsPostsRunIgnoresThem) {
 // The core's own steps, over a real library and a folder pack: the classes
 // it finds are the ones listed, and the copy and its undo change the
 // library as the list said.
-TEST(ImportWorkflow, TheCoresStepsCheckCopyAndUndoAFolderPack) {
-  TempDir dir, journals;
-  const std::string library = dir / "Library";
-  const std::string one = dir.Write("Library/Lead/one.pch", kOne);
-  dir.Write("Library/two.pch", kTwo);
-  dir.Write("Bank/fresh.pch", kThree);
-  dir.Write("Bank/sub/same.pch", kOne);
-  dir.Write("Bank/near.pch", kNearOne);
-  dir.Write("Bank/sub/again.pch", kThree);
-  dir.Write("Bank/broken.pch", kNotAPatch);
-  const std::string pack = dir / "Bank";
-  FakeView view;
-  PostQueue queue;
-  ImportWorkflow workflow(view, queue.Poster());
-  workflow.SetJournalFolder(journals / "journals");
-  workflow.Begin(ImportStart{pack, library, AllSections(), 2});
-  workflow.Check();
-  queue.RunUntil([&] { return !workflow.Running(); });
-  ASSERT_EQ(workflow.RowCount(), 5u) << view.status;
-  const struct {
-    const char* path;
-    PackClass kind;
-    std::string names;
-  } rows[] = {
-      {"fresh.pch", PackClass::New, ""},
-      {"sub/same.pch", PackClass::Have, InLibrary("Lead/one.pch")},
-      {"near.pch", PackClass::Variant, InLibrary("Lead/one.pch")},
-      {"sub/again.pch", PackClass::Repeat, "fresh.pch"},
-      {"broken.pch", PackClass::Failed, ""},
-  };
-  for (const auto& row : rows) {
-    std::size_t at = workflow.RowCount();
-    for (std::size_t r = 0; r < workflow.RowCount(); ++r)
-      if (workflow.Row(r).path == row.path) at = r;
-    ASSERT_LT(at, workflow.RowCount()) << row.path;
-    EXPECT_EQ(workflow.Row(at).kind, row.kind) << row.path;
-    EXPECT_EQ(workflow.Row(at).names, row.names) << row.path;
-  }
-  EXPECT_EQ(workflow.CopyText(), "Copy 2 into the library");
-  // The patch the library has already is compared with it.
-  for (std::size_t r = 0; r < workflow.RowCount(); ++r) {
-    if (workflow.Row(r).path != "sub/same.pch") continue;
-    EXPECT_NE(workflow.ComparisonTextOf(r).find("\nDuplicates"), std::string::npos) << workflow.ComparisonTextOf(r);
-  }
+// The core's own steps, on one pack as a folder and as a zip: the same
+// classes, copies and undo either way.
+TEST(ImportWorkflow, TheCoresStepsCheckCopyAndUndoAFolderOrAZipPack) {
+  for (const bool zipped : {false, true}) {
+    SCOPED_TRACE(zipped ? "zip" : "folder");
+    TempDir dir, journals;
+    const std::string library = dir / "Library";
+    const std::string one = dir.Write("Library/Lead/one.pch", kOne);
+    dir.Write("Library/two.pch", kTwo);
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"fresh.pch", kThree}, {"sub/same.pch", kOne}, {"near.pch", kNearOne},
+        {"sub/again.pch", kThree}, {"broken.pch", kNotAPatch}};
+    std::string pack = dir / "Bank";
+    if (zipped) {
+      pack = dir.Write("Bank.zip", StoredZip(entries));
+    } else {
+      for (const auto& [name, text] : entries) dir.Write("Bank/" + name, text);
+    }
+    FakeView view;
+    PostQueue queue;
+    ImportWorkflow workflow(view, queue.Poster());
+    workflow.SetJournalFolder(journals / "journals");
+    workflow.Begin(ImportStart{pack, library, AllSections(), 2});
+    workflow.Check();
+    queue.RunUntil([&] { return !workflow.Running(); });
+    ASSERT_EQ(workflow.RowCount(), 5u) << view.status;
+    const struct {
+      const char* path;
+      PackClass kind;
+      std::string names;
+    } rows[] = {
+        {"fresh.pch", PackClass::New, ""},
+        {"sub/same.pch", PackClass::Have, InLibrary("Lead/one.pch")},
+        {"near.pch", PackClass::Variant, InLibrary("Lead/one.pch")},
+        {"sub/again.pch", PackClass::Repeat, "fresh.pch"},
+        {"broken.pch", PackClass::Failed, ""},
+    };
+    for (const auto& row : rows) {
+      std::size_t at = workflow.RowCount();
+      for (std::size_t r = 0; r < workflow.RowCount(); ++r)
+        if (workflow.Row(r).path == row.path) at = r;
+      ASSERT_LT(at, workflow.RowCount()) << row.path;
+      EXPECT_EQ(workflow.Row(at).kind, row.kind) << row.path;
+      EXPECT_EQ(workflow.Row(at).names, row.names) << row.path;
+    }
+    EXPECT_EQ(workflow.CopyText(), "Copy 2 into the library");
+    // The patch the library has already is compared with it.
+    for (std::size_t r = 0; r < workflow.RowCount(); ++r) {
+      if (workflow.Row(r).path != "sub/same.pch") continue;
+      EXPECT_NE(workflow.ComparisonTextOf(r).find("\nDuplicates"), std::string::npos) << workflow.ComparisonTextOf(r);
+    }
 
-  workflow.Copy();
-  queue.RunUntil([&] { return !workflow.Running(); });
-  const std::string fresh = library + kSep + "Bank" + kSep + "fresh.pch";
-  const std::string nearby = library + kSep + "Bank" + kSep + "near.pch";
-  EXPECT_EQ(pchdupes::testing::ReadFile(fresh), kThree) << view.status;
-  EXPECT_EQ(pchdupes::testing::ReadFile(nearby), kNearOne);
-  EXPECT_FALSE(pchdupes::testing::Exists(library + kSep + "Bank" + kSep + "sub" + kSep + "again.pch"));
-  EXPECT_EQ(view.status, "Copied 2 patches into " + library + kSep + "Bank. Undo takes the copies away again.");
-  ASSERT_TRUE(workflow.CanUndo());
-  workflow.Undo();
-  queue.RunUntil([&] { return !workflow.Running(); });
-  EXPECT_FALSE(pchdupes::testing::Exists(fresh)) << view.status;
-  EXPECT_FALSE(pchdupes::testing::Exists(nearby));
-  EXPECT_EQ(pchdupes::testing::ReadFile(one), kOne);
+    workflow.Copy();
+    queue.RunUntil([&] { return !workflow.Running(); });
+    const std::string fresh = library + kSep + "Bank" + kSep + "fresh.pch";
+    const std::string nearby = library + kSep + "Bank" + kSep + "near.pch";
+    EXPECT_EQ(pchdupes::testing::ReadFile(fresh), kThree) << view.status;
+    EXPECT_EQ(pchdupes::testing::ReadFile(nearby), kNearOne);
+    EXPECT_FALSE(pchdupes::testing::Exists(library + kSep + "Bank" + kSep + "sub" + kSep + "again.pch"));
+    EXPECT_EQ(view.status, "Copied 2 patches into " + library + kSep + "Bank. Undo takes the copies away again.");
+    ASSERT_TRUE(workflow.CanUndo());
+    workflow.Undo();
+    queue.RunUntil([&] { return !workflow.Running(); });
+    EXPECT_FALSE(pchdupes::testing::Exists(fresh)) << view.status;
+    EXPECT_FALSE(pchdupes::testing::Exists(nearby));
+    EXPECT_EQ(pchdupes::testing::ReadFile(one), kOne);
+  }
 }

@@ -1,26 +1,12 @@
 #include "stored_zip.h"
 
-#include <array>
+#include <zlib.h>
+
 #include <cstdint>
 
 namespace pchdupes::testing {
 
 namespace {
-
-std::uint32_t Crc32(const std::string& bytes) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t n = 0; n < 256; ++n) {
-      std::uint32_t c = n;
-      for (int k = 0; k < 8; ++k) c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[n] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : bytes) crc = table[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -37,7 +23,8 @@ std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& en
   std::string archive, directory;
   for (const auto& [name, contents] : entries) {
     const auto offset = static_cast<std::uint32_t>(archive.size());
-    const std::uint32_t crc = Crc32(contents);
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(contents.data()), static_cast<uInt>(contents.size())));
     const auto size = static_cast<std::uint32_t>(contents.size());
     const auto nameSize = static_cast<std::uint32_t>(name.size());
     // Local header: version 1.0, no flags, stored, a fixed time (1 Jan 2020).
