@@ -16,6 +16,7 @@
 //              with the distance in lines, and count those within K
 //
 // Prints "key value" lines; times are in seconds.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -58,8 +59,8 @@ pchdupes::TPatchList FirstPatches(const pchdupes::TPatchList& all, std::size_t c
 }
 
 // Every pair of classes (a duplicate group's first patch, or a patch without
-// one), measured with the distance, until `stop`. Returns the pairs within
-// `limit`.
+// one), measured with the distance, until `stop`. Returns the pairs the
+// search's rule keeps: within `limit` and the default share.
 std::size_t SimilarPairs(const pchdupes::TPatchList& patches, std::size_t limit, const std::atomic<bool>& stop,
                          std::size_t& comparisons, std::size_t& classCount) {
   const pchdupes::DuplicateGroups groups = pchdupes::FindDuplicateGroups(patches, {});
@@ -71,11 +72,15 @@ std::size_t SimilarPairs(const pchdupes::TPatchList& patches, std::size_t limit,
   }
   classCount = classes.size();
   const pchdupes::TSectionSet sections = pchdupes::DefaultSections();
+  std::vector<std::size_t> lines;
+  for (const pchdupes::TPatch* patch : classes) lines.push_back(pchdupes::ComparedLineCount(*patch, sections));
+  const pchdupes::SimilarRule rule{limit};
   std::size_t within = 0;
   for (std::size_t a = 0; a < classes.size() && !stop; ++a)
     for (std::size_t b = a + 1; b < classes.size(); ++b) {
       ++comparisons;
-      if (pchdupes::PatchDistance(*classes[a], *classes[b], sections, limit) <= limit) ++within;
+      if (rule.Pairs(pchdupes::PatchDistance(*classes[a], *classes[b], sections, limit), std::min(lines[a], lines[b])))
+        ++within;
     }
   return within;
 }

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "child_process.h"
+#include "base/digest.h"
 #include "platform/files.h"
 #include "report/json_report.h"
 #include "report/json_text.h"
@@ -71,7 +72,7 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     const nlohmann::json doc = nlohmann::json::parse(toStdout ? run.out : testing::ReadFile(json));
 
     EXPECT_EQ(doc["format"], "pchdupes report");
-    EXPECT_EQ(doc["format_version"], 2);
+    EXPECT_EQ(doc["format_version"], 3);
     EXPECT_EQ(doc["directory"], fs::current_path().string());
     EXPECT_EQ(doc["root"], tree.str());
     EXPECT_EQ(doc["options"], nlohmann::json::parse(R"({"recursive": true, "fast": false})"));
@@ -91,6 +92,10 @@ TEST(JsonReport, AgreesWithTheTextReports) {
     for (const auto& group : doc["groups"]) {
       const std::vector<std::string> bytes = ReadJsonPathList(group, "members").value();
       exact.insert(bytes.begin(), bytes.end());
+      // Each member's bytes as the search read them, beside it.
+      ASSERT_EQ(group["digests"].size(), bytes.size());
+      for (std::size_t m = 0; m < bytes.size(); ++m)
+        EXPECT_EQ(group["digests"][m], DigestText(DigestOf(testing::ReadFile(bytes[m])))) << bytes[m];
       const std::vector<std::string> paths = InReportForm(bytes);
       members += paths.size();
       for (std::size_t head = 0; head < paths.size(); ++head) {

@@ -200,6 +200,33 @@ TEST_F(MainWindowModelTest, SimilarWithinIsOffAtFirstAndWhenOnFindsTheVariants) 
   EXPECT_FALSE(std::filesystem::exists(reports.path() / "similar.txt"));
 }
 
+TEST_F(MainWindowModelTest, TheSummaryNamesASimilarGroupOfMoreThanAHundredPatches) {
+  // A sound and 101 versions, each a module away from it; and a pair of
+  // two, which is not named.
+  std::string modules;
+  for (int line = 1; line <= 10; ++line) modules += std::to_string(line) + " 1 \n";
+  const std::string base = tree.Write("base.pch", PatchText(modules, "0 1 \n", "1 3 4 64 \n"));
+  for (int version = 1; version <= 101; ++version) {
+    std::string changed = modules;
+    changed.replace(changed.find(std::to_string(version % 10 + 1) + " 1 \n"), 1, "99" + std::to_string(version));
+    tree.Write("v" + std::to_string(version) + ".pch", PatchText(changed, "0 1 \n", "1 3 4 64 \n"));
+  }
+  tree.Write("pad.pch", PatchText("7 7 \n8 8 \n9 9 \n", "0 1 \n", "5 5 5 \n"));
+  tree.Write("pad soft.pch", PatchText("7 7 \n8 8 \n9 9 \n", "0 1 \n", "5 5 4 \n"));
+  EXPECT_NE(SimilarShareText(model->SimilarShare()).find("at most 25 % of the smaller patch's compared lines"),
+            std::string::npos);
+  model->SetSimilar(true);
+  model->SetSimilarLines(1);
+  RunToTheEnd();
+  ASSERT_TRUE(view.failures.empty());
+  const std::vector<SimilarGroup>& groups = model->Search().Result().Similar.groups;
+  ASSERT_EQ(groups.size(), 2u);
+  const std::string first = model->Search().PatchList()[groups[0].members.front().position].Path();
+  EXPECT_TRUE(view.statuses.back().ends_with(" 2 similar groups (1 of more than 100 patches: " + first + ").")
+  ) << view.statuses.back();
+  EXPECT_EQ(first, base);
+}
+
 TEST_F(MainWindowModelTest, NoSectionTickedAsksAndANoStartsNothing) {
   tree.Write("a.pch", kTwin);
   for (int column : {kCommonColumn, kPolyColumn, kMonoColumn}) model->SetColumn(column, false);

@@ -54,28 +54,35 @@ TEST_F(SimilarCommand, WritesSimilarTxtOnlyWhenAskedAndLeavesTheOtherReportsAlon
   EXPECT_FALSE(std::filesystem::exists(plain.path() / "similar.txt"));
 
   struct Case {
-    std::string limit;
+    const char* name;
+    std::vector<std::string> options;
     std::string summary;
     std::string report;
   };
-  const std::string a1 = tree / "a1.pch", b = tree / "b.pch", c = tree / "c.pch", d = tree / "d.pch",
-                    odd = tree / kOddName;
+  const std::string a1 = tree / "a1.pch", a2 = tree / "a2.pch", b = tree / "b.pch", c = tree / "c.pch",
+                    d = tree / "d.pch", odd = tree / kOddName;
+  // Written in that order, so oldest first; c, the newest of its group, is
+  // kept, and a2 shows beside a1 as its copy.
+  const std::string both = "\r\n        1. (2 lines) " + a1 + "\r\n        2. (2 lines, copy of 1) " + a2 +
+                           "\r\n        3. (1 line) " + b + "\r\n        4. (kept) " + c + "\r\n";
   const Case cases[] = {
-      {"2", "Similar within 2 lines: 5 patches in 2 groups, 4 pairs (",
-       "\r\n" + a1 + "\r\n        (1 line) " + b + "\r\n        (2 lines) " + c + "\r\n\r\n" + d +
-           "\r\n        (1 line) " + odd + "\r\n"},
+      {"two lines", {"--similar", "2"}, "Similar within 2 lines: 6 patches in 2 groups, 4 pairs (",
+       both + "\r\n        1. (1 line) " + d + "\r\n        2. (kept) " + odd + "\r\n"},
       // c is two lines from a1, joined to it through b.
-      {"1", "Similar within 1 line: 5 patches in 2 groups, 3 pairs (",
-       "\r\n" + a1 + "\r\n        (1 line) " + b + "\r\n        (2 lines) " + c + "\r\n\r\n" + d +
-           "\r\n        (1 line) " + odd + "\r\n"},
+      {"one line", {"--similar", "1"}, "Similar within 1 line: 6 patches in 2 groups, 3 pairs (",
+       both + "\r\n        1. (1 line) " + d + "\r\n        2. (kept) " + odd + "\r\n"},
+      // A tenth of 11 lines is one line; d and odd have 8.
+      {"a tenth", {"--similar", "2", "--similar-share", "10"},
+       "Similar within 2 lines: 4 patches in 1 group, 2 pairs (", both},
   };
   for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
     TempDir asked;
-    const ChildResult run = Search(asked, {"--similar", k.limit});
+    const ChildResult run = Search(asked, k.options);
     ASSERT_EQ(run.exitCode, 0) << Describe(run);
     EXPECT_NE(run.out.find(k.summary), std::string::npos) << run.out;
     EXPECT_NE(run.out.find(", " + (asked / "similar.txt") + "\n"), std::string::npos) << run.out;
-    EXPECT_EQ(ReadFile(asked / "similar.txt"), k.report) << "--similar " << k.limit;
+    EXPECT_EQ(ReadFile(asked / "similar.txt"), k.report);
     for (const char* report : {"dump.txt", "errors.txt", "out.txt"})
       EXPECT_EQ(ReadFile(asked / report), ReadFile(plain / report)) << report;
   }
@@ -122,10 +129,23 @@ TEST_F(SimilarCommand, JsonListsThePairsAndTheGroupsWithExactPaths) {
                     odd = tree / kOddName;
   EXPECT_EQ(pairs, (std::vector<std::tuple<std::string, std::string, int>>{
                        {a1, b, 1}, {a1, c, 2}, {b, c, 1}, {d, odd, 1}}));
+  EXPECT_EQ(doc["options"]["similar_share"], 25);
   ASSERT_EQ(doc["similar_groups"].size(), 2u);
-  EXPECT_EQ(ReadJsonPathList(doc["similar_groups"][0], "members").value(), (std::vector<std::string>{a1, b, c}));
-  EXPECT_EQ(doc["similar_groups"][0]["lines"], nlohmann::json::parse("[0, 1, 2]"));
+  const nlohmann::json& first = doc["similar_groups"][0];
+  EXPECT_EQ(ReadJsonPathList(first, "members").value(), (std::vector<std::string>{a1, tree / "a2.pch", b, c}));
+  EXPECT_EQ(first["lines"], nlohmann::json::parse("[2, 2, 1, 0]"));
+  EXPECT_EQ(first["copy_of"], nlohmann::json::parse("[null, 0, null, null]"));
+  EXPECT_EQ(first["kept"], 3);
+  EXPECT_EQ(first["kinds"], nlohmann::json::parse(R"(["file", "file", "file", "file"])"));
+  // The bytes as read: a2 is a copy on the compared sections only.
+  ASSERT_EQ(first["digests"].size(), 4u);
+  EXPECT_NE(first["digests"][0], first["digests"][1]);
+  EXPECT_NE(first["digests"][0], first["digests"][2]);
   EXPECT_EQ(ReadJsonPathList(doc["similar_groups"][1], "members").value(), (std::vector<std::string>{d, odd}));
+  EXPECT_EQ(doc["similar_groups"][1]["kept"], 1);
+  // The duplicate group's digests are those of the same bytes.
+  ASSERT_EQ(doc["groups"].size(), 1u);
+  EXPECT_EQ(doc["groups"][0]["digests"], nlohmann::json::array({first["digests"][0], first["digests"][1]}));
 #ifndef _WIN32
   EXPECT_TRUE(doc["similar_pairs"][3].contains("b_base64"));
   EXPECT_FALSE(doc["similar_pairs"][3].contains("a_base64"));
@@ -133,7 +153,29 @@ TEST_F(SimilarCommand, JsonListsThePairsAndTheGroupsWithExactPaths) {
 #endif
 }
 
-TEST_F(SimilarCommand, ALimitOutsideOneToTenIsAUsageError) {
+TEST(SimilarSummary, NamesEveryGroupOfMoreThanAHundredPatches) {
+  // Two sounds of 101 versions each, every version a module from its sound.
+  TempDir tree, reports;
+  std::string modules;
+  for (int line = 1; line <= 10; ++line) modules += std::to_string(line) + " 1 \n";
+  for (const std::string sound : {"lead", "pad"}) {
+    const std::string cables = sound == "lead" ? "0 1 \n" : "0 2 \n2 2 \n";
+    tree.Write(sound + "/" + sound + ".pch", PatchText(modules, cables, "1 3 4 64 \n"));
+    for (int version = 1; version <= 101; ++version) {
+      std::string changed = modules;
+      changed.replace(changed.find(std::to_string(version % 10 + 1) + " 1 \n"), 1, "99" + std::to_string(version));
+      tree.Write(sound + "/" + sound + " v" + std::to_string(version) + ".pch", PatchText(changed, cables, "1 3 4 64 \n"));
+    }
+  }
+  const ChildResult run = RunPchdupes({"-q", "-o", reports.str(), "--similar", "1", tree.str()});
+  ASSERT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_NE(run.out.find("Similar within 1 line: 204 patches in 2 groups (2 of more than 100 patches: " +
+                         (tree / "lead/lead.pch") + ", " + (tree / "pad/pad.pch") + "), "),
+            std::string::npos)
+      << run.out;
+}
+
+TEST_F(SimilarCommand, ALimitOrShareOutOfRangeIsAUsageError) {
   for (const std::string limit : {"0", "11", "-1", "abc", "1.5", ""}) {
     TempDir reports;
     const ChildResult run = Search(reports, {"--similar", limit});
@@ -147,6 +189,20 @@ TEST_F(SimilarCommand, ALimitOutsideOneToTenIsAUsageError) {
     EXPECT_EQ(diff.exitCode, 2) << limit;
     EXPECT_EQ(diff.out, "");
   }
+  for (const std::string share : {"0", "101", "-5", "ten", "1000", ""}) {
+    TempDir reports;
+    const ChildResult run = Search(reports, {"--similar", "2", "--similar-share", share});
+    EXPECT_EQ(run.exitCode, 2) << share;
+    EXPECT_NE(run.err.find("--similar-share takes the most a pair may differ in, in percent of the smaller patch's "
+                           "compared lines, from 1 to 100, not '" + share + "'"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(reports.path() / "dump.txt")) << share;
+    const ChildResult diff =
+        RunPchdupes({"diff", "--similar", "2", "--similar-share", share, tree / "a1.pch", tree / "b.pch"});
+    EXPECT_EQ(diff.exitCode, 2) << share;
+    EXPECT_EQ(diff.out, "");
+  }
   TempDir reports;
   const ChildResult onReport = Search(reports, {"--similar", "1", "--json", reports / "similar.txt"});
   EXPECT_EQ(onReport.exitCode, 2);
@@ -155,19 +211,30 @@ TEST_F(SimilarCommand, ALimitOutsideOneToTenIsAUsageError) {
 
 TEST_F(SimilarCommand, DiffSaysWhetherTheTwoAreWithinTheLimit) {
   struct Case {
-    std::string limit, a, b;
+    std::string limit, share, a, b;
     int status;
     std::string verdict;
   };
   const Case cases[] = {
-      {"2", "a1.pch", "b.pch", 1, "\nNot duplicates: 1 of the 6 compared sections (*) differs; similar: 1 line.\n"},
-      {"2", "a1.pch", "c.pch", 1, "\nNot duplicates: 2 of the 6 compared sections (*) differ; similar: 2 lines.\n"},
-      {"1", "a1.pch", "c.pch", 1,
+      {"2", "", "a1.pch", "b.pch", 1, "\nNot duplicates: 1 of the 6 compared sections (*) differs; similar: 1 line.\n"},
+      {"2", "", "a1.pch", "c.pch", 1, "\nNot duplicates: 2 of the 6 compared sections (*) differ; similar: 2 lines.\n"},
+      {"1", "", "a1.pch", "c.pch", 1,
        "\nNot duplicates: 2 of the 6 compared sections (*) differ; not similar: more than 1 line apart.\n"},
-      {"3", "a1.pch", "a2.pch", 0, "\nDuplicates: the 6 compared sections (*) are the same.\n"},
+      {"3", "", "a1.pch", "a2.pch", 0, "\nDuplicates: the 6 compared sections (*) are the same.\n"},
+      // As a search pairs them: within the limit, but more than the share.
+      {"2", "10", "a1.pch", "c.pch", 1,
+       "\nNot duplicates: 2 of the 6 compared sections (*) differ; not similar: 2 lines apart, more than 10 % of the "
+       "smaller patch's 11 lines.\n"},
+      {"2", "10", "d.pch", kOddName, 1,
+       "\nNot duplicates: 1 of the 6 compared sections (*) differs; not similar: 1 line apart, more than 10 % of the "
+       "smaller patch's 8 lines.\n"},
+      {"2", "13", "d.pch", kOddName, 1, "\nNot duplicates: 1 of the 6 compared sections (*) differs; similar: 1 line.\n"},
   };
   for (const Case& c : cases) {
-    const ChildResult run = RunPchdupes({"diff", "--similar", c.limit, tree / c.a, tree / c.b});
+    std::vector<std::string> args = {"diff", "--similar", c.limit};
+    if (!c.share.empty()) args.insert(args.end(), {"--similar-share", c.share});
+    args.insert(args.end(), {tree / c.a, tree / c.b});
+    const ChildResult run = RunPchdupes(args);
     EXPECT_EQ(run.exitCode, c.status) << Describe(run);
     EXPECT_NE(run.out.find(c.verdict), std::string::npos) << run.out;
   }

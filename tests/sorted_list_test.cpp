@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "find/sorted_list.h"
+#include "platform/collation.h"
 
 namespace pchdupes {
 namespace {
@@ -49,6 +50,31 @@ TEST(SortedList, IgnoresCaseKeepsCaseVariantsAndDropsOnlyExactRepeats) {
   // Byte order decides only between paths equal but for case.
   EXPECT_LT(order.Compare("a.pch", "B.pch"), 0);
   EXPECT_LT(order.Compare("B.pch", "c.pch"), 0);
+}
+
+TEST(Collation, NumbersInNamesCountAsNumbersOnlyWhenAsked) {
+  const std::unique_ptr<PathCollator> numbers = PathCollator::Open("", true);
+  const std::unique_ptr<PathCollator> plain = PathCollator::Open("");
+  struct Case {
+    const char* name;
+    const char* a;
+    const char* b;
+    int numbers;  // the sign of the comparison with numbers as numbers
+    int plain;    // and without
+  };
+  const Case cases[] = {
+      {"a version past nine", "Lead v2.pch", "Lead v10.pch", -1, 1},
+      {"numbers, then the rest", "Pad 9 soft.pch", "pad 10.pch", -1, 1},
+      {"leading zeros", "v007.pch", "v8.pch", -1, -1},
+      {"case ignored", "LEAD V2.pch", "lead v2.pch", 0, 0},
+      {"letters as before", "bass.pch", "Arp.pch", 1, 1},
+  };
+  auto sign = [](int x) { return (x > 0) - (x < 0); };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sign(numbers->Compare(c.a, c.b)), c.numbers) << c.name;
+    EXPECT_EQ(sign(numbers->Compare(c.b, c.a)), -c.numbers) << c.name;
+    EXPECT_EQ(sign(plain->Compare(c.a, c.b)), c.plain) << c.name;
+  }
 }
 
 TEST(SortedList, OneScratchForManyKeysGivesEachPathItsOwnKey) {

@@ -9,6 +9,7 @@
 #include "base/app_path.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "report/similar_report.h"
 
 namespace pchdupes::app {
 
@@ -58,7 +59,9 @@ std::string RunSummary(const TSearch& search) {
                Plural(result.Groups.GroupCount(), "group", "groups") + ".";
   }
   // Looked for only when asked: a run without it says what it always said.
-  if (result.Similar.limit > 0) summary += " " + Plural(result.Similar.groups.size(), "similar group", "similar groups") + ".";
+  if (result.Similar.limit > 0)
+    summary += " " + Plural(result.Similar.groups.size(), "similar group", "similar groups") +
+               LargeSimilarGroupsText(search.PatchList(), result.Similar) + ".";
   if (!search.ErrorList().Empty()) {
     summary += " " + Plural(search.ErrorList().Count(), "file", "files") + " failed to load.";
   }
@@ -80,6 +83,12 @@ std::string ReportPlaceText(const std::string& used, const std::string& programF
 }
 
 std::string SimilarLinesText(std::size_t lines) { return Plural(lines, "line", "lines"); }
+
+std::string SimilarShareText(std::size_t percent) {
+  return "Patches that differ in at most this many changed, added or removed lines, and in at most " +
+         std::to_string(percent) + " % of the smaller patch's compared lines, so that short patches are not joined "
+         "through unrelated ones";
+}
 
 std::string FolderOfChosenFile(std::string_view path) {
   std::size_t cut = path.size();

@@ -60,13 +60,18 @@ inline constexpr std::size_t kDefaultSimilarLines = 2;
 // "2 lines", ...
 std::string SimilarLinesText(std::size_t lines);
 
+// What "Similar within" and its choice say when pointed at: the share of a
+// patch's lines that a pair may differ in besides the lines, in percent.
+std::string SimilarShareText(std::size_t percent);
+
 // The per-user folder the reports go to when the program's own folder cannot
 // be written.
 inline constexpr std::string_view kUserDataFolderName = "pchdupes-gui";
 
 // "Done, processed N patches in T ms: 3 patches have a duplicate, in 1
 // group." then, when similar patches were looked for, " 2 similar
-// groups.", when some files failed to load, " N files failed to load.", and
+// groups." (with " (1 of more than 100 patches: PATH)" before the full stop
+// when a group is that large), when some files failed to load, " N files failed to load.", and
 // when some folders could not be read, " N folders could not be read."
 std::string RunSummary(const TSearch& search);
 
@@ -120,6 +125,9 @@ public:
   std::size_t SimilarLines() const { return similarLines_.load(); }
   void SetSimilarLines(std::size_t lines);
   bool SimilarLinesEnabled() const { return Similar(); }
+  // The share of "Similar within": kDefaultSimilarShare, as the command line
+  // takes it unless told otherwise.
+  std::size_t SimilarShare() const { return search_.SimilarShare(); }
 
   const SectionChoice& Sections() const { return sections_; }
   TSectionSet Filter() const { return sections_.Filter(); }

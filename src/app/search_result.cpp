@@ -22,11 +22,11 @@ SearchResult TakeSimilarResult(const TSearch& search) {
   }
   std::vector<std::string> paths, digests;
   std::vector<std::uint32_t> distances;
-  for (const std::vector<SimilarGroupMember>& group : result.Similar.groups) {
+  for (const SimilarGroup& group : result.Similar.groups) {
     paths.clear();
     digests.clear();
     distances.clear();
-    for (const SimilarGroupMember& member : group) {
+    for (const SimilarGroupMember& member : group.members) {
       if (member.position >= patches.Count()) continue;
       const TPatchEntry& entry = patches[member.position];
       paths.push_back(entry.Path());

@@ -98,6 +98,7 @@ JsonReportInput JsonInputOf(const Options& options, const TSearch& search) {
   input.recursive = options.recursive;
   input.fast = options.fast;
   input.similarLines = options.similar;
+  input.similarShare = options.similarShare;
   input.sections = options.sections;
   input.patches = &search.PatchList();
   input.errors = &search.ErrorList();
@@ -144,6 +145,25 @@ std::string SimilarLimitError(const std::string& text) {
          std::to_string(kMaxSimilarLines) + ", not '" + ReportForm(text) + "'";
 }
 
+std::optional<std::size_t> ParseSimilarShare(const std::string& text) {
+  // Three digits at most, for the same reason as the limit's two.
+  if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos) return {};
+  const std::size_t percent = std::stoul(text);
+  if (percent < 1 || percent > 100) return {};
+  return percent;
+}
+
+std::string SimilarShareError(const std::string& text) {
+  return "--similar-share takes the most a pair may differ in, in percent of the smaller patch's compared lines, "
+         "from 1 to 100, not '" + ReportForm(text) + "'";
+}
+
+std::string SimilarShareHelp() {
+  return "With --similar: a pair also differs in at most PERCENT of the smaller patch's compared lines, so that "
+         "short patches are not joined through unrelated ones (1 to 100, default " +
+         std::to_string(kDefaultSimilarShare) + ")";
+}
+
 int ParseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out, std::ostream& err) {
   const auto made = MakeApp("Finds the patch files (*.pch) under ROOT that duplicate one another on the chosen "
                             "sections,\nand writes dump.txt, errors.txt and out.txt.",
@@ -176,6 +196,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
                      "Also write similar.txt: the patches whose sections differ in 1 to K changed, added or "
                      "removed lines (K from 1 to " + std::to_string(kMaxSimilarLines) + ")")
           ->option_text("K");
+  std::string share;
+  CLI::Option* similarShare = app.add_option("--similar-share", share, SimilarShareHelp())->option_text("PERCENT");
   CLI::Option* json = app.add_option("--json", options.jsonPath,
                                      "Also write the groups as JSON to FILE (\"-\": standard output, the summary "
                                      "then goes to standard error)")
@@ -191,7 +213,7 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     if (argc >= 3) {
       const std::string last = argv[argc - 1];
       const std::string option = argv[argc - 2];
-      for (const CLI::Option* valued : {json, sectionList, similarLimit, app.get_option("--output-dir")})
+      for (const CLI::Option* valued : {json, sectionList, similarLimit, similarShare, app.get_option("--output-dir")})
         if (valued->check_name(option))
           return usageError("ROOT is required; " + option + " took '" + ReportForm(last) + "' as its " +
                             valued->get_option_text() + ": give " + option + " its value, then ROOT");
@@ -218,6 +240,11 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
     const std::optional<std::size_t> limit = ParseSimilarLimit(similar);
     if (!limit) return usageError(SimilarLimitError(similar));
     options.similar = *limit;
+  }
+  if (similarShare->count() > 0) {
+    const std::optional<std::size_t> percent = ParseSimilarShare(share);
+    if (!percent) return usageError(SimilarShareError(share));
+    options.similarShare = *percent;
   }
   if (!options.jsonPath.empty() && options.jsonPath != "-") {
     if (platform::IsDirectory(options.jsonPath))
@@ -259,6 +286,7 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
   };
   search.SetFilter(options.sections);
   search.SetReportFolder(options.outputFolder);
+  search.SetSimilarShare(options.similarShare);
   bool similarStage = false;  // which report a stop cut short
   try {
     // Made as the window makes its data folder, so that a fresh folder per
@@ -294,9 +322,11 @@ int RunSearch(const Options& options, TSearch& search, std::ostream& out, std::o
     if (options.similar > 0) {
       const SimilarPatches& similar = result.Similar;
       std::size_t members = 0;
-      for (const auto& group : similar.groups) members += group.size();
+      for (const SimilarGroup& group : similar.groups) members += group.members.size();
       summary << "Similar within " << Plural(options.similar, "line", "lines") << ": "
               << Plural(members, "patch", "patches") << " in " << Plural(similar.groups.size(), "group", "groups")
+              << LargeSimilarGroupsText(search.PatchList(), similar,
+                                        [](std::string_view path) { return ReportForm(path); })
               << ", " << Plural(similar.pairs.size(), "pair", "pairs") << " (" << result.SimilarMs << " ms).\n";
     }
     summary << "Reports: " << Shown(options.outputFolder, kDumpFileName) << ", "

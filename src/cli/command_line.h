@@ -31,6 +31,11 @@ int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostrea
 // text; and the message that says so.
 std::optional<std::size_t> ParseSimilarLimit(const std::string& text);
 std::string SimilarLimitError(const std::string& text);
+// The PERCENT of --similar-share, from 1 to 100, or nothing for any other
+// text; the message that says so; and the option's help.
+std::optional<std::size_t> ParseSimilarShare(const std::string& text);
+std::string SimilarShareError(const std::string& text);
+std::string SimilarShareHelp();
 
 enum ExitStatus : int {
   kExitDone = 0,
@@ -48,6 +53,7 @@ struct Options {
   std::string jsonPath;  // empty: none; "-": standard output
   TSectionSet sections;
   std::size_t similar = 0;  // 0: no similar.txt; else the lines variants may differ in
+  std::size_t similarShare = kDefaultSimilarShare;  // and the most in percent of the smaller's lines
 };
 
 // The search command, as main() runs it: parses, runs with progress on a

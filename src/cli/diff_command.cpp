@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -95,6 +96,12 @@ std::string Lines(std::size_t n) { return std::to_string(n) + (n == 1 ? " line" 
 std::string SimilarityText(const Similarity& similarity) {
   if (similarity.limit == 0) return "";
   if (similarity.lines > similarity.limit) return "; not similar: more than " + Lines(similarity.limit) + " apart";
+  // As a search pairs them; 0 lines apart is no variant for a search, but
+  // then the two differ only where no line is compared.
+  const SimilarRule rule{similarity.limit, similarity.sharePercent};
+  if (similarity.lines > 0 && !rule.Pairs(similarity.lines, similarity.smallerLines))
+    return "; not similar: " + Lines(similarity.lines) + " apart, more than " +
+           std::to_string(similarity.sharePercent) + " % of the smaller patch's " + Lines(similarity.smallerLines);
   return "; similar: " + Lines(similarity.lines);
 }
 
@@ -159,6 +166,8 @@ int DiffMain(int argc, const char* const* argv) {
                      "Also say whether A and B are similar: their sections differ in at most K changed, added or "
                      "removed lines (K from 1 to " + std::to_string(kMaxSimilarLines) + ")")
           ->option_text("K");
+  std::string share;
+  CLI::Option* similarShare = app.add_option("--similar-share", share, SimilarShareHelp())->option_text("PERCENT");
   app.add_option("--color", colour, "Colour the output: auto (on a terminal), always or never")
       ->check(CLI::IsMember({"auto", "always", "never"}))
       ->option_text("WHEN");
@@ -194,6 +203,14 @@ int DiffMain(int argc, const char* const* argv) {
     }
     similarity.limit = *limit;
   }
+  if (similarShare->count() > 0) {
+    const std::optional<std::size_t> percent = ParseSimilarShare(share);
+    if (!percent) {
+      std::cerr << "pchdupes diff: " << SimilarShareError(share) << "\n";
+      return kDiffTrouble;
+    }
+    similarity.sharePercent = *percent;
+  }
 
   try {
     // A FIFO would wait for a writer, a device would be read without end,
@@ -213,7 +230,10 @@ int DiffMain(int argc, const char* const* argv) {
       return kDiffTrouble;
     }
     const PatchComparison comparison = ComparePatches(*a.patch, *b.patch, chosen);
-    if (similarity.limit > 0) similarity.lines = PatchDistance(*a.patch, *b.patch, chosen, similarity.limit);
+    if (similarity.limit > 0) {
+      similarity.lines = PatchDistance(*a.patch, *b.patch, chosen, similarity.limit);
+      similarity.smallerLines = std::min(ComparedLineCount(*a.patch, chosen), ComparedLineCount(*b.patch, chosen));
+    }
     const bool paint = colour == "always" || (colour == "auto" && platform::IsTerminal(stdout));
     WriteComparison(std::cout, comparison, aPath, bPath, paint, platform::OutputIsUtf8(), similarity);
     std::cout.flush();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "compare/patch_diff.h"
+#include "compare/similar_patches.h"
 
 namespace pchdupes::cli {
 
@@ -21,11 +22,14 @@ enum DiffStatus : int {
 int DiffMain(int argc, const char* const* argv);
 
 // For a comparison asked whether A and B are similar (--similar): the limit
-// and their distance in lines, capped at limit + 1 (line_distance.h). A
+// and the share a search pairs them by, their distance in lines, capped at
+// limit + 1 (line_distance.h), and the compared lines of the smaller. A
 // limit of 0: not asked.
 struct Similarity {
   std::size_t limit = 0;
+  std::size_t sharePercent = kDefaultSimilarShare;
   std::size_t lines = 0;
+  std::size_t smallerLines = 0;
 };
 
 // Writes a comparison as the command shows it: one line per slot, the

@@ -89,6 +89,9 @@ TFormMain::TFormMain(QWidget* parent)
   for (std::size_t lines = 1; lines <= kMaxSimilarLines; ++lines)
     ui->ComboBoxSimilarLines->addItem(FromUtf8(app::SimilarLinesText(lines)));
   ui->ComboBoxSimilarLines->setCurrentIndex(static_cast<int>(FModel.SimilarLines()) - 1);
+  const QString shareTip = FromUtf8(app::SimilarShareText(FModel.SimilarShare()));
+  ui->CheckBoxSimilar->setToolTip(shareTip);
+  ui->ComboBoxSimilarLines->setToolTip(shareTip);
   connect(ui->ComboBoxSimilarLines, &QComboBox::currentIndexChanged, this,
           [this](int index) { FModel.SetSimilarLines(static_cast<std::size_t>(index) + 1); });
   connect(ui->CheckBoxSimilar, &QCheckBox::toggled, this, [this](bool similar) {

@@ -211,6 +211,9 @@ void MainWindow::CreateControls() {
                    reinterpret_cast<LPARAM>(Wide(app::SimilarLinesText(lines)).c_str()));
   ::SendMessageW(Item(IDC_SIMILAR_LINES), CB_SETCURSEL, model_.SimilarLines() - 1, 0);
   ::EnableWindow(Item(IDC_SIMILAR_LINES), model_.SimilarLinesEnabled() ? TRUE : FALSE);
+  const std::wstring shareTip = Wide(app::SimilarShareText(model_.SimilarShare()));
+  AddTip(Item(IDC_SIMILAR), shareTip);
+  AddTip(Item(IDC_SIMILAR_LINES), shareTip);
   for (const app::SectionBox& section : app::kSectionBoxes) {
     ::SendMessageW(Item(IDC_SECTION_BASE + section.slot), BM_SETCHECK,
                    model_.Sections().Checked(section.slot) ? BST_CHECKED : BST_UNCHECKED, 0);

@@ -162,26 +162,36 @@ int MessageBoxOver(HWND owner, const std::wstring& text, const wchar_t* caption,
   return pressed;
 }
 
-void AddWholeTextTip(HWND label) {
-  HWND window = ::GetAncestor(label, GA_ROOT);
+namespace {
+
+HWND AddTipTo(HWND control, std::wstring text) {
+  HWND window = ::GetAncestor(control, GA_ROOT);
   HWND tip = ::CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, window, nullptr,
                                reinterpret_cast<HINSTANCE>(::GetWindowLongPtrW(window, GWLP_HINSTANCE)), nullptr);
-  if (tip == nullptr) return;
-  // A label lets the mouse through to its parent; the tooltip sees the
-  // mouse over it only once it takes the mouse itself.
-  ::SetWindowLongPtrW(label, GWL_STYLE, ::GetWindowLongPtrW(label, GWL_STYLE) | SS_NOTIFY);
-  std::wstring text = WindowText(label);
+  if (tip == nullptr) return nullptr;
   TOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
   tool.hwnd = window;
-  tool.uId = reinterpret_cast<UINT_PTR>(label);
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
   tool.lpszText = text.data();
   ::SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   // Long texts wrap instead of running off the screen.
   ::SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, Scale(600, DpiOf(window)));
-  ::SetPropW(label, kTipProperty, tip);
+  return tip;
+}
+
+}  // namespace
+
+void AddTip(HWND control, const std::wstring& text) { AddTipTo(control, text); }
+
+void AddWholeTextTip(HWND label) {
+  // A label lets the mouse through to its parent; the tooltip sees the
+  // mouse over it only once it takes the mouse itself.
+  ::SetWindowLongPtrW(label, GWL_STYLE, ::GetWindowLongPtrW(label, GWL_STYLE) | SS_NOTIFY);
+  HWND tip = AddTipTo(label, WindowText(label));
+  if (tip != nullptr) ::SetPropW(label, kTipProperty, tip);
 }
 
 void SetLabelText(HWND label, const std::wstring& text) {

@@ -61,6 +61,8 @@ int MessageBoxOver(HWND owner, const std::wstring& text, const wchar_t* caption,
 // Gives a label a tooltip with its whole text: the label ends in an
 // ellipsis where the text does not fit, and the tooltip shows the rest.
 void AddWholeTextTip(HWND label);
+// Gives a control a tooltip of its own text.
+void AddTip(HWND control, const std::wstring& text);
 // Sets a label's text and, where it has one, its tooltip's.
 void SetLabelText(HWND label, const std::wstring& text);
 

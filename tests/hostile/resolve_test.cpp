@@ -28,6 +28,7 @@
 #include "search/search.h"
 #include "platform/files.h"
 #include "platform/trash.h"
+#include "report/json_report.h"
 #include "report/json_text.h"
 #include "resolve/journal.h"
 #include "resolve/resolve.h"
@@ -390,18 +391,20 @@ TEST_F(ResolveTrap, VariantsMoveOnlyWhileTheyHoldTheBytesTheSearchRead) {
   TSearch search;
   search.SetReportFolder(reports.str());
   search.SetFilter(TSectionSet(0x0FC0));
+  // Patches of a few lines: a line apart is more than the default share.
+  search.SetSimilarShare(100);
   search.FindPatches(tree.str(), true);
   search.CompareAll(false);
   search.FindSimilar(1);
   ASSERT_EQ(search.Result().Similar.groups.size(), 1u);
   std::vector<std::string> paths;
-  for (const SimilarGroupMember& member : search.Result().Similar.groups[0])
+  for (const SimilarGroupMember& member : search.Result().Similar.groups[0].members)
     paths.push_back(search.PatchList()[member.position].Path());
   ASSERT_EQ(paths, (std::vector<std::string>{a, b, c, d}));
   TResolvePlan plan = MakeResolvePlan({paths}, std::vector<KeepRule>{KeepRule::First}, {}, search.Filter());
   plan.groups[0].similar = true;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const SimilarGroupMember& member = search.Result().Similar.groups[0][i];
+    const SimilarGroupMember& member = search.Result().Similar.groups[0].members[i];
     plan.groups[0].members[i].readDigest = DigestText(search.PatchList()[member.position].Patch->Digest);
   }
   // c now differs in its notes only: the same sound, other bytes. d has no
@@ -1029,7 +1032,8 @@ TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
   const std::vector<Case> cases = {
       {{"resolve", "--trash", reports / "missing.json"}, 1, "missing.json: cannot be read"},
       {{"resolve", "--trash", reports.Write("bad.json", "{\"format\": ")}, 1, "not a JSON report of pchdupes"},
-      {{"resolve", "--trash", variant("\"format_version\": 2", "\"format_version\": 3")}, 1,
+      {{"resolve", "--trash", variant("\"format_version\": " + std::to_string(kJsonReportVersion),
+                                     "\"format_version\": " + std::to_string(kJsonReportVersion + 1))}, 1,
        "a report of another version of pchdupes"},
       {{"resolve", "--trash", variant("\"format\": \"pchdupes report\",", "")}, 1, "an earlier version of pchdupes"},
       {{"resolve", "--trash", variant("\"sections\"", "\"old_sections\"")}, 1, "the sections of the search are missing"},

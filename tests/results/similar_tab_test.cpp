@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -92,6 +93,13 @@ void SimilarTabTest::init() {
   dir_->Write("bank/4/Lead more.pch", kLeadMore);
   dir_->Write("bank/5/Pad.pch", kPad);
   dir_->Write("bank/6/Pad soft.pch", kPadSoft);
+  // Saved in that order, a minute apart, so that each group's order and
+  // newest patch do not hang on the clock's grain.
+  const auto saved = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  int minute = 0;
+  for (const char* name : {"1/Lead.pch", "2/Lead.pch", "3/Lead bright.pch", "4/Lead more.pch", "5/Pad.pch",
+                           "6/Pad soft.pch"})
+    fs::last_write_time(Bank(name), saved + std::chrono::minutes(minute++));
   fs::create_directory(dir_->str() + "/reports");
 }
 
@@ -163,10 +171,10 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   Window();
   auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
   QCOMPARE(tabs->tabText(tabs->indexOf(Tab())), QString("Similar (2)"));
-  // The copy of the first Lead is no variant: it is shown on the duplicates
-  // tab, its class here by the first of them.
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
-                                "1 5/Pad.pch: first", "1 6/Pad soft.pch: 1 line"}));
+  // Oldest first, each measured from the newest; the copy of the first Lead
+  // beside it.
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
   QCOMPARE(Cell(Bank("4/Lead more.pch"), DuplicateTreeModel::ContentColumn), QString("as the search read it"));
   QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QCOMPARE(Model()->headerData(DuplicateTreeModel::ReportColumn, Qt::Horizontal).toString(),
@@ -177,8 +185,8 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   // A click on a heading sorts within the groups here too: the farthest
   // variants first, then the list's order again.
   Tree()->header()->setSortIndicator(DuplicateTreeModel::ReportColumn, Qt::DescendingOrder);
-  QCOMPARE(Rows(), (QStringList{"0 4/Lead more.pch: 2 lines", "0 3/Lead bright.pch: 1 line", "0 1/Lead.pch: first",
-                                "1 6/Pad soft.pch: 1 line", "1 5/Pad.pch: first"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
   Tree()->header()->setSortIndicator(-1, Qt::AscendingOrder);
 
   // The pane: the member against the kept patch, or two selected against
@@ -206,8 +214,8 @@ void SimilarTabTest::listsTheGroupsWithEachMembersDistance() {
   // the first is still told.
   Search(1);
   window_->Refresh();
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
-                                "1 5/Pad.pch: first", "1 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
 }
 
 void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
@@ -217,7 +225,7 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY(Mark(Bank("1/Lead.pch")));
   QVERIFY(Mark(Bank("6/Pad soft.pch")));
   QCOMPARE(Cell(Bank("1/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("move"));
-  QCOMPARE(Cell(Bank("3/Lead bright.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
+  QCOMPARE(Cell(Bank("2/Lead.pch"), DuplicateTreeModel::KeepColumn), QString("keep"));
   QVERIFY(!Mark(Bank("5/Pad.pch")));
   QVERIFY2(Status().startsWith("One patch of each group must stay"), qPrintable(Status()));
 
@@ -230,7 +238,7 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY2(Status().startsWith("Moved 2 patches ("), qPrintable(Status()));
   // What is left is measured from its new first patch; the Pad group is
   // gone with its variant.
-  QCOMPARE(Rows(), (QStringList{"0 3/Lead bright.pch: first", "0 4/Lead more.pch: 1 line"}));
+  QCOMPARE(Rows(), (QStringList{"0 2/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines"}));
   QVERIFY(window_->CanUndo());
 
   Button("ButtonUndo")->click();
@@ -239,8 +247,8 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QCOMPARE(ReadFile(Bank("6/Pad soft.pch")), kPadSoft);
   QVERIFY(!Exists(target + "/1/Lead.pch"));
   QVERIFY2(Status().startsWith("Put back 2 patches"), qPrintable(Status()));
-  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: first", "0 3/Lead bright.pch: 1 line", "0 4/Lead more.pch: 2 lines",
-                                "1 5/Pad.pch: first", "1 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: 2 lines", "0 3/Lead bright.pch: 1 line",
+                                "0 4/Lead more.pch: first", "1 5/Pad.pch: 1 line", "1 6/Pad soft.pch: first"}));
 }
 
 void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {

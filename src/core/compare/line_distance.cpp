@@ -112,4 +112,12 @@ std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections
   return PatchDistance(a, b, sections, limit, scratch);
 }
 
+std::size_t ComparedLineCount(const TPatch& patch, TSectionSet sections) {
+  std::size_t count = 0;
+  for (int slot = 0; slot < kSlotCount; ++slot)
+    if (const TSection* section = patch.SlotSection(slot); section != nullptr && sections.Contains(slot))
+      count += section->Count;
+  return count;
+}
+
 }  // namespace pchdupes

@@ -45,4 +45,8 @@ std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections
                           TDistanceScratch& scratch);
 std::size_t PatchDistance(const TPatch& a, const TPatch& b, TSectionSet sections, std::size_t limit);
 
+// The lines of a patch on the slots of `sections`: what a share of lines is
+// taken of.
+std::size_t ComparedLineCount(const TPatch& patch, TSectionSet sections);
+
 }  // namespace pchdupes

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "compare/line_distance.h"
+#include "platform/collation.h"
+#include "platform/files.h"
 
 namespace pchdupes {
 
@@ -43,7 +45,9 @@ namespace pchdupes {
 // when the line counts allow it (the distance is at least the difference of
 // the counts) and confirmed with the distance itself, which compares the
 // lines by their bytes, so a hash collision can only add candidates, never
-// a pair.
+// a pair. The share of the rule is applied to the confirmed distance: it
+// only takes pairs away from those within K, every one of which the claim
+// makes a candidate, so it loses none that the rule keeps.
 
 namespace {
 
@@ -84,22 +88,17 @@ struct Keyed {
 
 class Finder {
 public:
-  Finder(const TPatchList& patches, const DuplicateGroups& duplicates, TSectionSet sections, std::size_t limit,
-         const std::function<void(std::size_t, std::size_t)>& poll)
-      : patches_(patches), sections_(sections), limit_(limit), poll_(poll) {
+  Finder(const TPatchList& patches, const DuplicateGroups& duplicates, TSectionSet sections, SimilarRule rule,
+         const std::function<void(std::size_t, std::size_t)>& poll, const VersionFactsOf& factsOf)
+      : patches_(patches), duplicates_(duplicates), sections_(sections), rule_(rule), limit_(rule.limit),
+        poll_(poll), factsOf_(factsOf) {
     for (std::size_t i = 0; i < patches.Count(); ++i) {
       const std::uint32_t group = duplicates.GroupOf(i);
       if (group == DuplicateGroups::kNoGroup || duplicates.Group(group).front() == i)
         classes_.push_back(static_cast<std::uint32_t>(i));
     }
     lines_.resize(classes_.size());
-    for (std::size_t c = 0; c < classes_.size(); ++c) {
-      std::size_t count = 0;
-      for (int slot = 0; slot < kSlotCount; ++slot)
-        if (const TSection* section = Patch(c).SlotSection(slot); section && sections.Contains(slot))
-          count += section->Count;
-      lines_[c] = count;
-    }
+    for (std::size_t c = 0; c < classes_.size(); ++c) lines_[c] = ComparedLineCount(Patch(c), sections);
   }
 
   SimilarPatches Run() {
@@ -109,6 +108,7 @@ public:
 
     SimilarPatches result;
     result.limit = limit_;
+    result.sharePercent = rule_.sharePercent;
     for (std::size_t k = 0; k < candidates_.size(); ++k) {
       const auto a = static_cast<std::uint32_t>(candidates_[k] >> 32);
       const auto b = static_cast<std::uint32_t>(candidates_[k]);
@@ -116,7 +116,7 @@ public:
       const std::size_t lines = PatchDistance(Patch(a), Patch(b), sections_, limit_, distance_);
       // Distance 0 would be a duplicate: not a variant, and never two
       // classes of groups that were found on the same sections.
-      if (lines >= 1 && lines <= limit_)
+      if (rule_.Pairs(lines, std::min(lines_[a], lines_[b])))
         result.pairs.push_back(SimilarPair{classes_[a], classes_[b], static_cast<std::uint32_t>(lines)});
     }
     candidates_ = {};
@@ -203,8 +203,8 @@ private:
     }
   }
 
-  // The groups the pairs join, and each member's distance to its group's
-  // first patch.
+  // The groups the pairs join, each with every patch of its classes, laid
+  // out for a person who keeps the newest version.
   void Group(SimilarPatches& result) {
     std::vector<std::uint32_t> parent(classes_.size());
     std::iota(parent.begin(), parent.end(), 0u);
@@ -223,8 +223,8 @@ private:
     std::vector<std::vector<std::uint32_t>> groups;
     std::vector<bool> paired(classes_.size(), false);
     for (const SimilarPair& pair : result.pairs) paired[classOf[pair.a]] = paired[classOf[pair.b]] = true;
-    // Classes are in list order, so each group fills in list order and
-    // groups start in the order of their first members.
+    // Classes are in list order, and a class's first patch is the first of
+    // its duplicates, so groups start in the order of their first patches.
     for (std::uint32_t c = 0; c < classes_.size(); ++c) {
       if (!paired[c]) continue;
       const std::uint32_t r = root(c);
@@ -234,28 +234,88 @@ private:
       }
       groups[groupOf[r]].push_back(c);
     }
-    for (const std::vector<std::uint32_t>& members : groups) {
-      std::vector<SimilarGroupMember>& shown = result.groups.emplace_back();
-      const std::uint32_t first = members.front();
-      // Joined through at most size - 1 pairs, so no further apart than that
-      // many times the limit.
-      const std::size_t bound = std::min((members.size() - 1) * limit_, kMaxShownDistance);
-      for (std::uint32_t c : members) {
-        std::size_t lines = 0;
-        if (c != first) {
-          Poll(first, c);
-          lines = PatchDistance(Patch(first), Patch(c), sections_, bound, distance_);
-          if (lines > kMaxShownDistance) lines = kMaxShownDistance + 1;
-        }
-        shown.push_back(SimilarGroupMember{classes_[c], static_cast<std::uint32_t>(lines)});
+    if (groups.empty()) return;
+    const std::unique_ptr<PathCollator> names = PathCollator::Open(CollationLocaleFromEnvironment(), true);
+    for (const std::vector<std::uint32_t>& classes : groups) result.groups.push_back(Lay(classes, *names));
+  }
+
+  struct Version {
+    std::uint32_t position;
+    std::uint32_t cls;
+    VersionFacts facts;
+    std::string_view name;  // the file name, without its folder
+  };
+
+  SimilarGroup Lay(const std::vector<std::uint32_t>& classes, const PathCollator& names) {
+    std::vector<Version> versions;
+    for (std::uint32_t c : classes) {
+      const std::uint32_t duplicates = duplicates_.GroupOf(classes_[c]);
+      auto add = [&](std::uint32_t position) {
+        const std::string& path = patches_[position].Path();
+        std::size_t cut = path.size();
+        while (cut > 0 && !platform::IsSeparator(path[cut - 1])) --cut;
+        versions.push_back(Version{position, c, factsOf_ ? factsOf_(position) : VersionFactsOnDisk(path),
+                                   std::string_view(path).substr(cut)});
+      };
+      if (duplicates == DuplicateGroups::kNoGroup) {
+        add(classes_[c]);
+      } else {
+        for (std::uint32_t position : duplicates_.Group(duplicates)) add(position);
       }
     }
+    std::sort(versions.begin(), versions.end(), [&](const Version& x, const Version& y) {
+      if (x.facts.modifiedNs != y.facts.modifiedNs) return x.facts.modifiedNs < y.facts.modifiedNs;
+      if (const int byName = names.Compare(x.name, y.name); byName != 0) return byName < 0;
+      if (const int byPath = names.Compare(patches_[x.position].Path(), patches_[y.position].Path()); byPath != 0)
+        return byPath < 0;
+      return x.position < y.position;
+    });
+
+    SimilarGroup group;
+    // A link may lead to another member: keeping it and moving that member
+    // would leave it leading nowhere, so a regular file is kept first.
+    for (std::uint32_t k = 1; k < versions.size(); ++k) {
+      const VersionFacts& best = versions[group.kept].facts;
+      const VersionFacts& facts = versions[k].facts;
+      if (facts.link != best.link ? !facts.link : facts.modifiedNs >= best.modifiedNs) group.kept = k;
+    }
+    const std::uint32_t kept = versions[group.kept].cls;
+    // Joined through at most classes - 1 pairs, so no further apart than
+    // that many times the limit.
+    const std::size_t bound = std::min((classes.size() - 1) * limit_, kMaxShownDistance);
+    std::vector<std::uint32_t> distance(classes.size());
+    std::vector<std::int32_t> firstOf(classes.size(), -1);
+    for (std::size_t k = 0; k < classes.size(); ++k) {
+      const std::uint32_t c = classes[k];
+      if (c == kept) continue;
+      Poll(kept, c);
+      std::size_t lines = PatchDistance(Patch(kept), Patch(c), sections_, bound, distance_);
+      if (lines > kMaxShownDistance) lines = kMaxShownDistance + 1;
+      distance[k] = static_cast<std::uint32_t>(lines);
+    }
+    group.members.reserve(versions.size());
+    for (std::size_t k = 0; k < versions.size(); ++k) {
+      const std::size_t at = static_cast<std::size_t>(
+          std::lower_bound(classes.begin(), classes.end(), versions[k].cls) - classes.begin());
+      SimilarGroupMember& member = group.members.emplace_back();
+      member.position = versions[k].position;
+      member.lines = distance[at];
+      if (firstOf[at] < 0) {
+        firstOf[at] = static_cast<std::int32_t>(k);
+      } else {
+        member.copyOf = firstOf[at];
+      }
+    }
+    return group;
   }
 
   const TPatchList& patches_;
+  const DuplicateGroups& duplicates_;
   TSectionSet sections_;
+  SimilarRule rule_;
   std::size_t limit_;
   const std::function<void(std::size_t, std::size_t)>& poll_;
+  const VersionFactsOf& factsOf_;
   // The first patch of every class, in list order.
   std::vector<std::uint32_t> classes_;
   // The chosen lines of every class.
@@ -269,13 +329,30 @@ private:
 
 }  // namespace
 
+VersionFacts VersionFactsOnDisk(const std::string& path) {
+  VersionFacts facts;
+  const platform::FileStatus target = platform::Status(path);
+  if (target.exists) facts.modifiedNs = target.modifiedNs;
+  facts.link = platform::LinkStatus(path).kind == platform::EntryKind::Link;
+  return facts;
+}
+
+SimilarPatches FindSimilarPatches(const TPatchList& patches, const DuplicateGroups& duplicates,
+                                  TSectionSet sections, SimilarRule rule,
+                                  const std::function<void(std::size_t, std::size_t)>& poll,
+                                  const VersionFactsOf& factsOf) {
+  if (rule.limit < 1 || rule.limit > kMaxSimilarLines)
+    throw std::invalid_argument("the similarity limit must be from 1 to " + std::to_string(kMaxSimilarLines) +
+                                " lines");
+  if (rule.sharePercent < 1 || rule.sharePercent > 100)
+    throw std::invalid_argument("the share of lines variants may differ in must be from 1 to 100 percent");
+  return Finder(patches, duplicates, sections, rule, poll, factsOf).Run();
+}
+
 SimilarPatches FindSimilarPatches(const TPatchList& patches, const DuplicateGroups& duplicates,
                                   TSectionSet sections, std::size_t limit,
                                   const std::function<void(std::size_t, std::size_t)>& poll) {
-  if (limit < 1 || limit > kMaxSimilarLines)
-    throw std::invalid_argument("the similarity limit must be from 1 to " + std::to_string(kMaxSimilarLines) +
-                                " lines");
-  return Finder(patches, duplicates, sections, limit, poll).Run();
+  return FindSimilarPatches(patches, duplicates, sections, SimilarRule{limit, kDefaultSimilarShare}, poll);
 }
 
 }  // namespace pchdupes

@@ -1,5 +1,6 @@
 // The collation behind PathOrder: sort keys of paths with letter case
-// ignored, from the system's own collator. One implementation per system:
+// ignored, from the system's own collator; and, for the versions of a sound,
+// the same with the numbers in names compared as numbers. One implementation per system:
 // ICU's (collation_icu.cpp) or the sort keys of Windows (collation_windows.cpp).
 #pragma once
 
@@ -25,8 +26,14 @@ struct TSortKeyScratch {
 struct PathCollator {
   // The collation of `locale`, named as ICU names it ("de_DE"; "" for the
   // root collation). A locale the system does not know gets the root one.
-  static std::unique_ptr<PathCollator> Open(const std::string& locale);
+  // With `numbers`, a run of digits counts as the number it spells, so that
+  // "v2" comes before "v10", as a person numbers the versions of a sound.
+  static std::unique_ptr<PathCollator> Open(const std::string& locale, bool numbers = false);
   virtual ~PathCollator() = default;
+
+  // Negative, zero or positive as a sorts before, with or after b, both
+  // taken as UTF-8. Safe on several threads at once.
+  virtual int Compare(std::string_view a, std::string_view b) const = 0;
 
   // Appends the sort key of a path taken as UTF-8 to `keys`. Bytes that are
   // not UTF-8 sort as replacement characters. The path's text as UTF-16 is

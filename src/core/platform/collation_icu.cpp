@@ -9,7 +9,7 @@ namespace {
 
 class IcuCollator final : public PathCollator {
 public:
-  explicit IcuCollator(const std::string& locale) {
+  IcuCollator(const std::string& locale, bool numbers) {
     UErrorCode status = U_ZERO_ERROR;
     handle_ = ucol_open(locale.c_str(), &status);
     if (U_FAILURE(status)) {
@@ -24,6 +24,7 @@ public:
     // tailoring.
     ucol_setStrength(handle_, UCOL_SECONDARY);
     ucol_setAttribute(handle_, UCOL_CASE_LEVEL, UCOL_OFF, &status);
+    if (numbers) ucol_setAttribute(handle_, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
   }
   IcuCollator(const IcuCollator&) = delete;
   IcuCollator& operator=(const IcuCollator&) = delete;
@@ -55,6 +56,16 @@ public:
     }
   }
 
+  int Compare(std::string_view a, std::string_view b) const override {
+    if (handle_ != nullptr) {
+      UErrorCode status = U_ZERO_ERROR;
+      const UCollationResult result = ucol_strcollUTF8(handle_, a.data(), static_cast<int32_t>(a.size()), b.data(),
+                                                       static_cast<int32_t>(b.size()), &status);
+      if (U_SUCCESS(status)) return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+    }
+    return a.compare(b) < 0 ? -1 : a == b ? 0 : 1;
+  }
+
 private:
   // Into `out`, whose room stays for the next path. A path has no more
   // UTF-16 units than bytes, a replacement character included.
@@ -72,8 +83,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PathCollator> PathCollator::Open(const std::string& locale) {
-  return std::make_unique<IcuCollator>(locale);
+std::unique_ptr<PathCollator> PathCollator::Open(const std::string& locale, bool numbers) {
+  return std::make_unique<IcuCollator>(locale, numbers);
 }
 
 std::string DefaultCollationLocale() { return std::string(); }

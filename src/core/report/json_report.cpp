@@ -1,5 +1,6 @@
 #include "report/json_report.h"
 
+#include "base/digest.h"
 #include "platform/files.h"
 #include "read/patch.h"
 #include "read/section_words.h"
@@ -19,8 +20,34 @@ std::vector<std::string_view> PathsOf(const List& list) {
   return paths;
 }
 
-// Every pair within the limit, then the groups the pairs join, each member
-// with its distance to the group's first patch.
+// What each member was, so that acting on the report can tell a file
+// replaced by a link (or a link by a file) since.
+void AppendKinds(std::string& out, const std::vector<std::string_view>& members) {
+  out += ", \"kinds\": [";
+  for (std::size_t m = 0; m < members.size(); ++m) {
+    const bool link = platform::LinkStatus(std::string(members[m])).kind == platform::EntryKind::Link;
+    out += (m == 0 ? "" : ", ") + std::string(link ? "\"link\"" : "\"file\"");
+  }
+  out += "]";
+}
+
+// The digest of each member's bytes as the search read them, so that acting
+// on the report can tell a file that changed since.
+template <class Positions>
+void AppendDigests(std::string& out, const TPatchList& patches, const Positions& positions) {
+  out += ", \"digests\": [";
+  bool first = true;
+  for (const std::uint32_t position : positions) {
+    out += first ? "\"" : ", \"";
+    out += DigestText(patches[position].Patch->Digest);
+    out += '"';
+    first = false;
+  }
+  out += "]";
+}
+
+// Every pair the rule pairs, then the groups the pairs join, each member
+// with its distance to the patch the group keeps and whose copy it is.
 void AppendSimilar(std::string& out, const TPatchList& patches, const SimilarPatches& similar) {
   out += ",\n  \"similar_pairs\": [";
   for (std::size_t k = 0; k < similar.pairs.size(); ++k) {
@@ -34,16 +61,25 @@ void AppendSimilar(std::string& out, const TPatchList& patches, const SimilarPat
   out += similar.pairs.empty() ? "],\n" : "\n  ],\n";
   out += "  \"similar_groups\": [";
   std::vector<std::string_view> members;
+  std::vector<std::uint32_t> positions;
   for (std::size_t g = 0; g < similar.groups.size(); ++g) {
     out += g == 0 ? "\n    {" : ",\n    {";
+    const SimilarGroup& group = similar.groups[g];
     members.clear();
+    positions.clear();
     std::string lines;
-    for (const SimilarGroupMember& member : similar.groups[g]) {
+    std::string copyOf;
+    for (const SimilarGroupMember& member : group.members) {
       members.push_back(patches[member.position].Path());
+      positions.push_back(member.position);
       lines += (lines.empty() ? "" : ", ") + std::to_string(member.lines);
+      copyOf += (copyOf.empty() ? "" : ", ") + (member.copyOf < 0 ? std::string("null") : std::to_string(member.copyOf));
     }
     AppendJsonPathList(out, "members", members, "        ");
-    out += ", \"lines\": [" + lines + "]}";
+    out += ", \"lines\": [" + lines + "]";
+    AppendDigests(out, patches, positions);
+    AppendKinds(out, members);
+    out += ", \"copy_of\": [" + copyOf + "], \"kept\": " + std::to_string(group.kept) + "}";
   }
   out += similar.groups.empty() ? "]" : "\n  ]";
 }
@@ -59,7 +95,9 @@ std::string JsonReport(const JsonReportInput& input) {
   out += ",\n  ";
   AppendJsonPathField(out, "root", input.root);
   out += ",\n  \"options\": {\"recursive\": " + Bool(input.recursive) + ", \"fast\": " + Bool(input.fast);
-  if (input.similarLines > 0) out += ", \"similar\": " + std::to_string(input.similarLines);
+  if (input.similarLines > 0)
+    out += ", \"similar\": " + std::to_string(input.similarLines) +
+           ", \"similar_share\": " + std::to_string(input.similarShare);
   out += "},\n";
   out += "  \"sections\": [";
   bool first = true;
@@ -81,14 +119,8 @@ std::string JsonReport(const JsonReportInput& input) {
     members.clear();
     for (std::uint32_t position : groups.Group(g)) members.push_back(patches[position].Path());
     AppendJsonPathList(out, "members", members, "        ");
-    // What each member was, so that acting on the report can tell a file
-    // replaced by a link (or a link by a file) since.
-    out += ", \"kinds\": [";
-    for (std::size_t m = 0; m < members.size(); ++m) {
-      const bool link = platform::LinkStatus(std::string(members[m])).kind == platform::EntryKind::Link;
-      out += (m == 0 ? "" : ", ") + std::string(link ? "\"link\"" : "\"file\"");
-    }
-    out += "]";
+    AppendDigests(out, patches, groups.Group(g));
+    AppendKinds(out, members);
     // Duplicates only because there was nothing to compare: no sameness to act on.
     if (LacksEverySlot(*patches[groups.Group(g).front()].Patch, input.sections))
       out += ", \"all_compared_missing\": true";

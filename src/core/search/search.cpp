@@ -200,6 +200,12 @@ const TSearchResult& TSearch::CompareAll(bool Fast) {
   return result_;
 }
 
+void TSearch::SetSimilarShare(std::size_t percent) {
+  if (percent < 1 || percent > 100)
+    throw std::invalid_argument("the share of lines variants may differ in must be from 1 to 100 percent");
+  similarShare_ = percent;
+}
+
 const TSearchResult& TSearch::FindSimilar(std::size_t limit) {
   SearchObserver& observer = observer_ ? *observer_ : silent_;
   result_.Similar = SimilarPatches{};
@@ -213,7 +219,7 @@ const TSearchResult& TSearch::FindSimilar(std::size_t limit) {
   RunStoppable(*out, result_.Aborted, [&] {
     // The sections the duplicate groups were found on: the patches' own.
     const TSectionSet sections = count > 0 ? FPatchList[0].Patch->Filter : FFilter;
-    result_.Similar = FindSimilarPatches(FPatchList, result_.Groups, sections, limit, checkpoint);
+    result_.Similar = FindSimilarPatches(FPatchList, result_.Groups, sections, SimilarRule{limit, similarShare_}, checkpoint);
     WriteSimilarBlocks(*out, FPatchList, result_.Similar, checkpoint);
     poll.StopIfAsked();
   });

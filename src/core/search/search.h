@@ -97,8 +97,14 @@ public:
   // an old similar.txt that cannot be removed) throws EInOutError.
   const TSearchResult& CompareAll(bool Fast);
 
+  // The most a pair of similar patches may differ in, in percent of the
+  // smaller one's compared lines: 1 to 100 (else std::invalid_argument);
+  // kDefaultSimilarShare unless set.
+  std::size_t SimilarShare() const { return similarShare_; }
+  void SetSimilarShare(std::size_t percent);
+
   // After CompareAll: finds the classes within `limit` lines of one another
-  // (1 to kMaxSimilarLines) and writes similar.txt. A stop request ends
+  // (1 to kMaxSimilarLines) and the share, and writes similar.txt. A stop request ends
   // similar.txt with the ABORTED line and throws EAbort; a report that
   // cannot be written throws EInOutError.
   const TSearchResult& FindSimilar(std::size_t limit);
@@ -119,6 +125,7 @@ private:
   std::unordered_map<std::string, TFailure> failures_;
   TErrorList unreadableFolders_;
   TSectionSet FFilter;
+  std::size_t similarShare_ = kDefaultSimilarShare;
   PathOrder order_;
 };
 
