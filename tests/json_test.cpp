@@ -207,6 +207,124 @@ TEST(ReportReader, RefusesAPathWithANulAndFieldsOfTheWrongType) {
   }
 }
 
+// The groups of similar patches and the digests are read whole and checked
+// whole: every list one entry per member, every index a member, every
+// digest 32 hexadecimal digits, and a NUL refused as anywhere.
+TEST(ReportReader, ChecksTheSimilarGroupsAndDigests) {
+  using namespace std::string_literals;
+  TempDir folder;
+  const std::string d1(32, 'a'), d2 = "0123456789abcdef0123456789ABCDEF", d3(32, '7');
+  const nlohmann::json good = {
+      {"format", "pchdupes report"},
+      {"format_version", 3},
+      {"directory", folder.str()},
+      {"root", "root"},
+      {"options", {{"recursive", true}, {"fast", false}, {"similar", 2}, {"similar_share", 25}}},
+      {"sections", {"poly-module-dump"}},
+      {"groups", {{{"members", {"root/a.pch", "root/b.pch"}}, {"digests", {d1, d1}}}}},
+      {"similar_groups",
+       {{{"members", {"root/a.pch", "root/b.pch", "root/c.pch"}},
+         {"lines", {1, 1, 0}},
+         {"digests", {d1, d1, d3}},
+         {"kinds", {"file", "link", "file"}},
+         {"copy_of", {nullptr, 0, nullptr}},
+         {"kept", 2}}}}};
+  auto read = [&](const nlohmann::json& report) { return ReadReport(folder.Write("report.json", report.dump())); };
+  const TReadReport back = read(good);
+  ASSERT_EQ(back.similarGroups.size(), 1u);
+  const TReadSimilarGroup& group = back.similarGroups[0];
+  EXPECT_EQ(group.members[2], platform::AbsoluteFrom(folder.str(), "root/c.pch"));
+  EXPECT_EQ(group.lines, (std::vector<std::uint32_t>{1, 1, 0}));
+  EXPECT_EQ(group.digests[2], d3);
+  EXPECT_EQ(group.links, (std::vector<bool>{false, true, false}));
+  EXPECT_EQ(group.copyOf, (std::vector<std::int32_t>{-1, 0, -1}));
+  EXPECT_EQ(group.kept, 2u);
+  EXPECT_EQ(back.digests, (std::vector<std::vector<std::string>>{{d1, d1}}));
+  EXPECT_EQ(back.similarLines, 2u);
+  EXPECT_EQ(back.similarShare, 25u);
+  EXPECT_TRUE(back.similarProblem.empty());
+
+  // Readable, but not to be acted on as similar groups.
+  struct Unusable {
+    const char* what;
+    std::function<void(nlohmann::json&)> change;
+    std::string problem;
+  };
+  for (const Unusable& c : std::vector<Unusable>{
+           {"format 2 without digests",
+            [](nlohmann::json& r) {
+              r["format_version"] = 2;
+              r["groups"][0].erase("digests");
+              for (const char* key : {"digests", "kinds", "copy_of", "kept"}) r["similar_groups"][0].erase(key);
+            },
+            "does not say which bytes the search read"},
+           {"no similar search",
+            [](nlohmann::json& r) {
+              r["options"].erase("similar");
+              r.erase("similar_groups");
+            },
+            "did not look for similar patches"}}) {
+    nlohmann::json report = good;
+    c.change(report);
+    const TReadReport unusable = read(report);
+    EXPECT_TRUE(unusable.similarGroups.empty()) << c.what;
+    EXPECT_NE(unusable.similarProblem.find(c.problem), std::string::npos) << c.what << "\n" << unusable.similarProblem;
+  }
+
+  struct Case {
+    const char* what;
+    std::function<void(nlohmann::json&)> change;
+    std::string message;
+  };
+  auto similar = [](nlohmann::json& r) -> nlohmann::json& { return r["similar_groups"][0]; };
+  const std::vector<Case> cases = {
+      {"a digest too short", [&](nlohmann::json& r) { similar(r)["digests"][1] = "abc"; },
+       "similar group 1, member 2: not a digest: \"abc\""},
+      {"a digest not hexadecimal", [&](nlohmann::json& r) { r["groups"][0]["digests"][0] = std::string(32, 'g'); },
+       "group 1, member 1: not a digest"},
+      {"fewer digests than members", [&](nlohmann::json& r) { similar(r)["digests"].erase(0); },
+       "similar group 1 has not one digest for each member"},
+      {"more distances than members", [&](nlohmann::json& r) { similar(r)["lines"].push_back(3); },
+       "similar group 1 has not one distance for each member"},
+      {"a negative distance", [&](nlohmann::json& r) { similar(r)["lines"][0] = -1; },
+       "similar group 1, member 1: not a distance: -1"},
+      {"no distances", [&](nlohmann::json& r) { similar(r).erase("lines"); }, "similar group 1 has no distances"},
+      {"a copy of a member past the end", [&](nlohmann::json& r) { similar(r)["copy_of"][1] = 3; },
+       "similar group 1, member 2: not a copy index: 3"},
+      {"a copy of itself", [&](nlohmann::json& r) { similar(r)["copy_of"][1] = 1; }, "not a copy index: 1"},
+      {"a kept member past the end", [&](nlohmann::json& r) { similar(r)["kept"] = 3; },
+       "similar group 1: the kept member 3 is not one of its 3"},
+      {"a kind of no kind", [&](nlohmann::json& r) { similar(r)["kinds"][0] = "folder"; },
+       "similar group 1 names a kind that is neither"},
+      {"format 3 without digests", [&](nlohmann::json& r) { similar(r).erase("digests"); },
+       "similar group 1 lacks its digests, kinds, copies or kept member"},
+      {"one member", [&](nlohmann::json& r) { similar(r)["members"] = {"root/a.pch"}; },
+       "similar group 1 is not a list of two or more paths"},
+      {"a NUL in a member", [&](nlohmann::json& r) { similar(r)["members"][2] = "root/c\0/../../x"s; },
+       "similar group 1, member 3 holds a NUL byte"},
+      {"similar groups without a search for them", [](nlohmann::json& r) { r["options"].erase("similar"); },
+       "it has similar groups, but its options ask for no similar search"},
+      {"a limit out of range", [](nlohmann::json& r) { r["options"]["similar"] = 0; },
+       "the option \"similar\" is not a number from 1 to"},
+      {"a share out of range", [](nlohmann::json& r) { r["options"]["similar_share"] = 101; },
+       "the option \"similar_share\" is not a number from 1 to 100: 101"},
+      {"a format to come", [](nlohmann::json& r) { r["format_version"] = 4; },
+       "a report of another version of pchdupes (format 4; this one reads formats 2 to 3)"},
+  };
+  for (const Case& c : cases) {
+    nlohmann::json report = good;
+    c.change(report);
+    try {
+      read(report);
+      ADD_FAILURE() << c.what << ": read";
+    } catch (const EBadReport& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << "\n" << e.what();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << c.what << ": " << e.what();
+    }
+  }
+}
+
 // A member that is below the root read to its end and outside it read to
 // its NUL: a resolve of the report moves nothing, says why, and fails as
 // for any other report it cannot use.

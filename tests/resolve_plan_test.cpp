@@ -135,6 +135,7 @@ TEST(KeepRules, GroupsWithoutAnyComparedSectionStayWhole) {
   EXPECT_FALSE(onNotes.groups[1].allComparedMissing);
   EXPECT_TRUE(onNotes.groups[2].allComparedMissing);
   EXPECT_EQ(moving(onNotes), (std::vector<std::size_t>{0, 1, 0}));
+  EXPECT_EQ(onNotes.groups[0].members[1].keepReason, KeepReason::AllComparedMissing);
   // An empty file and one of binary bytes have no dump either.
   const TResolvePlan onDumps = MakeResolvePlan({{empty, binary}, {a, b}}, first, {}, dumps);
   EXPECT_TRUE(onDumps.groups[0].allComparedMissing);
@@ -175,10 +176,108 @@ TEST(KeepRules, ThePlanLeavesWhatTheKeptPatchNeeds) {
       if (!member.keep) moving.push_back(member.path);
     }
   EXPECT_EQ(staying, (std::vector<std::string>{file, hard}));
+  EXPECT_EQ(plan.groups[0].members[0].keepReason, KeepReason::Protected);
+  EXPECT_EQ(plan.groups[0].members[1].keepReason, KeepReason::SameFileAsKept);
+  EXPECT_EQ(plan.groups[1].members[1].keepReason, KeepReason::SameFileAsKept);
   EXPECT_EQ(moving, (std::vector<std::string>{third, gone}));
   EXPECT_EQ(plan.MoveCount(), 1u);
   EXPECT_EQ(plan.MoveBytes(), 3u);
 }
+
+// Moves limited to some folders: a member outside them stays as a protected
+// one does, and then no member inside need stay.
+TEST(KeepRules, OnlyUnderFoldersLimitWhatMoves) {
+  TempDir dir;
+  const std::string packA = dir.Write("packs/a/x.pch", "x"), packA2 = dir.Write("packs/a/y.pch", "x"),
+                    packB = dir.Write("packs/b/x.pch", "x"), mine = dir.Write("mine/x.pch", "x"),
+                    prot = dir.Write("packs/a/keep/x.pch", "x");
+  using R = KeepReason;
+  struct Case {
+    std::string name;
+    std::vector<std::string> group, protect, onlyUnder;
+    std::vector<R> reasons;  // None: moves
+  };
+  const std::vector<Case> cases = {
+      {"a member outside stays, every one inside moves", {mine, packA, packA2}, {}, {dir / "packs/a"},
+       {R::OutsideOnlyUnder, R::None, R::None}},
+      {"all inside: the rules keep one", {packA, packB}, {}, {dir / "packs"}, {R::Chosen, R::None}},
+      {"several folders", {packA, packB, mine}, {}, {dir / "packs/a", dir / "packs/b/"},
+       {R::None, R::None, R::OutsideOnlyUnder}},
+      {"protected inside the limit stays", {packA, prot}, {dir / "packs/a/keep"}, {dir / "packs/a"}, {R::None, R::Protected}},
+      {"protected wins over outside", {mine, packA}, {dir / "mine"}, {dir / "packs"}, {R::Protected, R::None}},
+      {"a folder by a longer name is not below", {packA, mine}, {}, {dir / "pack"},
+       {R::OutsideOnlyUnder, R::OutsideOnlyUnder}},
+  };
+  for (const Case& c : cases) {
+    const TResolvePlan plan =
+        MakeResolvePlan({c.group}, std::vector<KeepRule>{KeepRule::First}, c.protect, TSectionSet(), false, c.onlyUnder);
+    std::vector<R> reasons;
+    for (const TPlanMember& member : plan.groups[0].members) {
+      reasons.push_back(member.keepReason);
+      EXPECT_EQ(member.keep, member.keepReason != R::None) << c.name << ": " << member.path;
+      EXPECT_TRUE(member.keepReason != R::OutsideOnlyUnder || member.outsideOnlyUnder) << c.name << ": " << member.path;
+    }
+    EXPECT_EQ(reasons, c.reasons) << c.name;
+  }
+  const TResolvePlan plan = MakeResolvePlan({{packA, mine}}, std::vector<KeepRule>{KeepRule::First}, {}, TSectionSet(),
+                                            false, {dir / "mine", dir / "elsewhere"});
+  EXPECT_EQ(plan.emptyOnlyUnderFolders, std::vector<std::string>{dir / "elsewhere"});
+  EXPECT_TRUE(plan.emptyProtectedFolders.empty());
+
+  // The same folder under another name is the same limit.
+  if (!testing::MakeSymlink(dir / "packs", dir / "alias"))
+    GTEST_SKIP() << "no symbolic links can be made here (Wine makes none; Windows needs the right to)";
+  const TResolvePlan viaAlias = MakeResolvePlan({{mine, packA}}, std::vector<KeepRule>{KeepRule::First}, {},
+                                                TSectionSet(), false, {dir / "alias/a"});
+  EXPECT_EQ(viaAlias.groups[0].members[0].keepReason, R::OutsideOnlyUnder);
+  EXPECT_EQ(viaAlias.groups[0].members[1].keepReason, R::None);
+  EXPECT_TRUE(viaAlias.emptyOnlyUnderFolders.empty());
+}
+
+// The kept patch says what chose it: the last tie-break that was needed.
+TEST(KeepRules, TheChoiceSaysWhatDecided) {
+  TempDir dir;
+  const auto now = fs::file_time_type::clock::now();
+  const std::string old1 = dir.Write("old1.pch", "x"), old2 = dir.Write("old-two.pch", "x"),
+                    fresh = dir.Write("fresh.pch", "x"), gone = dir / "gone.pch";
+  fs::last_write_time(testing::NativePath(old1), now - std::chrono::hours(2));
+  fs::last_write_time(testing::NativePath(old2), now - std::chrono::hours(2));
+  fs::last_write_time(testing::NativePath(fresh), now);
+  struct Case {
+    std::string name;
+    std::vector<std::string> group;
+    std::vector<KeepRule> rules;
+    std::string kept;
+    ChoiceBasis choice;
+    KeepRule rule;
+  };
+  const std::vector<Case> cases = {
+      {"one rule decides", {old1, fresh}, {KeepRule::Newest}, fresh, ChoiceBasis::Rule, KeepRule::Newest},
+      {"a tie broken by the next rule", {old2, old1}, {KeepRule::Oldest, KeepRule::ShortestPath}, old1,
+       ChoiceBasis::Rule, KeepRule::ShortestPath},
+      {"the deepest rule any other needed", {old2, fresh, old1}, {KeepRule::Oldest, KeepRule::ShortestPath}, old1,
+       ChoiceBasis::Rule, KeepRule::ShortestPath},
+      {"every rule ties", {old1, old2}, {KeepRule::Oldest}, old1, ChoiceBasis::ListOrder, KeepRule::First},
+      {"first is list order", {old2, fresh}, {KeepRule::First}, old2, ChoiceBasis::ListOrder, KeepRule::First},
+      {"the others are gone", {gone, old1}, {KeepRule::Newest}, old1, ChoiceBasis::StillThere, KeepRule::First},
+      {"alone", {old1}, {KeepRule::Newest}, old1, ChoiceBasis::OnlyCandidate, KeepRule::First},
+  };
+  for (const Case& c : cases) {
+    const TResolvePlan plan = MakeResolvePlan({c.group}, c.rules, {}, TSectionSet());
+    for (const TPlanMember& member : plan.groups[0].members) {
+      if (member.path != c.kept) {
+        EXPECT_FALSE(member.keep) << c.name << ": " << member.path;
+        continue;
+      }
+      EXPECT_EQ(member.keepReason, KeepReason::Chosen) << c.name;
+      EXPECT_EQ(member.choice, c.choice) << c.name;
+      if (c.choice == ChoiceBasis::Rule) {
+        EXPECT_EQ(member.choiceRule, c.rule) << c.name;
+      }
+    }
+  }
+}
+
 TEST(PathForms, AbsoluteNormalAndBelow) {
   struct Case {
     std::string path, base, normal;

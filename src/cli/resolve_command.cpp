@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "command_line.h"
@@ -21,6 +23,7 @@
 #include "report/size_text.h"
 #include "report/visible_text.h"
 #include "resolve/journal.h"
+#include "resolve/places.h"
 #include "resolve/resolve.h"
 #include "resolve/undo.h"
 
@@ -41,6 +44,26 @@ int Usage(const std::string& message) {
   return kExitUsage;
 }
 
+// Why a member stays, as the plan says it.
+std::string KeepWhy(const TPlanMember& member) {
+  switch (member.keepReason) {
+    case KeepReason::Protected: return "protected";
+    case KeepReason::OutsideOnlyUnder: return "outside --only-under";
+    case KeepReason::SameFileAsKept: return "same file as the kept patch";
+    case KeepReason::AllComparedMissing: return "left alone";
+    case KeepReason::None: return "";
+    case KeepReason::Chosen: break;
+  }
+  switch (member.choice) {
+    case ChoiceBasis::OnlyCandidate: return "chosen: the only one there";
+    case ChoiceBasis::StillThere: return "chosen: the others are gone";
+    case ChoiceBasis::RegularFile: return "chosen: a file rather than a link";
+    case ChoiceBasis::Rule: return "chosen: " + std::string(KeepRuleWord(member.choiceRule));
+    case ChoiceBasis::ListOrder: break;
+  }
+  return "chosen: first";
+}
+
 void PrintPlan(const TResolvePlan& plan, const std::set<std::string>& changed, std::ostream& out) {
   bool first = true;
   for (const TPlanGroup& group : plan.groups) {
@@ -51,29 +74,62 @@ void PrintPlan(const TResolvePlan& plan, const std::set<std::string>& changed, s
     if (leftAlone)
       out << "left alone: none of them has any of the compared sections (--include-empty moves them too)\n";
     for (const TPlanMember& member : group.members) {
-      if (member.sameFileAsKept)
+      if (member.sameFileAsKept) {
         out << "stays " << VisibleText(member.path) << " (same file as the kept patch)\n";
-      else if (changed.contains(member.path))
+      } else if (changed.contains(member.path)) {
         out << "skip " << VisibleText(member.path) << " (no longer " << KindWords(member.status.kind)
             << ", as the search found it)\n";
-      else if (member.keep)
-        out << "keep " << VisibleText(member.path) << "\n";
-      else if (!member.status.exists)
+      } else if (member.keep) {
+        const std::string why = KeepWhy(member);
+        out << "keep " << VisibleText(member.path) << (why.empty() ? "" : " (" + why + ")") << "\n";
+      } else if (!member.status.exists) {
         out << "gone " << VisibleText(member.path) << "\n";
-      else
+      } else {
         out << "move " << VisibleText(member.path) << "\n";
+      }
     }
   }
+}
+
+// For each folder that loses patches, how many move and how many stay: the
+// biggest loss first, then by path. Folders are named below the root.
+void PrintFolderSummary(const TResolvePlan& plan, const std::set<std::string>& changed, const std::string& root,
+                        std::ostream& out) {
+  struct Counts {
+    std::size_t move = 0, stay = 0;
+  };
+  std::map<std::string, Counts> byFolder;
+  for (const TPlanGroup& group : plan.groups)
+    for (const TPlanMember& member : group.members) {
+      if (changed.contains(member.path) || (!member.keep && !member.status.exists)) continue;
+      Counts& counts = byFolder[ParentFolder(member.path)];
+      (member.keep ? counts.stay : counts.move) += 1;
+    }
+  std::vector<std::pair<std::string, Counts>> losing;
+  for (const auto& [folder, counts] : byFolder)
+    if (counts.move > 0) losing.emplace_back(folder, counts);
+  if (losing.empty()) return;
+  std::stable_sort(losing.begin(), losing.end(),
+                   [](const auto& a, const auto& b) { return a.second.move > b.second.move; });
+  out << "By folder, below " << VisibleText(root) << ":\n";
+  for (const auto& [folder, counts] : losing) {
+    const std::optional<std::string> below = PathBelow(root, folder);
+    const std::string shown = !below ? folder : below->empty() ? "." : *below;
+    out << "  " << VisibleText(shown) << ": " << counts.move << " move, " << counts.stay << " stay\n";
+  }
+  out << "\n";
 }
 
 // What the command line asks of a resolve.
 struct ResolveOptions {
   std::string reportPath;
-  std::string keep = "first";
+  std::string keep;  // empty: the default for the groups acted on
   std::string moveTo;
   bool moveToGiven = false;  // --move-to, even with an empty name
   std::string journalPath;
   std::vector<std::string> protect;
+  std::vector<std::string> onlyUnder;
+  bool similar = false;  // act on the similar groups instead of the duplicates
   bool trash = false;
   bool quiet = false;
   bool includeEmpty = false;
@@ -85,7 +141,8 @@ struct ResolveOptions {
 // a usage error), else -1.
 int ParseResolveArguments(int argc, const char* const* argv, ResolveOptions& options) {
   const std::string trashName(platform::kTrashName);
-  const auto made = MakeApp("Acts on the duplicates of a JSON report (pchdupes ROOT --json REPORT.json): keeps one "
+  const auto made = MakeApp("Acts on the duplicates of a JSON report (pchdupes ROOT --json REPORT.json), or with "
+                            "--similar on its groups of similar patches: keeps one "
                             "patch of each group and moves the others to " + trashName + " or into a folder. "
                             "Without --trash or --move-to it only prints the plan. Every move is checked right "
                             "before it is made and written to a journal first; pchdupes undo JOURNAL puts "
@@ -96,10 +153,19 @@ int ParseResolveArguments(int argc, const char* const* argv, ResolveOptions& opt
                  "The JSON report of the search (\"-\": read it from the standard input)")
       ->required();
   app.add_option("--keep", options.keep,
-                 "Which patch of a group stays, as tie-breaks in order: first (the default), newest, oldest, "
-                 "shortest-path, longest-path; list order decides last, and a file is kept rather than a link")
+                 "Which patch of a group stays, as tie-breaks in order: first (the default for duplicates), newest "
+                 "(the default with --similar), oldest, shortest-path, longest-path; list order decides last, and "
+                 "a file is kept rather than a link")
       ->option_text("RULE[,RULE...]");
+  app.add_flag("--similar", options.similar,
+               "Act on the report's groups of similar patches (a search with --similar K): one version of each "
+               "group stays, and every other version and its copies move, each only while it and the kept patch "
+               "still hold the bytes the search read");
   app.add_option("--protect", options.protect, "Keep every patch under DIR and never touch it (may be repeated)")
+      ->option_text("DIR");
+  app.add_option("--only-under", options.onlyUnder,
+                 "Move only patches under DIR (may be repeated); every other patch stays, as a protected one "
+                 "does")
       ->option_text("DIR");
   app.add_flag("--include-empty", options.includeEmpty,
                "Also act on groups whose patches have none of the compared sections (they match only because "
@@ -128,6 +194,8 @@ int ParseResolveArguments(int argc, const char* const* argv, ResolveOptions& opt
 int CheckResolveOptions(ResolveOptions& options, const std::string& here, std::vector<KeepRule>& rules,
                         std::shared_ptr<const TTargetHold>& targetHold) {
   std::string unknown;
+  // The newest version of a sound is the one a musician goes on with.
+  if (options.keep.empty()) options.keep = options.similar ? "newest" : "first";
   const std::optional<std::vector<KeepRule>> parsed = ParseKeepRules(options.keep, unknown);
   if (!parsed) {
     std::string words;
@@ -137,6 +205,8 @@ int CheckResolveOptions(ResolveOptions& options, const std::string& here, std::v
   rules = *parsed;
   for (const std::string& folder : options.protect)
     if (!platform::IsDirectory(folder)) return Usage("--protect " + folder + ": not a folder");
+  for (const std::string& folder : options.onlyUnder)
+    if (!platform::IsDirectory(folder)) return Usage("--only-under " + folder + ": not a folder");
   if (options.moveToGiven && options.moveTo.empty()) return Usage("--move-to \"\": name a folder");
   if (!options.moveTo.empty()) {
     options.moveTo = AbsoluteNormalPath(options.moveTo, here);
@@ -165,21 +235,40 @@ struct ReportPlan {
 ReportPlan PlanReport(const TReadReport& report, const ResolveOptions& options, const std::vector<KeepRule>& rules) {
   ReportPlan made;
   TResolvePlan& plan = made.plan;
-  plan = MakeResolvePlan(report.groups, rules, options.protect, report.sections, options.includeEmpty);
+  std::vector<std::vector<bool>> links;
+  if (options.similar) {
+    // Variants differ by design: whether one lacks every compared section
+    // says nothing about the group, so none is left alone for it.
+    std::vector<std::vector<std::string>> groups;
+    for (const TReadSimilarGroup& group : report.similarGroups) {
+      groups.push_back(group.members);
+      links.push_back(group.links);
+    }
+    plan = MakeResolvePlan(groups, rules, options.protect, TSectionSet(), options.includeEmpty, options.onlyUnder);
+    for (std::size_t g = 0; g < plan.groups.size(); ++g) {
+      plan.groups[g].similar = true;
+      for (std::size_t m = 0; m < plan.groups[g].members.size(); ++m)
+        plan.groups[g].members[m].readDigest = report.similarGroups[g].digests[m];
+    }
+  } else {
+    plan = MakeResolvePlan(report.groups, rules, options.protect, report.sections, options.includeEmpty,
+                           options.onlyUnder);
+    links = report.links;
+  }
   // A member that is no longer what the search found (a file now a link, a
   // link now a file, either now a folder) is planned as what it was and
   // counted as not there: never kept while another is, never moved, since
   // the run finds it changed and names it.
   for (std::size_t g = 0; g < plan.groups.size(); ++g)
-    for (std::size_t m = 0; m < plan.groups[g].members.size() && m < report.links[g].size(); ++m) {
+    for (std::size_t m = 0; m < plan.groups[g].members.size() && m < links[g].size(); ++m) {
       TPlanMember& member = plan.groups[g].members[m];
-      const platform::EntryKind found = report.links[g][m] ? platform::EntryKind::Link : platform::EntryKind::File;
+      const platform::EntryKind found = links[g][m] ? platform::EntryKind::Link : platform::EntryKind::File;
       if (!member.status.exists || member.status.kind == found) continue;
       made.changed.insert(member.path);
       member.status.exists = false;
       member.status.kind = found;
     }
-  if (!made.changed.empty()) MarkByRules(plan, rules, options.protect, options.includeEmpty);
+  if (!made.changed.empty()) MarkByRules(plan, rules, options.protect, options.includeEmpty, options.onlyUnder);
   const std::size_t leftAlone = static_cast<std::size_t>(
       std::count_if(plan.groups.begin(), plan.groups.end(), [](const TPlanGroup& group) {
         return group.allComparedMissing && std::all_of(group.members.begin(), group.members.end(),
@@ -193,11 +282,12 @@ ReportPlan PlanReport(const TReadReport& report, const ResolveOptions& options, 
 }
 
 // Without --trash or --move-to: the plan and what it would do.
-int PrintPlanOnly(const ReportPlan& made, const ResolveOptions& options) {
+int PrintPlanOnly(const ReportPlan& made, const ResolveOptions& options, const std::string& root) {
   const TResolvePlan& plan = made.plan;
   if (!options.quiet) {
     PrintPlan(plan, made.changed, std::cout);
     if (!plan.groups.empty()) std::cout << "\n";
+    PrintFolderSummary(plan, made.changed, root, std::cout);
   }
   std::size_t stays = 0, gone = 0;
   for (const TPlanGroup& group : plan.groups)
@@ -205,7 +295,9 @@ int PrintPlanOnly(const ReportPlan& made, const ResolveOptions& options) {
       stays += member.sameFileAsKept;
       gone += !member.keep && !member.status.exists && !made.changed.contains(member.path);
     }
-  std::cout << Count(plan.groups.size(), "group", "groups") << ": "
+  std::cout << Count(plan.groups.size(), options.similar ? "similar group" : "group",
+                     options.similar ? "similar groups" : "groups")
+            << ": "
             << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
             << " to move (" << SizeText(plan.MoveBytes()) << ")";
   if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
@@ -266,10 +358,17 @@ int ResolveMain(int argc, const char* const* argv) {
                  (LiesInFolder(report.root, options.moveTo) ? "the search's root itself"
                                                             : "inside the search's root " + report.root) +
                  "; the next search would find the moved patches again: choose a folder outside it");
+  if (options.similar && !report.similarProblem.empty())
+    return Usage("--similar: " + (options.reportPath == "-" ? std::string("the standard input") : options.reportPath) +
+                 " has no similar groups to act on: " + report.similarProblem);
   ReportPlan made = PlanReport(report, options, rules);
+  const std::string which = options.similar ? "no patch of the report's similar groups is in it"
+                                            : "no patch of the report is in it";
   if (!made.plan.emptyProtectedFolders.empty())
-    return Usage("--protect " + made.plan.emptyProtectedFolders.front() + ": no patch of the report is in it");
-  if (!options.Acting()) return PrintPlanOnly(made, options);
+    return Usage("--protect " + made.plan.emptyProtectedFolders.front() + ": " + which);
+  if (!made.plan.emptyOnlyUnderFolders.empty())
+    return Usage("--only-under " + made.plan.emptyOnlyUnderFolders.front() + ": " + which);
+  if (!options.Acting()) return PrintPlanOnly(made, options, report.root);
 
   const std::string absoluteReport = options.reportPath == "-" ? "" : AbsoluteNormalPath(options.reportPath, here);
   const app::MoveJob job = app::MakeMoveJob(

@@ -1061,7 +1061,7 @@ TEST_F(ResolveTrap, BadReportsAndUsageChangeNothing) {
   // Without --trash or --move-to: the plan, and nothing changes.
   const testing::ChildResult plan = RunPchdupes({"resolve", Json()});
   EXPECT_EQ(plan.exitCode, 0) << Describe(plan);
-  EXPECT_EQ(plan.out.substr(0, plan.out.find("\n\n")), "keep " + (tree / "a.pch") + "\nmove " + (tree / "b.pch"));
+  EXPECT_EQ(plan.out.substr(0, plan.out.find("\n\n")), "keep " + (tree / "a.pch") + " (chosen: first)\nmove " + (tree / "b.pch"));
   EXPECT_NE(plan.out.find("1 group: 1 patch to keep, 1 to move"), std::string::npos) << plan.out;
   EXPECT_EQ(Snapshot(tree.path()), before);
   EXPECT_FALSE(Exists(Journal()));

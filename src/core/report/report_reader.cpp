@@ -2,10 +2,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 
 #include "base/errors.h"
+#include "compare/similar_patches.h"
 #include "platform/files.h"
 #include "read/section_words.h"
 #include "report/json_report.h"
@@ -60,10 +62,71 @@ void CheckFormat(const nlohmann::json& report, const std::string& named) {
     Bad(named, "not a JSON report of pchdupes");
   }
   const auto version = report.find("format_version");
-  if (version == report.end() || !version->is_number_integer() || *version != kJsonReportVersion)
+  if (version == report.end() || !version->is_number_integer() || *version < kOldestReadReportVersion ||
+      *version > kNewestReadReportVersion)
     Bad(named, "a report of another version of pchdupes (format " +
-                  (version == report.end() ? std::string("unknown") : version->dump()) + "; this one reads format " +
-                  std::to_string(kJsonReportVersion) + ")");
+                  (version == report.end() ? std::string("unknown") : version->dump()) + "; this one reads formats " +
+                  std::to_string(kOldestReadReportVersion) + " to " + std::to_string(kNewestReadReportVersion) + ")");
+}
+
+bool IsDigestText(const nlohmann::json& digest) {
+  if (!digest.is_string()) return false;
+  const std::string& text = digest.get_ref<const std::string&>();
+  return text.size() == 32 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+// `what`'s list under `key`, one entry for each of `count` members, each
+// checked by `read`; nothing when the field is missing.
+template <class Read>
+bool ReadEach(const nlohmann::json& group, const char* key, std::size_t count, const std::string& named,
+              const std::string& what, const std::string& entries, Read read) {
+  const auto list = group.find(key);
+  if (list == group.end()) return false;
+  if (!list->is_array() || list->size() != count)
+    Bad(named, what + " has not one " + entries + " for each member");
+  for (std::size_t m = 0; m < count; ++m)
+    if (!read((*list)[m], m))
+      Bad(named, what + ", member " + std::to_string(m + 1) + ": not a " + entries + ": " + (*list)[m].dump());
+  return true;
+}
+
+// A group's members, made absolute: two or more paths, none with a NUL.
+std::vector<std::string> ReadMembers(const nlohmann::json& group, const std::string& named, const std::string& what,
+                                     const TReadReport& result) {
+  std::optional<std::vector<std::string>> members = ReadJsonPathList(group, "members");
+  if (!group.is_object() || !members || members->size() < 2) Bad(named, what + " is not a list of two or more paths");
+  for (std::size_t m = 0; m < members->size(); ++m) {
+    std::string& member = (*members)[m];
+    if (HoldsNul(member)) Bad(named, what + ", member " + std::to_string(m + 1) + " " + NulProblem(member));
+    member = platform::AbsoluteFrom(result.directory, member);
+  }
+  return std::move(*members);
+}
+
+std::vector<bool> ReadKinds(const nlohmann::json& group, const std::string& named, const std::string& what,
+                            std::size_t count) {
+  std::vector<bool> links;
+  if (const auto kinds = group.find("kinds"); kinds != group.end()) {
+    if (!kinds->is_array() || kinds->size() != count) Bad(named, what + " has not one kind for each member");
+    for (const nlohmann::json& kind : *kinds) {
+      if (kind != "file" && kind != "link") Bad(named, what + " names a kind that is neither \"file\" nor \"link\"");
+      links.push_back(kind == "link");
+    }
+  }
+  return links;
+}
+
+std::vector<std::string> ReadDigests(const nlohmann::json& group, const std::string& named, const std::string& what,
+                                     std::size_t count) {
+  std::vector<std::string> digests;
+  ReadEach(group, "digests", count, named, what, "digest", [&](const nlohmann::json& digest, std::size_t) {
+    if (!IsDigestText(digest)) return false;
+    digests.push_back(digest.get<std::string>());
+    return true;
+  });
+  return digests;
 }
 
 void ReadRoot(const nlohmann::json& report, const std::string& named, TReadReport& result) {
@@ -102,33 +165,87 @@ void ReadSectionsAndOptions(const nlohmann::json& report, const std::string& nam
   }
 }
 
-// The groups' members, made absolute, and their kinds.
+// The groups' members, made absolute, their kinds and their digests.
 void ReadGroups(const nlohmann::json& report, const std::string& named, TReadReport& result) {
   const auto groups = report.find("groups");
   if (groups == report.end() || !groups->is_array()) Bad(named, "the groups are missing");
   for (std::size_t g = 0; g < groups->size(); ++g) {
-    std::optional<std::vector<std::string>> members = ReadJsonPathList((*groups)[g], "members");
-    if (!members || members->size() < 2)
-      Bad(named, "group " + std::to_string(g + 1) + " is not a list of two or more paths");
-    for (std::size_t m = 0; m < members->size(); ++m) {
-      std::string& member = (*members)[m];
-      if (HoldsNul(member))
-        Bad(named, "group " + std::to_string(g + 1) + ", member " + std::to_string(m + 1) + " " + NulProblem(member));
-      member = platform::AbsoluteFrom(result.directory, member);
-    }
-    std::vector<bool> links;
-    if (const auto kinds = (*groups)[g].find("kinds"); kinds != (*groups)[g].end()) {
-      if (!kinds->is_array() || kinds->size() != members->size())
-        Bad(named, "group " + std::to_string(g + 1) + " has not one kind for each member");
-      for (const nlohmann::json& kind : *kinds) {
-        if (kind != "file" && kind != "link")
-          Bad(named, "group " + std::to_string(g + 1) + " names a kind that is neither \"file\" nor \"link\"");
-        links.push_back(kind == "link");
-      }
-    }
-    result.groups.push_back(std::move(*members));
-    result.links.push_back(std::move(links));
+    const std::string what = "group " + std::to_string(g + 1);
+    std::vector<std::string> members = ReadMembers((*groups)[g], named, what, result);
+    result.links.push_back(ReadKinds((*groups)[g], named, what, members.size()));
+    result.digests.push_back(ReadDigests((*groups)[g], named, what, members.size()));
+    result.groups.push_back(std::move(members));
   }
+}
+
+std::size_t ReadCountOption(const nlohmann::json& options, const char* key, std::size_t most,
+                            const std::string& named) {
+  const auto value = options.find(key);
+  if (value == options.end()) return 0;
+  if (!value->is_number_unsigned() || *value < 1 || *value > most)
+    Bad(named, std::string("the option \"") + key + "\" is not a number from 1 to " + std::to_string(most) + ": " +
+                   value->dump());
+  return value->get<std::size_t>();
+}
+
+// The groups of similar patches, when the search looked for them. Each one
+// is checked whole, though only reports that say what the search read can
+// be acted on.
+void ReadSimilarGroups(const nlohmann::json& report, const std::string& named, TReadReport& result) {
+  if (const auto options = report.find("options"); options != report.end() && options->is_object()) {
+    result.similarLines = ReadCountOption(*options, "similar", kMaxSimilarLines, named);
+    result.similarShare = ReadCountOption(*options, "similar_share", 100, named);
+  }
+  const auto groups = report.find("similar_groups");
+  if (result.similarLines == 0) {
+    if (groups != report.end()) Bad(named, "it has similar groups, but its options ask for no similar search");
+    result.similarProblem = "the search did not look for similar patches (pchdupes ROOT --similar K --json FILE)";
+    return;
+  }
+  if (groups == report.end() || !groups->is_array()) Bad(named, "the similar groups are missing");
+  std::vector<TReadSimilarGroup> read;
+  bool everyDigest = true;
+  for (std::size_t g = 0; g < groups->size(); ++g) {
+    const nlohmann::json& group = (*groups)[g];
+    const std::string what = "similar group " + std::to_string(g + 1);
+    TReadSimilarGroup similar;
+    similar.members = ReadMembers(group, named, what, result);
+    const std::size_t count = similar.members.size();
+    if (!ReadEach(group, "lines", count, named, what, "distance", [&](const nlohmann::json& lines, std::size_t) {
+          if (!lines.is_number_unsigned() || lines > kMaxShownDistance + 1) return false;
+          similar.lines.push_back(lines.get<std::uint32_t>());
+          return true;
+        }))
+      Bad(named, what + " has no distances");
+    similar.links = ReadKinds(group, named, what, count);
+    similar.digests = ReadDigests(group, named, what, count);
+    ReadEach(group, "copy_of", count, named, what, "copy index", [&](const nlohmann::json& of, std::size_t m) {
+      if (of.is_null()) {
+        similar.copyOf.push_back(-1);
+        return true;
+      }
+      if (!of.is_number_unsigned() || of >= count || of == m) return false;
+      similar.copyOf.push_back(of.get<std::int32_t>());
+      return true;
+    });
+    if (const auto kept = group.find("kept"); kept != group.end()) {
+      if (!kept->is_number_unsigned() || *kept >= count)
+        Bad(named, what + ": the kept member " + kept->dump() + " is not one of its " + std::to_string(count));
+      similar.kept = kept->get<std::size_t>();
+    }
+    if (result.version >= 3 && (similar.digests.empty() || similar.links.empty() || similar.copyOf.empty() ||
+                                group.find("kept") == group.end()))
+      Bad(named, what + " lacks its digests, kinds, copies or kept member");
+    everyDigest = everyDigest && !similar.digests.empty();
+    read.push_back(std::move(similar));
+  }
+  if (!everyDigest) {
+    result.similarProblem = "its format (" + std::to_string(result.version) +
+                            ") does not say which bytes the search read, so its similar groups cannot be acted "
+                            "on; run the search again with --similar and --json";
+    return;
+  }
+  result.similarGroups = std::move(read);
 }
 
 }  // namespace
@@ -141,9 +258,11 @@ TReadReport ReadReport(const std::string& path) {
   const nlohmann::json report = nlohmann::json::parse(bytes, nullptr, false);
   CheckFormat(report, named);
   TReadReport result;
+  result.version = report["format_version"].get<int>();
   ReadRoot(report, named, result);
   ReadSectionsAndOptions(report, named, result);
   ReadGroups(report, named, result);
+  ReadSimilarGroups(report, named, result);
   return result;
 }
 

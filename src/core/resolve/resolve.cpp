@@ -271,6 +271,13 @@ Resolver::Keeper Resolver::ChooseKeeper(const TPlanGroup& group, std::string& wh
       whyNone = "the kept patch " + member.path + " now has none of the compared sections";
       continue;
     }
+    // The members of a similar group differ from the kept patch by design;
+    // they go only while the one that stays is still the version the user
+    // saw beside them.
+    if (group.similar && (member.readDigest.empty() || held.read.hash != member.readDigest)) {
+      whyNone = "the kept patch " + member.path + " has changed since the search read it";
+      continue;
+    }
     keeper.member = &member;
     keeper.below = *below;
     keeper.status = held.status;

@@ -45,12 +45,12 @@ bool Known(const platform::FileStatus& status) { return status.exists && (status
 
 FileIdentity IdentityOf(const platform::FileStatus& status) { return {status.device, status.inode}; }
 
-// Which protected folders a path lies under, by its name or by the identity
-// of the folders it passes through. The folders a group's members share are
+// Which of some folders a path lies under, by its name or by the identity of
+// the folders it passes through. The folders a group's members share are
 // looked at once.
-class ProtectedFolders {
+class FolderSet {
 public:
-  ProtectedFolders(const std::vector<std::string>& folders, const std::string& here) {
+  FolderSet(const std::vector<std::string>& folders, const std::string& here) {
     for (const std::string& folder : folders) {
       normal_.push_back(AbsoluteNormalPath(folder, here));
       const platform::FileStatus status = platform::Status(normal_.back());
@@ -104,35 +104,75 @@ private:
   std::vector<bool> used_;
 };
 
-void MarkGroup(TPlanGroup& group, std::span<const KeepRule> rules, ProtectedFolders& protectedFolders,
+// Which criterion first tells `a` and `b` apart as the one to keep: a
+// negative `order` when `a` is better. Criterion 0 is being there, 1 being a
+// regular file, 2 + i the i-th rule; rules.size() + 2 is list order.
+struct Verdict {
+  int order = 0;
+  std::size_t criterion = 0;
+};
+
+Verdict Compare(const TPlanMember& a, const TPlanMember& b, std::span<const KeepRule> rules) {
+  if (a.status.exists != b.status.exists) return {a.status.exists ? -1 : 1, 0};
+  // A link kept in place of its file holds on to that file, so the group
+  // could never be cleaned.
+  const bool aFile = a.status.kind == platform::EntryKind::File, bFile = b.status.kind == platform::EntryKind::File;
+  if (aFile != bFile) return {aFile ? -1 : 1, 1};
+  for (std::size_t r = 0; r < rules.size(); ++r)
+    if (const int preference = Prefer(rules[r], a, b); preference != 0) return {preference, r + 2};
+  return {0, rules.size() + 2};  // list order: the earlier stays the choice
+}
+
+void MarkGroup(TPlanGroup& group, std::span<const KeepRule> rules, FolderSet& protectedFolders, FolderSet& onlyUnder,
                bool includeAllComparedMissing, const std::string& here) {
-  bool anyProtected = false;
+  bool anyStays = false;
   for (TPlanMember& member : group.members) {
-    member.inProtectedFolder =
-        !protectedFolders.Empty() && protectedFolders.Contain(AbsoluteNormalPath(member.path, here));
-    member.keep = member.inProtectedFolder;
+    const bool needPath = !protectedFolders.Empty() || !onlyUnder.Empty();
+    const std::string normal = needPath ? AbsoluteNormalPath(member.path, here) : std::string();
+    member.inProtectedFolder = !protectedFolders.Empty() && protectedFolders.Contain(normal);
+    member.outsideOnlyUnder = !onlyUnder.Empty() && !onlyUnder.Contain(normal);
+    member.keep = member.inProtectedFolder || member.outsideOnlyUnder;
+    member.keepReason = member.inProtectedFolder   ? KeepReason::Protected
+                        : member.outsideOnlyUnder ? KeepReason::OutsideOnlyUnder
+                                                  : KeepReason::None;
+    member.choice = ChoiceBasis::OnlyCandidate;
     member.sameFileAsKept = false;
-    anyProtected = anyProtected || member.inProtectedFolder;
+    anyStays = anyStays || member.keep;
   }
   if (group.allComparedMissing && !includeAllComparedMissing) {
-    for (TPlanMember& member : group.members) member.keep = true;
+    for (TPlanMember& member : group.members)
+      if (!member.keep) {
+        member.keep = true;
+        member.keepReason = KeepReason::AllComparedMissing;
+      }
     return;
   }
-  if (anyProtected || group.members.empty()) return;
-  auto better = [&](const TPlanMember& a, const TPlanMember& b) {
-    if (a.status.exists != b.status.exists) return a.status.exists;
-    // A link kept in place of its file holds on to that file, so the group
-    // could never be cleaned.
-    const bool aFile = a.status.kind == platform::EntryKind::File, bFile = b.status.kind == platform::EntryKind::File;
-    if (aFile != bFile) return aFile;
-    for (KeepRule rule : rules)
-      if (const int preference = Prefer(rule, a, b); preference != 0) return preference < 0;
-    return false;  // list order: the earlier stays the choice
-  };
+  if (anyStays || group.members.empty()) return;
   auto keeper = group.members.begin();
   for (auto it = group.members.begin() + 1; it != group.members.end(); ++it)
-    if (better(*it, *keeper)) keeper = it;
+    if (Compare(*it, *keeper, rules).order < 0) keeper = it;
   keeper->keep = true;
+  keeper->keepReason = KeepReason::Chosen;
+  // The deepest criterion that was needed against any other member says what
+  // decided.
+  std::size_t deepest = 0;
+  bool any = false;
+  for (auto it = group.members.begin(); it != group.members.end(); ++it)
+    if (it != keeper) {
+      deepest = std::max(deepest, Compare(*keeper, *it, rules).criterion);
+      any = true;
+    }
+  if (!any) return;
+  if (deepest == 0) {
+    keeper->choice = ChoiceBasis::StillThere;
+  } else if (deepest == 1) {
+    keeper->choice = ChoiceBasis::RegularFile;
+  } else if (deepest - 2 < rules.size() && rules[deepest - 2] != KeepRule::First) {
+    keeper->choice = ChoiceBasis::Rule;
+    keeper->choiceRule = rules[deepest - 2];
+  } else {
+    keeper->choice = ChoiceBasis::ListOrder;
+  }
 }
 
 // Members that are a kept patch's own file stay, as the run would leave them.
@@ -150,7 +190,10 @@ void KeepFilesOfKept(TResolvePlan& plan) {
   for (TPlanGroup& group : plan.groups)
     for (TPlanMember& member : group.members)
       if (!member.keep && Known(member.status) && needed.contains(IdentityOf(member.status)))
+      {
         member.keep = member.sameFileAsKept = true;
+        member.keepReason = KeepReason::SameFileAsKept;
+      }
 }
 
 // Whether the group's members lack every compared section, as the first of
@@ -231,7 +274,7 @@ std::uint64_t TResolvePlan::MoveBytes() const {
 
 TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups, std::span<const KeepRule> rules,
                              const std::vector<std::string>& protectedFolders, TSectionSet sections,
-                             bool includeAllComparedMissing) {
+                             bool includeAllComparedMissing, const std::vector<std::string>& onlyUnder) {
   TResolvePlan plan;
   plan.groups.reserve(groups.size());
   for (const std::vector<std::string>& paths : groups) {
@@ -248,16 +291,17 @@ TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups
     group.allComparedMissing = AllComparedMissing(group, sections);
     plan.groups.push_back(std::move(group));
   }
-  MarkByRules(plan, rules, protectedFolders, includeAllComparedMissing);
+  MarkByRules(plan, rules, protectedFolders, includeAllComparedMissing, onlyUnder);
   return plan;
 }
 
 void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders,
-                 bool includeAllComparedMissing) {
+                 bool includeAllComparedMissing, const std::vector<std::string>& onlyUnder) {
   const std::string here = platform::CurrentDirectory();
-  ProtectedFolders folders(protectedFolders, here);
-  for (TPlanGroup& group : plan.groups) MarkGroup(group, rules, folders, includeAllComparedMissing, here);
+  FolderSet folders(protectedFolders, here), limits(onlyUnder, here);
+  for (TPlanGroup& group : plan.groups) MarkGroup(group, rules, folders, limits, includeAllComparedMissing, here);
   plan.emptyProtectedFolders = folders.Unused(protectedFolders);
+  plan.emptyOnlyUnderFolders = limits.Unused(onlyUnder);
   KeepFilesOfKept(plan);
 }
 

@@ -26,10 +26,36 @@ const std::vector<KeepRule>& AllKeepRules();
 // the word).
 std::optional<std::vector<KeepRule>> ParseKeepRules(std::string_view list, std::string& unknown);
 
+// Why a member of a plan stays. The rules set it; a member kept by hand
+// afterwards keeps None.
+enum class KeepReason {
+  None,                // not kept by the rules
+  Chosen,              // the one the keep rules chose (see TPlanMember::choice)
+  Protected,           // under a protected folder
+  OutsideOnlyUnder,    // not under any of the folders moves are limited to
+  SameFileAsKept,      // the kept patch's own file under another name
+  AllComparedMissing,  // its group shares no compared section at all
+};
+
+// What decided the choice of a kept patch over the others of its group: the
+// last tie-break that was needed.
+enum class ChoiceBasis {
+  OnlyCandidate,  // no other member could have been kept
+  StillThere,     // the others are gone since the search
+  RegularFile,    // the others are links
+  Rule,           // the keep rule in TPlanMember::choiceRule
+  ListOrder,      // every rule tied: the first in the list
+};
+
 struct TPlanMember {
   std::string path;
   bool keep = false;
   bool inProtectedFolder = false;  // kept, and never touched
+  // Kept, and never touched: moves are limited to folders it is not under.
+  bool outsideOnlyUnder = false;
+  KeepReason keepReason = KeepReason::None;
+  ChoiceBasis choice = ChoiceBasis::OnlyCandidate;  // when Chosen
+  KeepRule choiceRule = KeepRule::First;            // when choice is Rule
   // Kept because it is a kept patch's own file under another name (a hard
   // link) or the file a kept link leads to: moving it would take the kept
   // patch away.
@@ -56,6 +82,8 @@ struct TResolvePlan {
   std::vector<TPlanGroup> groups;
   // The protected folders, as given, under which no member of any group lies.
   std::vector<std::string> emptyProtectedFolders;
+  // The same for the folders moves are limited to.
+  std::vector<std::string> emptyOnlyUnderFolders;
 
   std::size_t KeepCount() const;
   // The members that would move: neither kept nor gone since the search.
@@ -71,18 +99,23 @@ struct TResolvePlan {
 // while another is, nor links while a regular file is). Every other member
 // is to be moved, so each group keeps at least one, unless it is the kept
 // patch's own file (sameFileAsKept).
+//
+// When `onlyUnder` is not empty, only members under one of those folders may
+// move: every other member stays, as if protected, and a group with such a
+// member needs no member of its own to stay, as with protected folders.
 TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups, std::span<const KeepRule> rules,
                              const std::vector<std::string>& protectedFolders, TSectionSet sections,
-                             bool includeAllComparedMissing = false);
+                             bool includeAllComparedMissing = false, const std::vector<std::string>& onlyUnder = {});
 
 // Applies the rules and the protected folders to a plan's groups again,
 // keeping the paths, what was seen of them and allComparedMissing. A member
 // is under a protected folder when its path says so or when the folder, or
 // a folder the path passes through, is the protected folder itself under
-// another name (through a link, or a folder mounted twice). Relative folders
-// are taken from the working folder.
+// another name (through a link, or a folder mounted twice); the folders in
+// `onlyUnder` are known the same way. Relative folders are taken from the
+// working folder.
 void MarkByRules(TResolvePlan& plan, std::span<const KeepRule> rules, const std::vector<std::string>& protectedFolders,
-                 bool includeAllComparedMissing = false);
+                 bool includeAllComparedMissing = false, const std::vector<std::string>& onlyUnder = {});
 
 // Whether `path` (which need not exist yet) is `folder` or lies below it,
 // by name or because it or a folder above it is `folder` under another
