@@ -31,6 +31,14 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
 add_library(ICU::uc INTERFACE IMPORTED)
 
+# zlib, for the zip reader: Debian's libz-mingw-w64-dev, linked statically
+# like everything else, so the programs need no zlib1.dll.
+find_library(PCHDUPES_ZLIB_STATIC NAMES libz.a REQUIRED)
+find_path(PCHDUPES_ZLIB_INCLUDE zlib.h REQUIRED)
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${PCHDUPES_ZLIB_STATIC}
+                                            INTERFACE_INCLUDE_DIRECTORIES ${PCHDUPES_ZLIB_INCLUDE})
+
 if(PCHDUPES_BUILD_TESTS)
   if(NOT EXISTS ${PCHDUPES_GTEST_SOURCE}/CMakeLists.txt)
     message(FATAL_ERROR "GoogleTest's sources are not in ${PCHDUPES_GTEST_SOURCE}: run scripts/install-deps.sh")

@@ -10,6 +10,8 @@ packages=(
   qt6-base-dev libgl-dev
   libicu-dev libxxhash-dev libcli11-dev libdtl-dev libglib2.0-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  # Reading packs of patches from archives: libarchive, and zlib for the zip reader.
+  libarchive-dev zlib1g-dev
   clang libclang-rt-14-dev
   # strace: the test that sees in what order a move reaches the disk.
   strace
@@ -20,9 +22,9 @@ for option in "$@"; do
     # (libarchive-dev: pchgen writes a pack's zip file with it).
     --extras) packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time libarchive-dev) ;;
     # For the Windows build: the cross compiler, GoogleTest's sources, the
-    # header-only libraries it takes from the host, and Wine for its tests,
+    # header-only libraries it takes from the host, zlib built for it, and Wine for its tests,
     # with a virtual display for the window's.
-    --windows) packages+=(g++-mingw-w64-x86-64-posix googletest libdtl-dev wine wine64 xvfb xauth) ;;
+    --windows) packages+=(g++-mingw-w64-x86-64-posix googletest libdtl-dev libz-mingw-w64-dev wine wine64 xvfb xauth) ;;
     *) echo "unknown option: $option (--extras, --windows)" >&2; exit 2 ;;
   esac
 done

@@ -55,4 +55,13 @@ std::string JoinPath(std::string_view directory, std::string_view name) {
   return path;
 }
 
+bool IsPatchFileName(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos) return false;
+  const std::string_view extension = name.substr(dot + 1);
+  if (extension.size() != 3) return false;
+  auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+  return lower(extension[0]) == 'p' && lower(extension[1]) == 'c' && lower(extension[2]) == 'h';
+}
+
 }  // namespace pchdupes

@@ -28,4 +28,8 @@ std::string ParentFolder(std::string_view path);
 // directory already ends in.
 std::string JoinPath(std::string_view directory, std::string_view name);
 
+// Whether a name is a patch file's: the text after its last dot is "pch" in
+// any letter case (so "my.song.pch" and ".b.pch" are, "a.pchx" is not).
+bool IsPatchFileName(std::string_view name);
+
 }  // namespace pchdupes

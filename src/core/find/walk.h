@@ -6,13 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/paths.h"  // IsPatchFileName, which an archive's entries share
 #include "platform/files.h"
 
 namespace pchdupes {
-
-// Whether a name is a patch file's: the text after its last dot is "pch" in
-// any letter case (so "my.song.pch" and ".b.pch" are, "a.pchx" is not).
-bool IsPatchFileName(std::string_view name);
 
 struct FoundFile {
   std::string path;
