@@ -27,8 +27,6 @@
 
 namespace pchdupes::cli {
 
-namespace {
-
 std::string ValidWords() {
   std::string words;
   for (const SectionWord& word : SectionWords()) {
@@ -37,6 +35,8 @@ std::string ValidWords() {
   }
   return words;
 }
+
+namespace {
 
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
@@ -172,7 +172,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
   app.set_version_flag("--version", std::string("pchdupes ") + PCHDUPES_VERSION);
   app.footer("Commands (each has its own --help):\n"
              "  pchdupes resolve REPORT.json   keep one patch of each group, move the others (journalled)\n"
-             "  pchdupes undo JOURNAL          put back what a resolve moved\n"
+             "  pchdupes import --into LIB PACK  class a pack against a library, copy what is new (journalled)\n"
+             "  pchdupes undo JOURNAL          put back what a resolve moved, or remove what an import copied\n"
              "  pchdupes diff A B              show where two patches differ, section by section");
   bool noRecursive = false;
   std::string sections;

@@ -27,6 +27,9 @@ std::unique_ptr<CLI::App> MakeApp(const std::string& description, const std::str
 // or -1 to go on.
 int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
+// The section words, comma-separated, for a message or a help text.
+std::string ValidWords();
+
 // The K of --similar, from 1 to kMaxSimilarLines, or nothing for any other
 // text; and the message that says so.
 std::optional<std::size_t> ParseSimilarLimit(const std::string& text);
@@ -62,6 +65,8 @@ int FindMain(int argc, const char* const* argv);
 // `pchdupes resolve` and `pchdupes undo` (resolve_command.cpp).
 int ResolveMain(int argc, const char* const* argv);
 int UndoMain(int argc, const char* const* argv);
+// `pchdupes import` (import_command.cpp).
+int ImportMain(int argc, const char* const* argv);
 
 // Parses the arguments. Returns an exit status when the program should end
 // at once (help, version, usage error, with its text already written), or

@@ -21,6 +21,7 @@ struct Command {
 // Each command parses its own arguments; argv[0] is the command's name.
 const std::vector<Command> kCommands = {
     {"diff", pchdupes::cli::DiffMain},
+    {"import", pchdupes::cli::ImportMain},
     {"resolve", pchdupes::cli::ResolveMain},
     {"undo", pchdupes::cli::UndoMain},
 };

@@ -335,6 +335,28 @@ int ReportMove(const TResolveResult& result, const ReportPlan& made, const Resol
   return result.Complete() ? kExitDone : kExitFailed;
 }
 
+// What the undo of an import did: each copy removed or left, then the summary.
+int ReportImportUndo(const TUndoResult& result, const std::string& journalPath, bool quiet) {
+  using Outcome = TUndoEntryResult::Outcome;
+  for (const std::string& problem : result.problems)
+    std::cerr << "pchdupes undo: " << VisibleText(journalPath) << ": " << VisibleText(problem) << "\n";
+  for (const TUndoEntryResult& entry : result.entries) {
+    if (entry.outcome == Outcome::Restored) {
+      if (!quiet) std::cout << "removed " << VisibleText(entry.path) << "\n";
+    } else if (entry.outcome == Outcome::Refused) {
+      std::cerr << "pchdupes undo: kept " << VisibleText(entry.path) << ": " << VisibleText(entry.reason) << "\n";
+    }
+  }
+  for (const std::string& note : result.notes) std::cout << VisibleText(note) << "\n";
+  if (result.stopped) std::cerr << "pchdupes undo: stopped; run it again to remove the rest\n";
+  const std::size_t removed = result.Count(Outcome::Restored), kept = result.Count(Outcome::Refused);
+  const std::size_t gone = result.Count(Outcome::AlreadyBack) + result.undoneBefore;
+  std::cout << "Removed " << Count(removed, "copy", "copies") << " the import made; " << gone << " gone already; "
+            << kept << " kept.\n";
+  if (result.stopped) return kExitStopped;
+  return result.Complete() ? kExitDone : kExitFailed;
+}
+
 }  // namespace
 
 int ResolveMain(int argc, const char* const* argv) {
@@ -391,13 +413,15 @@ int ResolveMain(int argc, const char* const* argv) {
 
 int UndoMain(int argc, const char* const* argv) {
   const auto made = MakeApp("Puts back, the last first, what pchdupes resolve moved, as its journal records it. "
-                            "Nothing is put over a file that has since appeared in its place. It can run again "
-                            "after an undo that was cut short.",
+                            "Nothing is put over a file that has since appeared in its place. For the journal of "
+                            "pchdupes import, removes the copies it made that still hold the bytes copied, and "
+                            "the folders it made once they are empty. It can run again after an undo that was "
+                            "cut short.",
                             "pchdupes undo");
   CLI::App& app = *made;
   std::string journalPath;
   bool quiet = false;
-  app.add_option("JOURNAL", journalPath, "The journal a resolve wrote")->required();
+  app.add_option("JOURNAL", journalPath, "The journal a resolve or an import wrote")->required();
   app.add_flag("-q,--quiet", quiet, "No progress, and only the summary of what was put back");
   if (const int status = ParseArguments(app, argc, argv, std::cout, std::cerr); status >= 0) return status;
 
@@ -412,6 +436,7 @@ int UndoMain(int argc, const char* const* argv) {
     return kExitFailed;
   }
   using Outcome = TUndoEntryResult::Outcome;
+  if (result.import) return ReportImportUndo(result, journalPath, quiet);
   for (const std::string& problem : result.problems)
     std::cerr << "pchdupes undo: " << VisibleText(journalPath) << ": " << VisibleText(problem) << "\n";
   for (const TUndoEntryResult& entry : result.entries) {

@@ -119,6 +119,12 @@ public:
   auto begin() const { return entries_.begin(); }
   auto end() const { return entries_.end(); }
   void Clear() { entries_.clear(); }
+  // Hands the entries over in list order, leaving the list empty.
+  std::vector<Entry> TakeAll() {
+    std::vector<Entry> taken;
+    taken.swap(entries_);
+    return taken;
+  }
 
   // `batchKeys`, when given, are the keys of the batch's paths, made
   // beforehand (by the threads that read the patches, say); they serve when

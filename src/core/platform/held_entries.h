@@ -154,6 +154,15 @@ struct HeldMove {
 // the disk. Throws EInOutError for any other failure, with nothing lost.
 MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, const HeldMove& move);
 
+// Writes `bytes` as the new file `name` of `folder`, never replacing
+// anything: whole and on the disk under `partName` first (a hidden name, so
+// that a write cut short is never taken for the file), with the content
+// time `modifiedNs`, then given its name without replacing, and the folder
+// written to the disk. False, with nothing left, when `name` or `partName`
+// is taken. Throws EInOutError, leaving nothing behind.
+bool WriteNewFile(const HeldFolder& folder, std::string_view name, std::string_view partName, std::string_view bytes,
+                  std::int64_t modifiedNs);
+
 // Removes `name` from `folder` while it is the held entry (a copy that a
 // move cut short left, or a second copy of a file that is back in place);
 // false, with nothing done, when another entry or none is there.

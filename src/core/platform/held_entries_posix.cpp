@@ -414,6 +414,55 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   return MoveOutcome::Moved;
 }
 
+bool WriteNewFile(const HeldFolder& folder, std::string_view name, std::string_view partName, std::string_view bytes,
+                  std::int64_t modifiedNs) {
+  const int at = folder.Get().fd;
+  const std::string path = Joined(folder.Path(), name);
+  const std::string part(partName);
+  const std::string partPath = Joined(folder.Path(), partName);
+  if (!IsPlainName(name) || !IsPlainName(partName)) ThrowIo("Cannot write", path, EINVAL);
+  if (StatusAt(folder, name).exists) return false;
+  // The mode the user's umask gives a new file, as any program's would.
+  const int out = ::openat(at, part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (out < 0) {
+    if (errno == EEXIST) return false;
+    ThrowIo("Cannot write", partPath, errno);
+  }
+  try {
+    WriteAll(out, bytes.data(), bytes.size(), partPath);
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = static_cast<time_t>(modifiedNs / 1000000000);
+    times[1].tv_nsec = static_cast<long>(modifiedNs % 1000000000);
+    if (times[1].tv_nsec < 0) {
+      times[1].tv_nsec += 1000000000;
+      --times[1].tv_sec;
+    }
+    ::futimens(out, times);
+    if (::fsync(out) != 0) ThrowIo("Cannot write", partPath, errno);
+  } catch (...) {
+    ::close(out);
+    ::unlinkat(at, part.c_str(), 0);
+    throw;
+  }
+  if (::close(out) != 0) {
+    const int error = errno;
+    ::unlinkat(at, part.c_str(), 0);
+    ThrowIo("Cannot write", partPath, error);
+  }
+  detail::AtMoveStep(MoveStep::CopyWritten);
+  const int placed = RenameNoReplace(at, part, at, std::string(name));
+  if (placed != 1) {
+    const int error = errno;
+    ::unlinkat(at, part.c_str(), 0);
+    if (placed == 0) return false;
+    ThrowIo("Cannot write", path, error);
+  }
+  SyncFd(at, folder.Path());
+  return true;
+}
+
 bool RemoveHeldEntry(const HeldFolder& folder, std::string_view name, const HeldEntry& entry) {
   if (!IsPlainName(name)) return false;
   const FileStatus held = StatusOf(entry);

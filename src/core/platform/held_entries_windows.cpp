@@ -602,6 +602,53 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   return MoveOutcome::Moved;
 }
 
+bool WriteNewFile(const HeldFolder& folder, std::string_view name, std::string_view partName, std::string_view bytes,
+                  std::int64_t modifiedNs) {
+  const HANDLE at = folder.Get().get();
+  const std::string path = Joined(folder.Path(), name);
+  const std::string partPath = Joined(folder.Path(), partName);
+  if (!IsPlainName(name) || !IsPlainName(partName)) ThrowIo("Cannot write", path, EINVAL);
+  if (StatusAt(folder, name).exists) return false;
+  HANDLE opened;
+  const NTSTATUS status = OpenAt(at, partName, GENERIC_READ | GENERIC_WRITE | DELETE | FILE_WRITE_ATTRIBUTES, 0,
+                                 FILE_CREATE, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY, opened);
+  if (status == kObjectNameCollision) return false;
+  if (!NT_SUCCESS(status)) ThrowSystem("Cannot write", partPath, ErrorOf(status));
+  // Kept open: renamed and, should anything fail, removed through it.
+  Handle copy(opened);
+  try {
+    WriteAll(copy.get(), bytes.data(), bytes.size(), partPath);
+    FILE_BASIC_INFO basic;
+    if (!::GetFileInformationByHandleEx(copy.get(), FileBasicInfo, &basic, sizeof basic))
+      ThrowSystem("Cannot write", partPath, ::GetLastError());
+    constexpr std::int64_t kIntervalsTo1970 = 116444736000000000;
+    basic.LastWriteTime.QuadPart = kIntervalsTo1970 + modifiedNs / 100;
+    basic.ChangeTime.QuadPart = 0;  // the system's own
+    basic.CreationTime.QuadPart = 0;
+    basic.LastAccessTime.QuadPart = 0;
+    if (!::SetFileInformationByHandle(copy.get(), FileBasicInfo, &basic, sizeof basic))
+      ThrowSystem("Cannot write", partPath, ::GetLastError());
+    if (!::FlushFileBuffers(copy.get())) ThrowSystem("Cannot write", partPath, ::GetLastError());
+  } catch (...) {
+    Discard(copy);
+    throw;
+  }
+  detail::AtMoveStep(MoveStep::CopyWritten);
+  const NTSTATUS placed = RenameTo(copy.get(), at, name);
+  if (!NT_SUCCESS(placed)) {
+    Discard(copy);
+    if (placed == kObjectNameCollision || StatusAt(folder, name).exists) return false;
+    ThrowSystem("Cannot write", path, ErrorOf(placed));
+  }
+  // The new name on the disk with the file: NTFS logs it with the flush.
+  if (!::FlushFileBuffers(copy.get())) {
+    const DWORD error = ::GetLastError();
+    Discard(copy);
+    ThrowSystem("Cannot write", path, error);
+  }
+  return true;
+}
+
 bool RemoveHeldEntry(const HeldFolder& folder, std::string_view name, const HeldEntry& entry) {
   const HANDLE handle = entry.Get().handle;
   if (handle == INVALID_HANDLE_VALUE || !IsHeldAt(folder.Get(), name, handle, StatusOfHeld(handle, entry.Get().volume)))

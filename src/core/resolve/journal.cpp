@@ -85,9 +85,10 @@ TJournalWriter TJournalWriter::Create(const std::string& path, const TJournalHea
   std::string line = "{";
   AppendJsonString(line, kJournalMark);
   line += ": " + std::to_string(kJournalVersion);
-  AppendField(line, "action", header.trash ? "trash" : "move-to");
+  AppendField(line, "action", header.import ? "import" : header.trash ? "trash" : "move-to");
   if (!header.trash) AppendPath(line, "folder", header.folder);
   AppendPath(line, "root", header.root);
+  if (header.import) AppendPath(line, "pack", header.pack);
   line += ", \"sections\": [";
   for (std::size_t i = 0; i < header.sections.size(); ++i) {
     if (i > 0) line += ", ";
@@ -97,7 +98,7 @@ TJournalWriter TJournalWriter::Create(const std::string& path, const TJournalHea
   if (!header.report.empty()) AppendPath(line, "report", header.report);
   AppendField(line, "started", header.started);
   line += "}\n";
-  TJournalWriter writer(platform::DurableLog::CreateNew(path));
+  TJournalWriter writer(platform::DurableLog::CreateNew(path), header.import);
   try {
     writer.log_.Append(line);
   } catch (...) {
@@ -115,7 +116,7 @@ TJournalWriter TJournalWriter::Reopen(const std::string& path) {
 void TJournalWriter::Intend(const std::vector<TJournalMove>& moves) {
   std::string lines;
   for (const TJournalMove& move : moves) {
-    lines += "{\"n\": " + std::to_string(move.number) + ", \"op\": \"move\"";
+    lines += "{\"n\": " + std::to_string(move.number) + (move.copy ? ", \"op\": \"copy\"" : ", \"op\": \"move\"");
     AppendPath(lines, "from", move.from);
     if (!move.trash) AppendPath(lines, "to", move.to);
     lines += std::string(", \"trash\": ") + (move.trash ? "true" : "false");
@@ -137,11 +138,11 @@ void TJournalWriter::Record(const std::vector<Outcome>& outcomes) {
   for (const Outcome& outcome : outcomes) {
     lines += "{\"n\": " + std::to_string(outcome.number);
     if (outcome.moved) {
-      lines += ", \"op\": \"moved\"";
+      lines += copies_ ? ", \"op\": \"copied\"" : ", \"op\": \"moved\"";
       AppendPath(lines, "to", outcome.to);
       if (!outcome.trashInfo.empty()) AppendPath(lines, "trash_info", outcome.trashInfo);
     } else {
-      lines += ", \"op\": \"not-moved\"";
+      lines += copies_ ? ", \"op\": \"not-copied\"" : ", \"op\": \"not-moved\"";
       AppendField(lines, "reason", Utf8ForDisplay(outcome.reason));
     }
     lines += "}\n";
@@ -222,8 +223,8 @@ public:
       Problem("cannot be read: its move number " + std::to_string(number) + " is beyond the lines read");
       return;
     }
-    if (op == "move") {
-      MoveLine(number, object, bad);
+    if (op == "move" || op == "copy") {
+      MoveLine(number, op == "copy", object, bad);
     } else {
       OutcomeLine(number, op, object, bad);
     }
@@ -250,9 +251,12 @@ private:
     if (object[kJournalMark] != kJournalVersion)
       throw std::invalid_argument(path_ + " is a journal of another version of pchdupes");
     TJournalHeader& header = contents_.header;
-    header.trash = StringOr(object, "action") == "trash";
+    const std::string action = StringOr(object, "action");
+    header.trash = action == "trash";
+    header.import = action == "import";
     header.folder = PathField(object, "folder", bad).value_or("");
     header.root = PathField(object, "root", bad).value_or("");
+    header.pack = PathField(object, "pack", bad).value_or("");
     if (const auto sections = object.find("sections"); sections != object.end() && sections->is_array())
       for (const auto& word : *sections)
         if (word.is_string()) header.sections.push_back(word.get<std::string>());
@@ -274,14 +278,15 @@ private:
     (op == "made-folder" ? contents_.madeFolders : contents_.removedFolders).push_back(*folder);
   }
 
-  void MoveLine(std::uint64_t number, const nlohmann::json& object, std::string& bad) {
+  void MoveLine(std::uint64_t number, bool copy, const nlohmann::json& object, std::string& bad) {
     TJournalEntry entry;
     TJournalMove& move = entry.move;
     move.number = number;
+    move.copy = copy;
     const std::optional<std::string> from = PathField(object, "from", bad);
     const auto trash = object.find("trash");
     if (trash != object.end() && !trash->is_boolean() && bad.empty()) bad = "its \"trash\" is neither true nor false";
-    move.trash = trash != object.end() && *trash == true;
+    move.trash = !copy && trash != object.end() && *trash == true;
     const std::optional<std::string> to = PathField(object, "to", bad);
     const std::optional<std::string> link = PathField(object, "link", bad);
     const std::optional<std::string> part = PathField(object, "part", bad);
@@ -320,7 +325,7 @@ private:
       return;
     }
     TJournalEntry& entry = contents_.entries[found->second.index];
-    if (op == "moved") {
+    if (op == "moved" || op == "copied") {
       std::optional<std::string> to = PathField(object, "to", bad);
       std::string trashInfo = PathField(object, "trash_info", bad).value_or("");
       if (!bad.empty()) {
@@ -332,7 +337,7 @@ private:
       entry.state = TJournalEntry::State::Moved;
       if (to) entry.move.to = std::move(*to);
       entry.trashInfo = std::move(trashInfo);
-    } else if (op == "not-moved") {
+    } else if (op == "not-moved" || op == "not-copied") {
       entry.state = TJournalEntry::State::NotMoved;
     } else if (op == "undone") {
       entry.state = TJournalEntry::State::Undone;
@@ -370,7 +375,7 @@ TJournalContents ReadJournal(const std::string& path) {
   return reader.Finish();
 }
 
-std::string NewJournalPath(const std::string& folder, const std::string& reportPath) {
+std::string NewJournalPath(const std::string& folder, const std::string& reportPath, std::string_view what) {
   std::string stem;
   if (!reportPath.empty()) {
     stem = reportPath;
@@ -381,7 +386,7 @@ std::string NewJournalPath(const std::string& folder, const std::string& reportP
   } else {
     stem = JoinPath(folder.empty() ? "." : folder, "pchdupes-");
   }
-  const std::string base = stem + "journal-" + Stamp("%Y%m%d-%H%M%S");
+  const std::string base = stem + std::string(what) + "-" + Stamp("%Y%m%d-%H%M%S");
   std::string path = base + ".jsonl";
   for (int n = 2; platform::LinkStatus(path).exists; ++n) path = base + "-" + std::to_string(n) + ".jsonl";
   return path;

@@ -7,6 +7,10 @@
 // line for each folder the resolve made in the target or removed from the
 // collection once its moves had emptied it; an undo adds an "undone" line
 // for each entry it has put back, so that an undo cut short can run again.
+//
+// An import's journal has the same shape: its header says "import" and
+// names the pack, and each of its steps is a "copy" line, a copy from the
+// pack into the import folder, which an undo removes again.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +27,10 @@ inline constexpr int kJournalVersion = 1;
 
 struct TJournalHeader {
   bool trash = false;   // the Trash, or else `folder`
+  bool import = false;  // copies from `pack` into `folder`, which lies in the library `root`
   std::string folder;
   std::string root;     // the root of the search, which the paths in `folder` are relative to
+  std::string pack;     // an import's
   std::vector<std::string> sections;  // section words
   std::string report;   // what the plan came from, if anything
   std::string started;  // UTC, ISO 8601
@@ -33,6 +39,7 @@ struct TJournalHeader {
 // One move, as known before it is made.
 struct TJournalMove {
   std::uint64_t number = 0;  // from 1, in the order of the moves
+  bool copy = false;         // an import's copy: `from` stays, `to` is new
   std::string from;
   std::string to;            // empty for the Trash, until it has moved
   bool trash = false;
@@ -82,8 +89,9 @@ public:
   bool OthersCanWrite() const { return log_.OthersCanWrite(); }
 
 private:
-  explicit TJournalWriter(platform::DurableLog log) : log_(std::move(log)) {}
+  explicit TJournalWriter(platform::DurableLog log, bool copies = false) : log_(std::move(log)), copies_(copies) {}
   platform::DurableLog log_;
+  bool copies_;  // an import's: its outcomes are copies, not moves
 };
 
 struct TJournalContents {
@@ -101,9 +109,11 @@ struct TJournalContents {
 // std::invalid_argument when it is not a journal of ours.
 TJournalContents ReadJournal(const std::string& path);
 
-// A new journal's name beside `reportPath` (its stem, "-resolve-", the time),
+// A new journal's name beside `reportPath` (its stem, "journal-", the time),
 // or in `folder` when no report is given; one that does not exist yet.
-std::string NewJournalPath(const std::string& folder, const std::string& reportPath);
+// `what` names the journal's kind in it ("journal", "import-journal").
+std::string NewJournalPath(const std::string& folder, const std::string& reportPath,
+                           std::string_view what = "journal");
 
 // The current time, UTC, in ISO 8601 ("2026-12-16T06:15:00Z").
 std::string UtcTimestamp();

@@ -335,6 +335,187 @@ Scope OpenScope(const std::string& journalPath, const TJournalContents& contents
   return scope;
 }
 
+// The folder an import's copies went to, below the library, held.
+struct ImportScope {
+  std::string root;
+  std::string folder;
+  platform::HeldFolder rootHeld;
+  platform::HeldFolder folderHeld;
+  std::string folderError;  // why the folder cannot be reached; empty when it is gone or held
+};
+
+ImportScope OpenImportScope(const std::string& journalPath, const TJournalContents& contents) {
+  if (contents.headerDamaged || !contents.header.import)
+    throw std::invalid_argument(journalPath + ": its first line, which names the library and the folder of the "
+                                              "import, is damaged, so none of its copies is removed");
+  ImportScope scope;
+  scope.root = contents.header.root;
+  scope.folder = contents.header.folder;
+  const std::optional<std::string> below = PathBelow(scope.root, scope.folder);
+  if (!platform::IsAbsolutePath(scope.root) || !platform::IsAbsolutePath(scope.folder) || !below)
+    throw std::invalid_argument(journalPath + " names no absolute library with the import folder inside it, so "
+                                              "nothing it says is acted on");
+  scope.rootHeld = platform::OpenFolder(scope.root);
+  try {
+    scope.folderHeld = platform::OpenFolderBelow(scope.rootHeld, *below);
+  } catch (const platform::ELinkInPath& e) {
+    scope.folderError = std::string("the import folder's path now passes through a link or what is no folder: ") +
+                        e.what();
+  } catch (const EInOutError& e) {
+    // Gone with everything in it: nothing is left to remove.
+    if (platform::LinkStatus(scope.folder).exists) scope.folderError = e.what();
+  }
+  return scope;
+}
+
+// Removes the copy a cut-short import left under its part name: a regular
+// file that holds the copied bytes, or fewer of them.
+void RemoveImportPart(const platform::HeldFolder& folder, const std::string& name, const TJournalMove& copy,
+                      TUndoResult& result) {
+  const std::string part = PartNameFor(name);
+  std::optional<platform::HeldEntry> held;
+  try {
+    held = platform::OpenEntry(folder, part);
+  } catch (const EInOutError&) {
+    return;
+  }
+  if (!held) return;
+  const std::string path = JoinPath(folder.Path(), part);
+  bool ours = false;
+  if (held->Kind() == platform::EntryKind::File && held->Opened().size <= copy.size) {
+    try {
+      const platform::FileContents contents = platform::ReadHeldFile(*held, path);
+      ours = held->Opened().size < copy.size ||
+             DigestText(DigestOf(std::string_view(contents.data.get(), contents.size))) == copy.contentHash;
+    } catch (const EInOutError&) {
+      ours = false;
+    }
+  }
+  if (ours && platform::RemoveHeldEntry(folder, part, *held))
+    result.notes.push_back("removed " + path + ", a copy that the import was writing when it was cut short");
+  else
+    result.notes.push_back(path + " is no copy the import made; it was left as it is");
+}
+
+TUndoEntryResult UndoCopy(const TJournalEntry& entry, ImportScope& scope, TUndoResult& undo) {
+  const TJournalMove& copy = entry.move;
+  TUndoEntryResult result;
+  result.path = copy.to;
+  result.from = copy.from;
+  const std::optional<std::string> below = PathBelow(scope.folder, copy.to);
+  if (!copy.copy || !below) {
+    result.reason = "it lies outside the import folder the journal names (" + scope.folder + "); nothing was done";
+    return result;
+  }
+  if (!scope.folderHeld.IsOpen()) {
+    if (scope.folderError.empty())
+      result.outcome = Outcome::AlreadyBack;
+    else
+      result.reason = scope.folderError;
+    return result;
+  }
+  Place place = Reach(scope.folderHeld, *below);
+  if (!place.error.empty()) {
+    // Its folder gone: so is the copy.
+    if (platform::LinkStatus(ParentFolder(copy.to)).exists)
+      result.reason = place.error;
+    else
+      result.outcome = Outcome::AlreadyBack;
+    return result;
+  }
+  RemoveImportPart(place.folder, place.name, copy, undo);
+  std::optional<platform::HeldEntry> held;
+  try {
+    held = platform::OpenEntry(place.folder, place.name);
+  } catch (const EInOutError& e) {
+    result.reason = std::string(e.what()) + "; it was left as it is";
+    return result;
+  }
+  if (!held) {
+    result.outcome = Outcome::AlreadyBack;
+    return result;
+  }
+  bool same = false;
+  if (held->Kind() == platform::EntryKind::File && held->Opened().size == copy.size) {
+    try {
+      const platform::FileContents contents = platform::ReadHeldFile(*held, copy.to);
+      same = DigestText(DigestOf(std::string_view(contents.data.get(), contents.size))) == copy.contentHash &&
+             platform::StatusOf(*held).Unchanged(held->Opened());
+    } catch (const EInOutError&) {
+      same = false;
+    }
+  }
+  if (!same) {
+    result.reason = copy.to + " has changed since the import copied it; it was left as it is";
+  } else if (platform::RemoveHeldEntry(place.folder, place.name, *held)) {
+    platform::SyncFolder(place.folder);
+    result.outcome = Outcome::Restored;
+  } else {
+    result.reason = copy.to + " could not be removed; it was left as it is";
+  }
+  return result;
+}
+
+// The folders the import made, the deepest first, when they are empty: the
+// import folder, those in it, and those of the library on the way to it.
+void RemoveImportFolders(const TJournalContents& contents, ImportScope& scope) {
+  const std::string folder = AbsoluteNormalPath(scope.folder, "/");
+  std::vector<std::string> below;
+  for (const std::string& made : contents.madeFolders) {
+    const std::string normal = AbsoluteNormalPath(made, "/");
+    if (!IsUnderFolder(normal, folder) && !IsUnderFolder(folder, normal)) continue;
+    if (const std::optional<std::string> path = PathBelow(scope.root, made)) below.push_back(*path);
+  }
+  std::sort(below.begin(), below.end(), [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  below.erase(std::unique(below.begin(), below.end()), below.end());
+  // Windows keeps a held folder from being removed.
+  scope.folderHeld = platform::HeldFolder();
+  for (const std::string& path : below) {
+    const Place place = Reach(scope.rootHeld, path);
+    if (place.error.empty()) platform::RemoveEmptyFolder(place.folder, place.name);
+  }
+}
+
+TUndoResult UndoImport(const std::string& journalPath, const TJournalContents& contents, TJournalWriter& journal,
+                       SearchObserver& watcher, const std::atomic<bool>& stop) {
+  TUndoResult result;
+  result.import = true;
+  result.problems = contents.problems;
+  ImportScope scope = OpenImportScope(journalPath, contents);
+  std::vector<const TJournalEntry*> toUndo;
+  for (const TJournalEntry& entry : contents.entries) {
+    if (entry.state == TJournalEntry::State::Intended || entry.state == TJournalEntry::State::Moved)
+      toUndo.push_back(&entry);
+    result.undoneBefore += entry.state == TJournalEntry::State::Undone;
+  }
+  SearchProgress progress{SearchPhase::Undoing, 0, 0, 0, toUndo.size()};
+  watcher.Progress(progress);
+  watcher.Status("Removing what was imported ...");
+  std::vector<std::uint64_t> undone;
+  for (auto it = toUndo.rbegin(); it != toUndo.rend(); ++it) {
+    if (stop.load(std::memory_order_relaxed)) {
+      result.stopped = true;
+      break;
+    }
+    const TJournalEntry& entry = **it;
+    TUndoEntryResult one = UndoCopy(entry, scope, result);
+    if (one.outcome != Outcome::Refused) undone.push_back(entry.move.number);
+    // A copy that was never made (cut short between its journal line and
+    // the copy) needs no word to the user.
+    const bool neverMade = one.outcome == Outcome::AlreadyBack && entry.state == TJournalEntry::State::Intended;
+    if (!neverMade) result.entries.push_back(std::move(one));
+    ++progress.done;
+    watcher.Progress(progress);
+  }
+  try {
+    journal.Undone(undone);
+  } catch (const EInOutError& e) {
+    result.problems.push_back(std::string(e.what()) + "; the undo went on without noting what it removed");
+  }
+  if (!result.stopped) RemoveImportFolders(contents, scope);
+  return result;
+}
+
 }  // namespace
 
 std::size_t TUndoResult::Count(TUndoEntryResult::Outcome outcome) const {
@@ -351,6 +532,9 @@ TUndoResult Undo(const std::string& journalPath, SearchObserver* observer, const
                                 " can be written by another user than you, so what it says is not acted on");
   SearchObserver silent;
   SearchObserver& watcher = observer ? *observer : silent;
+  if (contents.header.import || std::any_of(contents.entries.begin(), contents.entries.end(),
+                                            [](const TJournalEntry& entry) { return entry.move.copy; }))
+    return UndoImport(journalPath, contents, journal, watcher, stop);
   TUndoResult result;
   result.problems = contents.problems;
   Scope scope = OpenScope(journalPath, contents, result);

@@ -71,6 +71,13 @@ public:
   // The root of the last FindPatches, as given, without a trailing separator.
   const std::string& Root() const { return root_; }
   const TPatchList& PatchList() const { return FPatchList; }
+  // Hands the patch list over, for a step that goes on with the patches
+  // (an import's), leaving the search's list empty.
+  TPatchList TakePatchList() {
+    TPatchList taken;
+    std::swap(taken, FPatchList);
+    return taken;
+  }
   const TErrorList& ErrorList() const { return FErrorList; }
   // Why a file of ErrorList failed to load; null for a path that is not in
   // the list.
