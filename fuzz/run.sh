@@ -26,12 +26,12 @@ cmake -S "$root" -B "$build" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPCHDUPES_FUZZ=ON \
   -DPCHDUPES_BUILD_TESTS=OFF -DPCHDUPES_BUILD_BENCH=OFF -DPCHDUPES_BUILD_GUI=OFF >"$build/configure.log" 2>&1 \
   || { cat "$build/configure.log" >&2; exit 1; }
-cmake --build "$build" --target reader_fuzzer compare_fuzzer -j2 \
+cmake --build "$build" --target reader_fuzzer compare_fuzzer zip_fuzzer -j2 \
   || { echo "fuzz/run.sh: build failed (libFuzzer comes with the libclang-rt-14-dev package)" >&2; exit 1; }
 
 # The working corpora grow from run to run in build-fuzz/; the seeds are the
 # checked-in ones and the sample collection.
-mkdir -p "$build/corpus/reader" "$build/corpus/compare" "$build/artifacts"
+mkdir -p "$build/corpus/reader" "$build/corpus/compare" "$build/corpus/zip" "$build/artifacts"
 while IFS= read -r -d '' sample; do
   cp "$sample" "$build/corpus/reader/sample-$(basename "$sample" | tr -c 'A-Za-z0-9.\n' '_')"
 done < <(find "$root/samples" -iname '*.pch' -type f -print0 2>/dev/null)
@@ -48,13 +48,16 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:quarantine_size_mb=32:${ASA
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 status=0
 total=0
-for kind in reader compare; do
+for kind in reader compare zip; do
   target="${kind}_fuzzer"
   log="$build/$target.log"
+  # The patch words help the patch fuzzers; the zip one finds its records' signatures by itself.
+  dictionary=(-dict="$root/fuzz/patch.dict")
+  [ "$kind" = zip ] && dictionary=()
   echo "== $target: $seconds s"
   set +e
   "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
-    -print_final_stats=1 -dict="$root/fuzz/patch.dict" -artifact_prefix="$build/artifacts/$target-" \
+    -print_final_stats=1 "${dictionary[@]}" -artifact_prefix="$build/artifacts/$target-" \
     "$build/corpus/$kind" "$root/fuzz/corpus/$kind" >"$log" 2>&1
   code=$?
   set -e

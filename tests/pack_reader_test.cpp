@@ -450,6 +450,8 @@ TEST(PackReader, ReadsAZipFileAndRefusesWhatIsNoArchive) {
               std::string::npos)
         << error.what();
   }
+  // A download cut off after its first bytes: a zip by its start, with no entry to read.
+  EXPECT_THROW(ReadArchive(dir.Write("cut.zip", "PK\x03\x04 and nothing of an entry"), true, kGoOn), EInOutError);
   EXPECT_THROW(ReadArchive(dir / "missing.zip", true, kGoOn), EInOutError);
   EXPECT_THROW(ReadArchive(dir.str(), true, kGoOn), EInOutError);
   const std::atomic<bool> stop{true};
@@ -589,6 +591,19 @@ TEST(LibarchivePack, EveryKindOfEntryInEveryKindOfArchive) {
     ExpectListing(listing, kHostileListing, c.title);
     EXPECT_EQ(listing.damaged, "") << c.title;
   }
+}
+
+TEST(LibarchivePack, SevenZip) {
+  // 7z keeps links but no FIFOs or hard links.
+  const TempDir dir;
+  const std::string path = WriteArchive(dir / "pack.7z", archive_write_set_format_7zip, nullptr,
+                                        {File("a.pch", kPatch), File("Bank/b.pch", "b"), File("../x.pch", "x"),
+                                         Special("link.pch", AE_IFLNK, "a.pch")});
+  EXPECT_TRUE(IsReadableArchive(path));
+  ExpectListing(ReadArchive(path, true, kGoOn),
+                {{"a.pch", kPatch, "", ""}, {"Bank/b.pch", "b", "", ""}, {"../x.pch", "", "..", ""},
+                 {"link.pch", "", "symbolic link", ""}},
+                "7z");
 }
 
 TEST(LibarchivePack, DatesToTheNanosecondWhereTheArchiveKeepsThem) {

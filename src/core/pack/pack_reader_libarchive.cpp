@@ -183,6 +183,10 @@ TPackListing ReadArchive(const std::string& path, bool recursive, const std::ato
   const ArchiveReader reader(path, file);
   TPackListing listing;
   bool anyHeader = false;
+  // RETRY is a damaged header that libarchive skipped over; so many in a
+  // row that no entry comes between them is damage it cannot get past.
+  constexpr int kMaxRetries = 1000;
+  int retries = 0;
   for (;;) {
     if (stop.load(std::memory_order_relaxed)) throw EAbort();
     archive_entry* header = nullptr;
@@ -190,13 +194,12 @@ TPackListing ReadArchive(const std::string& path, bool recursive, const std::ato
     if (status == ARCHIVE_EOF) break;
     // RETRY and FATAL leave no entry to read; libarchive goes no further after FATAL.
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      if (!anyHeader) {
-        throw EInOutError("Cannot read", path, archive_format(reader.Get()) == 0 ? NotAnArchiveReason() : reader.ErrorText());
-      }
+      if (!anyHeader && status == ARCHIVE_FATAL) throw EInOutError("Cannot read", path, reader.ErrorText());
       listing.damaged = reader.ErrorText();
-      if (status == ARCHIVE_FATAL) break;
+      if (status == ARCHIVE_FATAL || ++retries > kMaxRetries) break;
       continue;
     }
+    retries = 0;
     anyHeader = true;
     if (archive_entry_filetype(header) == AE_IFDIR) continue;
     TPackEntry entry;
