@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "compare/similar_patches.h"
 #include "import/import.h"
+#include "pack/pack_reader.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -52,7 +53,9 @@ int ParseImportArguments(int argc, const char* const* argv, ImportCommandOptions
   bool noRecursive = false;
   std::string sections;
   std::string similar;
-  app.add_option("PACK", options.import.pack, "The pack: a folder or an archive of patches")->required();
+  app.add_option("PACK", options.import.pack,
+                 "The pack: a folder, or an archive of patches (" + ReadableArchiveKinds() + ")")
+      ->required();
   CLI::Option* into = app.add_option("--into", options.import.library, "The library the pack is classed against")
                           ->option_text("LIBRARY");
   CLI::Option* sectionList =
@@ -181,9 +184,13 @@ int ImportMain(int argc, const char* const* argv) {
   progress.Erase();
   for (const std::string& folder : triage.unreadableFolders)
     std::cerr << "pchdupes import: cannot read the folder " << VisibleText(folder) << "\n";
+  if (!triage.packDamaged.empty())
+    std::cerr << "pchdupes import: " << VisibleText(triage.pack) << " could not be read to its end ("
+              << VisibleText(triage.packDamaged) << "); the patches after the damage are not in the triage\n";
   if (!options.quiet) PrintTriage(triage, std::cout);
   PrintCounts(triage, std::cout);
-  const bool anyFailed = triage.Count(PackClass::Failed) + triage.Count(PackClass::Unsafe) > 0;
+  const bool anyFailed =
+      triage.Count(PackClass::Failed) + triage.Count(PackClass::Unsafe) > 0 || !triage.packDamaged.empty();
   const std::string target = JoinPath(triage.library, triage.folder);
 
   if (!options.copy) {

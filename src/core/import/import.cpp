@@ -14,6 +14,7 @@
 #include "find/fingerprint.h"
 #include "find/sorted_list.h"
 #include "find/walk.h"
+#include "pack/pack_reader.h"
 #include "platform/files.h"
 #include "platform/held_entries.h"
 #include "platform/process.h"
@@ -123,12 +124,67 @@ bool SameBytes(const TPackPatch& patch, const std::string& libraryPath) {
   }
 }
 
-// Archives: what the pack reader can open.
-bool IsPackArchive(const std::string&) { return false; }
-std::string PackArchiveKindsNote() { return ""; }
+bool IsPackArchive(const std::string& path) { return IsReadableArchive(path); }
+std::string PackArchiveKindsNote() { return " (" + ReadableArchiveKinds() + ")"; }
 
-std::vector<PackItem> ReadArchivePack(const std::string&, const TImportOptions&, const std::atomic<bool>&) {
-  return {};
+// An archive entry's name without its "." names ("./Bass/x.pch" is
+// "Bass/x.pch"), which lead nowhere.
+std::string WithoutDotNames(std::string_view name) {
+  std::string path;
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    const std::size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (part != ".") path += (path.empty() ? "" : "/") + std::string(part);
+    start = end + 1;
+  }
+  return path;
+}
+
+// The pack's patches from an archive, read from memory by the same reader.
+std::vector<PackItem> ReadArchivePack(const std::string& pack, const TImportOptions& options,
+                                      const std::atomic<bool>& stop, TTriage& triage) {
+  TPackListing listing = ReadArchive(pack, options.recursive, stop);
+  triage.packDamaged = listing.damaged;
+  std::vector<PackItem> items;
+  items.reserve(listing.entries.size());
+  TReadScratch scratch;
+  for (TPackEntry& entry : listing.entries) {
+    PackItem item;
+    TPackPatch& info = item.info;
+    info.modifiedNs = entry.modifiedNs;
+    if (!entry.unsafe.empty()) {
+      info.packPath = entry.name;
+      info.kind = PackClass::Unsafe;
+      info.reason = entry.unsafe;
+    } else {
+      info.packPath = WithoutDotNames(entry.name);
+      if (!entry.failure.empty()) {
+        info.kind = PackClass::Failed;
+        info.reason = entry.failure;
+      } else {
+        info.size = entry.bytes.size();
+        try {
+          item.patch = TPatch::FromText(JoinPath(pack, Native(info.packPath)), entry.bytes, scratch);
+          info.digest = item.patch->Digest;
+          info.bytes = std::move(entry.bytes);
+        } catch (const ERejected& e) {
+          info.kind = PackClass::Failed;
+          info.reason = e.Facts().WithoutPath();
+        } catch (const EInOutError& e) {
+          info.kind = PackClass::Failed;
+          info.reason = e.Facts().WithoutPath();
+        } catch (const std::length_error&) {
+          info.kind = PackClass::Failed;
+          info.reason = "Cannot read: it is too large to be a patch";
+        }
+      }
+    }
+    entry.bytes = std::string();
+    items.push_back(std::move(item));
+    StopIfAsked(stop);
+  }
+  return items;
 }
 
 struct Checked {
@@ -301,18 +357,15 @@ TTriage TriagePack(const TImportOptions& options, SearchObserver* observer, cons
   triage.libraryPatches = library.size();
   StopIfAsked(stop);
 
-  std::vector<PackItem> items = checked.archive ? ReadArchivePack(checked.pack, options, stop)
+  std::vector<PackItem> items = checked.archive ? ReadArchivePack(checked.pack, options, stop, triage)
                                                 : ReadFolderPack(checked, options, observer, triage);
   StopIfAsked(stop);
   // The pack's list order: the order a search lists paths in.
   const PathOrder order;
-  {
-    std::vector<std::string_view> paths;
-    for (const PackItem& item : items) paths.push_back(item.info.packPath);
-    std::vector<PackItem> sorted;
-    for (std::size_t i : order.SortedUnique(paths)) sorted.push_back(std::move(items[i]));
-    items = std::move(sorted);
-  }
+  // Stable, so that an archive holding one name twice keeps both, in its order.
+  std::stable_sort(items.begin(), items.end(), [&](const PackItem& a, const PackItem& b) {
+    return order.Compare(a.info.packPath, b.info.packPath) < 0;
+  });
 
   TFingerprintState state;
   FingerprintIndex libraryIndex;

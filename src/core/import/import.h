@@ -91,6 +91,9 @@ struct TTriage {
   std::vector<TFailure> libraryErrors;
   // Folders of the library or of the pack that could not be listed.
   std::vector<std::string> unreadableFolders;
+  // Why an archive could not be read to its end (its patches after the
+  // damage are missing); empty when it was.
+  std::string packDamaged;
 
   std::size_t Count(PackClass kind) const { return counts[static_cast<std::size_t>(kind)]; }
 };
