@@ -140,9 +140,8 @@ if (( similar > 0 )); then
   peak[zip-similar]=$(peak_kib "$pchdupes" import -q --similar "$similar" --into "$library" "$zip")
 fi
 
-# What the triage found, from its last lines (the counts), beside what the
-# generator made.
-counts() { grep -Ev '^(new|have|variant|repeat|failed|unsafe) ' "$work/$1.txt" | tail -n 3 | tr '\n' ' '; }
+# What the triage found (its line of counts), beside what the generator made.
+counts() { sed -n 's/^Pack .*: [0-9,]* patches: \(.*\); the library.*/\1/p' "$work/$1.txt"; }
 
 commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 spread() { printf '%.3f (%.3f–%.3f)' "${median[$1]}" "${low[$1]}" "${high[$1]}"; }

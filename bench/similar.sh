@@ -18,10 +18,12 @@
 # N              collection sizes (default: 20000 100000); each gets N / 2000
 #                chains of versions (pchgen --chains)
 # --near-init N  the size of the collection of near-init patches (default
-#                20000; 0 leaves it out)
+#                5000; 0 leaves it out): nearly every pair of them lies within
+#                a few lines, so its pairs grow with the square of N
 # --k LIST       the limits K to time (default "2 5 10")
 # --resolve-k    the limits K to time resolve --similar at (default: as --k)
-# --runs R       timed runs per command (default 5; 3 above 20,000 patches)
+# --runs R       timed runs per command (default 5; 3 above 20,000 patches
+#                and for the near-init collection)
 # --no-resolve   leave out resolve --similar
 # --build DIR    the build folder with pchdupes and pchgen (default:
 #                build-bench beside this folder; built there when missing)
@@ -37,7 +39,7 @@ build="$repo/build-bench"
 runs=5
 ks="2 5 10"
 resolve_ks=""
-near_init=20000
+near_init=5000
 do_resolve=1
 sizes=()
 while [[ $# -gt 0 ]]; do
@@ -132,7 +134,8 @@ for c in "${collections[@]}"; do
   find "$root" -type f -exec cat {} + >/dev/null
 
   r=$runs
-  (( n > 20000 && runs > 3 )) && r=3
+  # A near-init collection's pairs grow with the square of its patches.
+  if (( runs > 3 )) && [[ $n -gt 20000 || $shape == near-init ]]; then r=3; fi
   cmds=(-n search "$pchdupes -q -o $out $root")
   for k in $ks; do cmds+=(-n "similar-$k" "$pchdupes -q --similar $k -o $out $root"); done
   say "$label: hyperfine, $r runs each"
@@ -148,7 +151,8 @@ for c in "${collections[@]}"; do
   for k in $ks; do
     kib=$(peak_kib "$pchdupes" -q --similar "$k" -o "$out" "$root")
     "$pchdupes" -q --similar "$k" -o "$out" "$root" > "$work/summary.txt" || true
-    what=$(sed -n "s/^Similar within $k lines\{0,1\}: \(.*\)$/\1/p" "$work/summary.txt" | head -n1)
+    # The summary names a group of more than 100 patches by its first path.
+    what=$(sed -n "s/^Similar within $k lines\{0,1\}: \(.*\)$/\1/p" "$work/summary.txt" | head -n1 | sed "s|$root/||g")
     searches+="| $label | --similar $k | $(spread "similar-$k") | $(ratio "${median[$c,similar-$k]}" "${median[$c,search]}") | $(mib "$kib") | $(ratio "$kib" "$base_kib") | $what |"$'\n'
     goals+="| time, --similar $k, $label | $(ratio "${median[$c,similar-$k]}" "${median[$c,search]}") × | ≤ 2 × | $(within "${median[$c,similar-$k]}" "${median[$c,search]}" 2) |"$'\n'
     goals+="| peak memory, --similar $k, $label | $(ratio "$kib" "$base_kib") × | ≤ 1.5 × | $(within "$kib" "$base_kib" 1.5) |"$'\n'
