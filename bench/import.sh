@@ -120,13 +120,13 @@ for ((i = 1; i < ${#cmds[@]}; i += 3)); do
 done
 say "hyperfine, $runs runs each"
 hyperfine --warmup 1 --runs "$runs" --style basic --export-json "$work/times.json" "${cmds[@]}" >&2
-declare -A median low high peak
-while read -r name m lo hi; do
-  median[$name]=$m; low[$name]=$lo; high[$name]=$hi
+declare -A median low high cpu peak
+while read -r name m lo hi c; do
+  median[$name]=$m; low[$name]=$lo; high[$name]=$hi; cpu[$name]=$c
 done < <(python3 - "$work/times.json" <<'PY'
 import json, sys
 for r in json.load(open(sys.argv[1]))["results"]:
-    print(r["command"], r["median"], r["min"], r["max"])
+    print(r["command"], r["median"], r["min"], r["max"], r["user"] + r["system"])
 PY
 )
 
@@ -145,12 +145,15 @@ counts() { sed -n 's/^Pack .*: [0-9,]* patches: \(.*\); the library.*/\1/p' "$wo
 
 commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 spread() { printf '%.3f (%.3f–%.3f)' "${median[$1]}" "${low[$1]}" "${high[$1]}"; }
-row() { echo "| $1 | $(spread "$2") | $(ratio "${median[$2]}" "${median[$3]}") | $(mib "${peak[$2]}") |"; }
+row() {
+  echo "| $1 | $(spread "$2") | $(ratio "${median[$2]}" "${median[$3]}") | $(printf '%.3f' "${cpu[$2]}") | $(ratio "${cpu[$2]}" "${cpu[$3]}") | $(mib "${peak[$2]}") |"
+}
 cat <<EOF
 Measured with \`bench/import.sh --library $library_count --pack $pack_count --similar $similar\` on $(date -u '+%Y-%m-%d %H:%M UTC'),
 build of $commit; $(nproc) cores, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
-Wall times are hyperfine's medians in seconds (fastest–slowest run); peak
-memory is the median of three runs of \`/usr/bin/time -f %M\`.
+Wall times are hyperfine's medians in seconds (fastest–slowest run), CPU
+its mean user plus system time, which the machine's other work disturbs
+less; peak memory is the median of three runs of \`/usr/bin/time -f %M\`.
 
 - library: $(awk '$1 == "files" { print $2 }' "$work/gen-library.txt") files, $(mib $(( library_bytes / 1024 ))) MiB
 - pack: $(awk '$1 == "files" { print $2 }' "$work/gen-pack.txt") files, $(mib $(( pack_bytes / 1024 ))) MiB as a folder, $(mib $(( zip_bytes / 1024 ))) MiB as a .zip ($zip_method); made as $(awk 'NR > 1 && NF >= 2 && $1 != "bytes" && $1 != "zip" { printf "%s%s", sep, $0; sep = "," }' "$work/gen-pack.txt" | sed 's/  */ /g')
@@ -159,16 +162,16 @@ EOF
 (( similar > 0 )) && echo "- the triage's counts with --similar $similar: $(counts folder-similar)"
 cat <<EOF
 
-| command | wall (s) | × against | peak (MiB) |
-| --- | ---: | ---: | ---: |
-$(row "search of the library (× itself)" search search)
-$(row "import, pack folder (× the search)" folder search)
-$(row "import, pack .zip (× the pack folder)" zip folder)
+| command | wall (s) | × against | CPU (s) | × against | peak (MiB) |
+| --- | ---: | ---: | ---: | ---: | ---: |
+$(row "search of the library" search search)
+$(row "import, pack folder (against the search)" folder search)
+$(row "import, pack .zip (against the pack folder)" zip folder)
 EOF
 if (( similar > 0 )); then
-  row "search --similar $similar (× itself)" search-similar search-similar
-  row "import --similar $similar, pack folder (× the search --similar $similar)" folder-similar search-similar
-  row "import --similar $similar, pack .zip (× the pack folder)" zip-similar folder-similar
+  row "search --similar $similar" search-similar search-similar
+  row "import --similar $similar, pack folder (against the search --similar $similar)" folder-similar search-similar
+  row "import --similar $similar, pack .zip (against the pack folder)" zip-similar folder-similar
 fi
 limit_kib() { echo $(( ${peak[$1]} + pack_bytes / 1024 + 30 * 1024 )); }
 goal() { echo "| $1 | $2 | $3 | $4 |"; }

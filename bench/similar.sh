@@ -100,7 +100,7 @@ read_times() {
   python3 - "$1" <<'PY'
 import json, sys
 for r in json.load(open(sys.argv[1]))["results"]:
-    print(r["command"], r["median"], r["min"], r["max"])
+    print(r["command"], r["median"], r["min"], r["max"], r["user"] + r["system"])
 PY
 }
 
@@ -108,7 +108,7 @@ searches=""   # the rows of the search table
 resolves=""   # the rows of the resolve table
 goals=""      # the rows of the goal table
 found=""      # what each search found
-declare -A median low high
+declare -A median low high cpu
 
 collections=()
 for n in "${sizes[@]}"; do collections+=("regular:$n"); done
@@ -140,20 +140,20 @@ for c in "${collections[@]}"; do
   for k in $ks; do cmds+=(-n "similar-$k" "$pchdupes -q --similar $k -o $out $root"); done
   say "$label: hyperfine, $r runs each"
   hyperfine --warmup 1 --runs "$r" --style basic --export-json "$work/search.json" "${cmds[@]}" >&2
-  while read -r name m lo hi; do
-    median[$c,$name]=$m; low[$c,$name]=$lo; high[$c,$name]=$hi
+  while read -r name m lo hi u; do
+    median[$c,$name]=$m; low[$c,$name]=$lo; high[$c,$name]=$hi; cpu[$c,$name]=$u
   done < <(read_times "$work/search.json")
 
   say "$label: peak memory"
   base_kib=$(peak_kib "$pchdupes" -q -o "$out" "$root")
   spread() { printf '%.3f (%.3f–%.3f)' "${median[$c,$1]}" "${low[$c,$1]}" "${high[$c,$1]}"; }
-  searches+="| $label | search | $(spread search) | 1.00 | $(mib "$base_kib") | 1.00 | |"$'\n'
+  searches+="| $label | search | $(spread search) | 1.00 | $(printf '%.3f' "${cpu[$c,search]}") | 1.00 | $(mib "$base_kib") | 1.00 | |"$'\n'
   for k in $ks; do
     kib=$(peak_kib "$pchdupes" -q --similar "$k" -o "$out" "$root")
     "$pchdupes" -q --similar "$k" -o "$out" "$root" > "$work/summary.txt" || true
     # The summary names a group of more than 100 patches by its first path.
     what=$(sed -n "s/^Similar within $k lines\{0,1\}: \(.*\)$/\1/p" "$work/summary.txt" | head -n1 | sed "s|$root/||g")
-    searches+="| $label | --similar $k | $(spread "similar-$k") | $(ratio "${median[$c,similar-$k]}" "${median[$c,search]}") | $(mib "$kib") | $(ratio "$kib" "$base_kib") | $what |"$'\n'
+    searches+="| $label | --similar $k | $(spread "similar-$k") | $(ratio "${median[$c,similar-$k]}" "${median[$c,search]}") | $(printf '%.3f' "${cpu[$c,similar-$k]}") | $(ratio "${cpu[$c,similar-$k]}" "${cpu[$c,search]}") | $(mib "$kib") | $(ratio "$kib" "$base_kib") | $what |"$'\n'
     goals+="| time, --similar $k, $label | $(ratio "${median[$c,similar-$k]}" "${median[$c,search]}") × | ≤ 2 × | $(within "${median[$c,similar-$k]}" "${median[$c,search]}" 2) |"$'\n'
     goals+="| peak memory, --similar $k, $label | $(ratio "$kib" "$base_kib") × | ≤ 1.5 × | $(within "$kib" "$base_kib" 1.5) |"$'\n'
   done
@@ -176,8 +176,8 @@ for c in "${collections[@]}"; do
         -n dry "$pchdupes resolve --similar $report" \
         --prepare "$restore" -n move "$pchdupes resolve -q --similar --move-to $moved $report" >&2
       sh -c "$restore"
-      while read -r name m lo hi; do
-        median[$c,$k,$name]=$m; low[$c,$k,$name]=$lo; high[$c,$k,$name]=$hi
+      while read -r name m lo hi u; do
+        median[$c,$k,$name]=$m; low[$c,$k,$name]=$lo; high[$c,$k,$name]=$hi; cpu[$c,$k,$name]=$u
       done < <(read_times "$work/resolve.json")
       # The tree is whole again: every file the runs moved came back.
       if [[ $(find "$copy" -type f | wc -l) -ne $files ]]; then
@@ -198,12 +198,13 @@ commit=$(git -C "$repo" rev-parse --short HEAD 2>/dev/null || echo unknown)
 cat <<EOF
 Measured with \`bench/similar.sh ${sizes[*]}\` (near-init: $near_init) on $(date -u '+%Y-%m-%d %H:%M UTC'),
 build of $commit; $(nproc) cores, load average at the end $(cut -d' ' -f1-3 /proc/loadavg).
-Wall times are hyperfine's medians in seconds (fastest–slowest run); peak
-memory is the median of three runs of \`/usr/bin/time -f %M\`.
+Wall times are hyperfine's medians in seconds (fastest–slowest run), CPU
+its mean user plus system time, which the machine's other work disturbs
+less; peak memory is the median of three runs of \`/usr/bin/time -f %M\`.
 
 $found
-| collection | command | wall (s) | × search | peak (MiB) | × search | found |
-| --- | --- | ---: | ---: | ---: | ---: | --- |
+| collection | command | wall (s) | × search | CPU (s) | × search | peak (MiB) | × search | found |
+| --- | --- | ---: | ---: | ---: | ---: | ---: | ---: | --- |
 $searches
 EOF
 if (( do_resolve )); then
