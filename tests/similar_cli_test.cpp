@@ -203,6 +203,20 @@ TEST_F(SimilarCommand, ALimitOrShareOutOfRangeIsAUsageError) {
     EXPECT_EQ(diff.exitCode, 2) << share;
     EXPECT_EQ(diff.out, "");
   }
+  {
+    // A share alone would change nothing.
+    TempDir reports;
+    const ChildResult run = Search(reports, {"--similar-share", "50"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("--similar-share applies to the variants of --similar K: give --similar as well"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(reports.path() / "dump.txt"));
+    const ChildResult diff = RunPchdupes({"diff", "--similar-share", "50", tree / "a1.pch", tree / "b.pch"});
+    EXPECT_EQ(diff.exitCode, 2);
+    EXPECT_NE(diff.err.find("give --similar as well"), std::string::npos) << diff.err;
+    EXPECT_EQ(diff.out, "");
+  }
   TempDir reports;
   const ChildResult onReport = Search(reports, {"--similar", "1", "--json", reports / "similar.txt"});
   EXPECT_EQ(onReport.exitCode, 2);

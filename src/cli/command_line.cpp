@@ -158,6 +158,10 @@ std::string SimilarShareError(const std::string& text) {
          "from 1 to 100, not '" + ReportForm(text) + "'";
 }
 
+std::string SimilarShareAloneError() {
+  return "--similar-share applies to the variants of --similar K: give --similar as well";
+}
+
 std::string SimilarShareHelp() {
   return "With --similar: a pair also differs in at most PERCENT of the smaller patch's compared lines, so that "
          "short patches are not joined through unrelated ones (1 to 100, default " +
@@ -245,6 +249,8 @@ int ParseCommandLine(int argc, const char* const* argv, Options& options, std::o
   if (similarShare->count() > 0) {
     const std::optional<std::size_t> percent = ParseSimilarShare(share);
     if (!percent) return usageError(SimilarShareError(share));
+    // Alone it would change nothing, and the user would think it had.
+    if (options.similar == 0) return usageError(SimilarShareAloneError());
     options.similarShare = *percent;
   }
   if (!options.jsonPath.empty() && options.jsonPath != "-") {

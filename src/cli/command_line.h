@@ -35,9 +35,11 @@ std::string ValidWords();
 std::optional<std::size_t> ParseSimilarLimit(const std::string& text);
 std::string SimilarLimitError(const std::string& text);
 // The PERCENT of --similar-share, from 1 to 100, or nothing for any other
-// text; the message that says so; and the option's help.
+// text; the message that says so, and the one for a share without
+// --similar; and the option's help.
 std::optional<std::size_t> ParseSimilarShare(const std::string& text);
 std::string SimilarShareError(const std::string& text);
+std::string SimilarShareAloneError();
 std::string SimilarShareHelp();
 
 enum ExitStatus : int {

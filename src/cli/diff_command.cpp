@@ -209,6 +209,10 @@ int DiffMain(int argc, const char* const* argv) {
       std::cerr << "pchdupes diff: " << SimilarShareError(share) << "\n";
       return kDiffTrouble;
     }
+    if (similarity.limit == 0) {
+      std::cerr << "pchdupes diff: " << SimilarShareAloneError() << "\n";
+      return kDiffTrouble;
+    }
     similarity.sharePercent = *percent;
   }
 

@@ -446,6 +446,10 @@ void FormMainTest::similarWithinWritesWhatTheCommandLineWrites() {
   QCOMPARE(choice->count(), 10);
   QCOMPARE(choice->itemText(0), QStringLiteral("1 line"));
   QCOMPARE(choice->currentText(), QStringLiteral("2 lines"));
+  // The share a pair must also lie within, where a pointer finds it.
+  for (const QWidget* told : {static_cast<QWidget*>(similar), static_cast<QWidget*>(choice)})
+    QVERIFY2(told->toolTip().contains(QStringLiteral("at most 25 % of the smaller patch's compared lines")),
+             qPrintable(told->toolTip()));
   QTest::mouseClick(similar, Qt::LeftButton, Qt::NoModifier, QPoint(6, 8));
   QVERIFY(choice->isEnabled());
   choice->setCurrentIndex(lines - 1);

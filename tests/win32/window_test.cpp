@@ -1092,8 +1092,8 @@ TEST(WindowTest, ResultsWindowOffersToMakeAFolderNotThereYet) {
   EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\b.pch")));
 }
 
-// The Similar tab: the variants of one patch, each with its distance to
-// the group's first patch, marked by hand, moved and put back.
+// The Similar tab: the variants of one patch, oldest first, each with its
+// distance to the newest, marked by hand, moved and put back.
 TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   TempDir tree;
   // One parameter line away from a.pch, and one cable line more.
@@ -1135,7 +1135,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
     int row;
     const char* distance;
     const char* keep;
-  } rows[] = {{a, "first", "keep"}, {b, "1 line", "stays"}, {c, "2 lines", "stays"}};
+  } rows[] = {{a, "2 lines", "keep"}, {b, "1 line", "stays"}, {c, "first", "stays"}};
   for (const auto& row : rows) {
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_REPORT), row.distance) << row.row;
     EXPECT_EQ(list.Cell(row.row, RESULTS_COLUMN_CONTENT), "as the search read it") << row.row;
@@ -1187,7 +1187,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
   EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
   ASSERT_EQ(list.Rows(), 4);
-  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_REPORT), "2 lines");
+  EXPECT_EQ(list.Cell(list.Find("    c.pch"), RESULTS_COLUMN_REPORT), "first");
 
   // The duplicates' tab shows its own (empty) list in the same columns,
   // and the variants come back with the Similar tab.
