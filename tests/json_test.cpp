@@ -240,6 +240,10 @@ TEST(ReportReader, ChecksTheSimilarGroupsAndDigests) {
   EXPECT_EQ(group.copyOf, (std::vector<std::int32_t>{-1, 0, -1}));
   EXPECT_EQ(group.kept, 2u);
   EXPECT_EQ(back.digests, (std::vector<std::vector<std::string>>{{d1, d1}}));
+  // In the digits DigestText writes, which the checks compare with.
+  nlohmann::json upper = good;
+  upper["similar_groups"][0]["digests"][2] = d2;
+  EXPECT_EQ(read(upper).similarGroups[0].digests[2], "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(back.similarLines, 2u);
   EXPECT_EQ(back.similarShare, 25u);
   EXPECT_TRUE(back.similarProblem.empty());

@@ -228,6 +228,28 @@ TEST_F(SimilarResolve, MovesWhatThePlanSaysAndUndoPutsEveryByteBack) {
   }
 }
 
+// The report a search with --similar writes, acted on as it is.
+TEST_F(SimilarResolve, ActsOnTheReportOfARealSearch) {
+  const std::string report = reports / "real.json";
+  const ChildResult search =
+      RunPchdupes({"-q", "-o", reports.str(), "--similar", "2", "--json", report, tree.str()});
+  ASSERT_EQ(search.exitCode, 0) << Describe(search);
+  const auto before = Snapshot(tree.path());
+  const ChildResult plan = RunPchdupes({"resolve", "--similar", report});
+  ASSERT_EQ(plan.exitCode, 0) << Describe(plan);
+  for (const std::string& line :
+       std::vector<std::string>{"keep " + v3 + " (chosen: newest)\n", "keep " + b2 + " (chosen: newest)\n",
+                                "move " + v1 + "\n", "move " + v2 + "\n", "move " + resave + "\n", "move " + b1 + "\n",
+                                "2 similar groups: 2 patches to keep, 4 to move"})
+    EXPECT_NE(plan.out.find(line), std::string::npos) << line << "\n" << plan.out;
+  const ChildResult run = Resolve(report, {});
+  EXPECT_EQ(run.exitCode, 0) << Describe(run);
+  EXPECT_EQ(FilesBelow(target), (std::vector<std::string>{"Packs/Zed/bass-1.pch", "Packs/Zed/pad-v1.pch",
+                                                          "Packs/Zed/pad-v2 resaved.pch", "Packs/Zed/pad-v2.pch"}));
+  EXPECT_EQ(RunPchdupes({"undo", "-q", Journal()}).exitCode, 0);
+  EXPECT_EQ(Snapshot(tree.path()), before);
+}
+
 TEST_F(SimilarResolve, AFileIsKeptRatherThanALinkToIt) {
   const std::string link = tree / "Mine/pad-v3 link.pch";
   if (!testing::MakeSymlink(v3, link))

@@ -18,6 +18,9 @@ namespace pchdupes {
 
 namespace {
 
+static_assert(kJsonReportVersion >= kOldestReadReportVersion && kJsonReportVersion <= kNewestReadReportVersion,
+              "the reader reads the reports this version writes");
+
 [[noreturn]] void Bad(const std::string& path, const std::string& why) {
   throw EBadReport(ReportForm(path) + ": " + why);
 }
@@ -123,7 +126,11 @@ std::vector<std::string> ReadDigests(const nlohmann::json& group, const std::str
   std::vector<std::string> digests;
   ReadEach(group, "digests", count, named, what, "digest", [&](const nlohmann::json& digest, std::size_t) {
     if (!IsDigestText(digest)) return false;
-    digests.push_back(digest.get<std::string>());
+    // As DigestText writes them, for the checks that compare them.
+    std::string text = digest.get<std::string>();
+    for (char& c : text)
+      if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    digests.push_back(std::move(text));
     return true;
   });
   return digests;
