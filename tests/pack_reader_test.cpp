@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "pack/entry_rules.h"
 #include "pack/pack_reader.h"
 #include "pack/zip_reader.h"
 #include "test_tree.h"
@@ -45,7 +46,7 @@ struct ZipMember {
   std::optional<std::uint64_t> claimedSize;  // instead of the data's size, in both headers
   std::optional<std::string> localName;      // instead of `name` in the local header
   std::optional<std::string> packed;         // instead of the data compressed by `method`
-  std::string centralExtra;
+  std::string extra;  // in both headers
   std::uint16_t dosTime = 0;
   std::uint16_t dosDate = 0;
   bool zip64 = false;  // sizes and offset in a ZIP64 extra field
@@ -91,7 +92,7 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
     Put(archive, crc, 4);
     Put(archive, member.zip64 ? 0xFFFFFFFF : packed.size(), 4);
     Put(archive, member.zip64 ? 0xFFFFFFFF : size, 4);
-    std::string localExtra;
+    std::string localExtra = member.extra;
     if (member.zip64) {
       Put(localExtra, 0x0001, 2);
       Put(localExtra, 16, 2);
@@ -104,7 +105,7 @@ std::string MakeZip(const std::vector<ZipMember>& members) {
     archive += localExtra;
     archive += packed;
 
-    std::string extra = member.centralExtra;
+    std::string extra = member.extra;
     if (member.zip64) {
       Put(extra, 0x0001, 2);
       Put(extra, 24, 2);
@@ -252,6 +253,22 @@ TEST(PackNames, UnsafeEntryNames) {
   }
 }
 
+TEST(PackNames, WellFormedUtf8) {
+  struct Case {
+    const char* title;
+    std::string text;
+    bool utf8;
+  };
+  for (const Case& c : {Case{"ASCII", "a.pch", true}, Case{"two bytes", "\xC3\xA9", true},
+                        Case{"three bytes", "\xE2\x82\xAC", true}, Case{"four bytes", "\xF0\x9F\x8E\xB9", true},
+                        Case{"code page 437 e acute", "\x82t\x82", false}, Case{"cut short", "\xC3", false},
+                        Case{"overlong slash", "\xC0\xAF", false}, Case{"overlong three bytes", "\xE0\x80\xAF", false},
+                        Case{"surrogate", "\xED\xA0\x80", false}, Case{"past U+10FFFF", "\xF4\x90\x80\x80", false},
+                        Case{"lead byte alone in the middle", "a\xE2" "b", false}}) {
+    EXPECT_EQ(pack::IsUtf8(c.text), c.utf8) << c.title;
+  }
+}
+
 TEST(ZipReader, Cp437NamesBecomeUtf8) {
   struct Case {
     const char* title;
@@ -277,6 +294,16 @@ struct ZipCase {
   bool zipReaderOnly = false;
 };
 
+// Info-ZIP's extra field that gives a name in UTF-8 for the one whose checksum it holds.
+std::string UnicodePath(const std::string& forName, const std::string& utf8) {
+  std::string field;
+  Put(field, 0x7075, 2);
+  Put(field, 5 + utf8.size(), 2);
+  Put(field, 1, 1);
+  Put(field, Crc(forName), 4);
+  return field + utf8;
+}
+
 ZipMember With(ZipMember member, void (*change)(ZipMember&)) {
   change(member);
   return member;
@@ -294,6 +321,10 @@ std::vector<ZipCase> ZipCases() {
       {"a name flagged UTF-8 is taken as it is, another is read in code page 437",
        {With(Member("\xC3\xA9t\xC3\xA9.pch", "u"), [](ZipMember& m) { m.flags = 1 << 11; }), Member("\x82t\x82.pch", "c")},
        {{"\xC3\xA9t\xC3\xA9.pch", "u", "", ""}, {"\xC3\xA9t\xC3\xA9.pch", "c", "", ""}}},
+      {"a UTF-8 name beside a code page one is taken while it belongs to it",
+       {With(Member("\x82.pch", "fresh"), [](ZipMember& m) { m.extra = UnicodePath(m.name, "\xC3\xA8.pch"); }),
+        With(Member("\x82.pch", "stale"), [](ZipMember& m) { m.extra = UnicodePath("old.pch", "\xC3\xA8.pch"); })},
+       {{"\xC3\xA8.pch", "fresh", "", ""}, {"\xC3\xA9.pch", "stale", "", ""}}},
       {"a stored entry whose size is not its data's",
        {With(Member("a.pch", kPatch), [](ZipMember& m) { m.method = 0; m.claimedSize = 5; })},
        {{"a.pch", "", "does not match", ""}}},
@@ -372,10 +403,10 @@ TEST(ZipReader, DatesFromTheirFields) {
   dos.dosDate = static_cast<std::uint16_t>((2020 - 1980) << 9 | 9 << 5 | 13);
   dos.dosTime = static_cast<std::uint16_t>(12 << 11 | 26 << 5 | 40 / 2);
   ZipMember unix = Member("unix.pch", "u");
-  unix.centralExtra = unixTime;
+  unix.extra = unixTime;
   unix.dosDate = dos.dosDate;
   ZipMember ntfs = Member("ntfs.pch", "n");
-  ntfs.centralExtra = unixTime + ntfsTime;
+  ntfs.extra = unixTime + ntfsTime;
   const TPackListing listing = pack::ReadZip(MakeZip({dos, unix, ntfs, Member("none.pch", "")}), "pack.zip", true, kGoOn);
   ASSERT_EQ(listing.entries.size(), 4u);
 

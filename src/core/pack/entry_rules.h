@@ -24,6 +24,10 @@ inline constexpr const char* kHardLinkReason = "it is a hard link to another ent
 inline constexpr const char* kNotRegularReason = "it is not a regular file";
 inline constexpr const char* kEncryptedReason = "it is encrypted";
 
+// Whether `text` is well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsUtf8(std::string_view text);
+
 // Seconds and nanoseconds since 1970 as one count of nanoseconds, or 0
 // when they are out of its range (no archive's date is worth an overflow).
 std::int64_t NanosecondsSince1970(std::int64_t seconds, std::int64_t nanoseconds);

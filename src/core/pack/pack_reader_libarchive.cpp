@@ -15,6 +15,7 @@
 #include "base/errors.h"
 #include "pack/entry_rules.h"
 #include "pack/pack_reader.h"
+#include "pack/zip_reader.h"
 #include "platform/files.h"
 
 namespace pchdupes {
@@ -89,8 +90,6 @@ public:
     archive_read_support_format_warc(reader);
     archive_read_support_format_xar(reader);
     archive_read_support_format_zip(reader);
-    // A zip entry's name is in code page 437 unless the entry says UTF-8.
-    archive_read_set_options(reader, "zip:hdrcharset=CP437");
     // Opening is where libarchive tells the kind of archive, by its first bytes.
     if (archive_read_open_fd(reader, file.Descriptor(), 64 * 1024) != ARCHIVE_OK) {
       throw EInOutError("Cannot read", path, archive_format(reader) == 0 ? NotAnArchiveReason() : ErrorText());
@@ -107,10 +106,18 @@ private:
   std::unique_ptr<archive, int (*)(archive*)> archive_;
 };
 
-std::string EntryName(archive_entry* entry) {
+// A zip entry's name is UTF-8 when the entry says so or carries a UTF-8
+// name beside its own, and libarchive takes those; else it is in code page
+// 437, which libarchive would read instead of that UTF-8 name if told to.
+// So a zip name that is no UTF-8 is read in code page 437 here.
+std::string EntryName(archive* reader, archive_entry* entry) {
   if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
   const char* bytes = archive_entry_pathname(entry);
-  return bytes != nullptr ? bytes : "";
+  if (bytes == nullptr) return {};
+  if ((archive_format(reader) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP && !pack::IsUtf8(bytes)) {
+    return pack::Cp437ToUtf8(bytes);
+  }
+  return bytes;
 }
 
 // Why an entry is never written for what it is, or empty for a regular file.
@@ -203,7 +210,7 @@ TPackListing ReadArchive(const std::string& path, bool recursive, const std::ato
     anyHeader = true;
     if (archive_entry_filetype(header) == AE_IFDIR) continue;
     TPackEntry entry;
-    entry.name = EntryName(header);
+    entry.name = EntryName(reader.Get(), header);
     entry.unsafe = KindProblem(header);
     if (entry.unsafe.empty()) entry.unsafe = UnsafeEntryName(entry.name);
     if (!pack::TakesEntry(entry.name, entry.unsafe, recursive)) continue;

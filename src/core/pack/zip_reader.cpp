@@ -6,6 +6,7 @@
 #include <array>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include "base/errors.h"
 #include "pack/entry_rules.h"
@@ -172,13 +173,20 @@ struct CentralEntry {
   std::string_view extra;
 };
 
-// The extra fields' values that matter here: the full-width sizes of ZIP64
-// and the finer dates of Unix and NTFS.
+// The extra fields' values that matter here: the full-width sizes of ZIP64,
+// the finer dates of Unix and NTFS, and the UTF-8 name that tools which
+// write code page names add beside them.
 struct Extras {
   bool ok = true;
   std::int64_t modifiedNs = 0;
   bool dated = false;
+  std::optional<std::string> utf8Name;
 };
+
+std::uint32_t Crc32(std::string_view bytes) {
+  return static_cast<std::uint32_t>(
+      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
 
 Extras ReadExtras(CentralEntry& entry) {
   Extras extras;
@@ -215,6 +223,15 @@ Extras ReadExtras(CentralEntry& entry) {
           extras.modifiedNs = NanosecondsSince1970(seconds, rest * 100);
           extras.dated = ntfsDated = true;
         }
+      }
+    } else if (id == 0x7075) {
+      // Info-ZIP's Unicode path: taken only while it belongs to the name
+      // beside it, whose checksum it holds, as a tool that renamed the
+      // entry without knowing the field would leave it stale.
+      const auto version = field.Unsigned(1);
+      const std::uint32_t nameCrc = field.U32();
+      if (field.Ok() && version == 1 && nameCrc == Crc32(entry.rawName)) {
+        extras.utf8Name = std::string(field.Take(field.Left()));
       }
     } else if (id == 0x5455 && !ntfsDated) {
       // In the central directory only the modification time follows the flags.
@@ -313,11 +330,6 @@ private:
   z_stream stream_{};
   bool ready_ = false;
 };
-
-std::uint32_t Crc32(std::string_view bytes) {
-  return static_cast<std::uint32_t>(
-      crc32_z(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
-}
 
 // Reads an entry that the directory says is safe and named like a patch.
 void Unpack(std::string_view archive, const CentralEntry& central, std::uint64_t maxEntrySize, TPackEntry& entry) {
@@ -458,7 +470,11 @@ TPackListing ReadZip(std::string_view archive, const std::string& path, bool rec
     }
 
     TPackEntry entry;
-    entry.name = (central.flags & kUtf8Flag) != 0 ? std::string(central.rawName) : Cp437ToUtf8(central.rawName);
+    if ((central.flags & kUtf8Flag) != 0) {
+      entry.name = std::string(central.rawName);
+    } else {
+      entry.name = extras.utf8Name ? *extras.utf8Name : Cp437ToUtf8(central.rawName);
+    }
     const unsigned system = central.madeBy >> 8;
     const std::uint32_t mode = (system == kMadeOnUnix || system == kMadeOnMac) ? central.external >> 16 : 0;
     const std::uint32_t type = mode & kModeType;
