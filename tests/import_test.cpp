@@ -3,6 +3,7 @@
 // pchdupes command.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <map>
@@ -10,9 +11,11 @@
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "child_process.h"
 #include "import/import.h"
+#include "pack/pack_reader.h"
 #include "platform/files.h"
 #include "platform/held_entries.h"
 #include "read/section_words.h"
@@ -99,36 +102,121 @@ struct ClassCase {
   bool identical;
 };
 
-TEST_F(Import, ClassesEveryPatchOfThePack) {
-  const ClassCase cases[] = {
-      {"identical_bytes", "Lead.pch", PackClass::Have, "Leads/Lead.pch", 0, true},
-      {"same_sound_other_names_and_notes", "Other/Lead renamed.pch", PackClass::Have, "Leads/Lead.pch", 0, false},
-      {"first_of_its_sound", "Fresh.pch", PackClass::New, "", 0, false},
-      {"a_copy_within_the_pack", "Sub/Fresh again.pch", PackClass::Repeat, "Fresh.pch", 0, false},
-      {"one_line_from_a_library_patch", "Pad variant.pch", PackClass::Variant, "Pads/Pad.pch", 1, false},
-      {"does_not_load", "Broken.pch", PackClass::Failed, "", 0, false},
-      {"in_a_folder_of_a_folder", "Inner/Deep/New two.pch", PackClass::New, "", 0, false},
-  };
-  const TTriage triage = TriagePack(Options(1), nullptr, running);
-  ASSERT_EQ(triage.patches.size(), std::size(cases));
-  for (const ClassCase& c : cases) {
+const ClassCase kClassCases[] = {
+    {"identical_bytes", "Lead.pch", PackClass::Have, "Leads/Lead.pch", 0, true},
+    {"same_sound_other_names_and_notes", "Other/Lead renamed.pch", PackClass::Have, "Leads/Lead.pch", 0, false},
+    {"first_of_its_sound", "Fresh.pch", PackClass::New, "", 0, false},
+    {"a_copy_within_the_pack", "Sub/Fresh again.pch", PackClass::Repeat, "Fresh.pch", 0, false},
+    {"one_line_from_a_library_patch", "Pad variant.pch", PackClass::Variant, "Pads/Pad.pch", 1, false},
+    {"does_not_load", "Broken.pch", PackClass::Failed, "", 0, false},
+    {"in_a_folder_of_a_folder", "Inner/Deep/New two.pch", PackClass::New, "", 0, false},
+};
+
+void ExpectClasses(const TTriage& triage, const TempDir& library) {
+  for (const ClassCase& c : kClassCases) {
     SCOPED_TRACE(c.name);
-    const TPackPatch& patch = Patch(triage, c.packPath);
+    const TPackPatch* found = nullptr;
+    for (const TPackPatch& patch : triage.patches)
+      if (patch.packPath == c.packPath) found = &patch;
+    ASSERT_NE(found, nullptr);
+    const TPackPatch& patch = *found;
     EXPECT_EQ(patch.kind, c.kind) << PackClassWord(patch.kind);
-    const std::string named = c.kind == PackClass::Have || c.kind == PackClass::Variant
-                                  ? (std::string(c.named).empty() ? "" : library / c.named)
-                                  : std::string(c.named);
-    EXPECT_EQ(patch.named, named);
+    const bool inLibrary = c.kind == PackClass::Have || c.kind == PackClass::Variant;
+    EXPECT_EQ(patch.named, inLibrary ? library / c.named : std::string(c.named));
     EXPECT_EQ(patch.distance, c.distance);
     EXPECT_EQ(patch.identical, c.identical);
+    EXPECT_EQ(patch.reason.empty(), c.kind != PackClass::Failed);
   }
-  EXPECT_FALSE(Patch(triage, "Broken.pch").reason.empty());
+}
+
+TEST_F(Import, ClassesEveryPatchOfThePack) {
+  const TTriage triage = TriagePack(Options(1), nullptr, running);
+  ASSERT_EQ(triage.patches.size(), std::size(kClassCases));
+  ExpectClasses(triage, library);
   EXPECT_EQ(triage.Count(PackClass::New), 2u);
   EXPECT_EQ(triage.Count(PackClass::Have), 2u);
   EXPECT_EQ(triage.libraryPatches, 4u);
   ASSERT_EQ(triage.libraryErrors.size(), 1u);
   EXPECT_EQ(triage.libraryErrors[0].path, library / "Broken.pch");
   EXPECT_EQ(triage.folder, testing::Utf8(pack.path().filename()));
+}
+
+// A zip of its members, stored: the bytes of an archive as any zip tool
+// writes them, made here so that the test needs no tool.
+std::string StoredZip(const std::vector<std::pair<std::string, std::string>>& members) {
+  auto put = [](std::string& out, std::uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string archive, directory;
+  for (const auto& [name, data] : members) {
+    const std::uint32_t crc = static_cast<std::uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+    const std::uint64_t offset = archive.size();
+    for (std::string* header : {&archive, &directory}) {
+      const bool central = header == &directory;
+      put(*header, central ? 0x02014b50 : 0x04034b50, 4);
+      if (central) put(*header, 20, 2);
+      put(*header, 20, 2);
+      put(*header, 0, 2);       // flags
+      put(*header, 0, 2);       // stored
+      put(*header, 0, 2);       // time
+      put(*header, 0x5A21, 2);  // 2025-01-01
+      put(*header, crc, 4);
+      put(*header, data.size(), 4);
+      put(*header, data.size(), 4);
+      put(*header, name.size(), 2);
+      put(*header, 0, 2);  // extra
+      if (central) {
+        put(*header, 0, 2);  // comment
+        put(*header, 0, 2);  // disk
+        put(*header, 0, 2);  // internal attributes
+        put(*header, 0, 4);  // external attributes
+        put(*header, offset, 4);
+      }
+      *header += name;
+    }
+    archive += data;
+  }
+  const std::uint64_t start = archive.size();
+  archive += directory;
+  put(archive, 0x06054b50, 4);
+  put(archive, 0, 4);
+  put(archive, members.size(), 2);
+  put(archive, members.size(), 2);
+  put(archive, directory.size(), 4);
+  put(archive, start, 4);
+  put(archive, 0, 2);
+  return archive;
+}
+
+// The same pack as a zip, with an entry that would lead out of the import
+// folder: the same classes, the unsafe one never written, and the copies
+// undone to the library as it was.
+TEST_F(Import, AZipPackIsClassedAndCopiedAsAFolderPackIs) {
+  std::vector<std::pair<std::string, std::string>> members;
+  for (const ClassCase& c : kClassCases) members.emplace_back(c.packPath, ReadFile(pack / c.packPath));
+  members.emplace_back("../Evil.pch", Sound(9));
+  members.emplace_back("notes.txt", "not a patch");
+  const std::string zip = elsewhere.Write("Pads.zip", StoredZip(members));
+  ASSERT_TRUE(IsReadableArchive(zip));
+  TImportOptions options = Options(1);
+  options.pack = zip;
+  const std::map<std::string, std::string> before = Snapshot();
+  const TTriage triage = TriagePack(options, nullptr, running);
+  EXPECT_TRUE(triage.packIsArchive);
+  EXPECT_EQ(triage.folder, "Pads");
+  ExpectClasses(triage, library);
+  ASSERT_EQ(triage.Count(PackClass::Unsafe), 1u);
+  EXPECT_FALSE(Patch(triage, "../Evil.pch").reason.empty());
+
+  const std::string journal = elsewhere / "import.jsonl";
+  const TImportResult result = CopyIntoLibrary(triage, {false, journal}, nullptr, running);
+  EXPECT_EQ(result.Count(TImportCopy::Outcome::Copied), 3u);
+  EXPECT_EQ(ReadFile(library / "Pads/Inner/Deep/New two.pch"), Sound(5));
+  EXPECT_FALSE(fs::exists(library.path().parent_path() / "Evil.pch"));
+  EXPECT_FALSE(fs::exists(library.path() / "Evil.pch"));
+  Undo(journal, nullptr, running);
+  EXPECT_EQ(Snapshot(), before);
 }
 
 // Without --similar nothing is a variant: the near patch is new, and a
@@ -140,6 +228,15 @@ TEST_F(Import, WithoutSimilarANearPatchIsNew) {
   EXPECT_EQ(Patch(triage, "Z copy.pch").kind, PackClass::Repeat);
   EXPECT_EQ(Patch(triage, "Z copy.pch").named, "Pad variant.pch");
   EXPECT_EQ(triage.Count(PackClass::Variant), 0u);
+}
+
+// A variant must also lie within the share of the smaller patch's lines,
+// as a search's similar patches must.
+TEST_F(Import, AVariantLiesWithinTheShareOfItsLines) {
+  TImportOptions options = Options(1);
+  options.similarShare = 5;
+  const TTriage triage = TriagePack(options, nullptr, running);
+  EXPECT_EQ(Patch(triage, "Pad variant.pch").kind, PackClass::New);
 }
 
 // The nearest library patch is named, and of several as near the first in
@@ -259,6 +356,26 @@ TEST_F(Import, UndoKeepsACopyChangedSince) {
   EXPECT_FALSE(fs::exists(library.path() / testing::NativePath(folder) / "Fresh.pch"));
 }
 
+// A link in a folder pack is read as a search reads it, but never copied,
+// and a linked folder is not entered.
+TEST_F(Import, ALinkInAFolderPackIsNeverCopied) {
+  const std::string outside = elsewhere.Write("Outside/Far.pch", Sound(7));
+  elsewhere.Write("Outside/Deeper.pch", Sound(8));
+  if (!testing::MakeSymlink(outside, pack / "Linked.pch") ||
+      !testing::MakeSymlink(elsewhere / "Outside", pack / "Linked folder"))
+    GTEST_SKIP() << "this system makes no links";
+  const TTriage triage = TriagePack(Options(), nullptr, running);
+  for (const TPackPatch& patch : triage.patches) EXPECT_NE(patch.packPath, "Linked folder/Deeper.pch");
+  const TImportResult result = CopyIntoLibrary(triage, {false, elsewhere / "j.jsonl"}, nullptr, running);
+  bool skipped = false;
+  for (const TImportCopy& copy : result.copies)
+    if (copy.packPath == "Linked.pch") {
+      skipped = copy.outcome == TImportCopy::Outcome::Skipped && copy.reason.find("link") != std::string::npos;
+    }
+  EXPECT_TRUE(skipped);
+  EXPECT_FALSE(testing::Exists(library / (testing::Utf8(pack.path().filename()) + "/Linked.pch")));
+}
+
 // A journal is checked, never obeyed: a copy line that names a file
 // outside the import folder is refused and the file stays.
 TEST_F(Import, UndoRefusesACopyOutsideTheImportFolder) {
@@ -266,13 +383,25 @@ TEST_F(Import, UndoRefusesACopyOutsideTheImportFolder) {
   const std::string journal = elsewhere / "j.jsonl";
   CopyIntoLibrary(triage, {false, journal}, nullptr, running);
   const std::string folder = testing::Utf8(pack.path().filename());
-  std::string text = ReadFile(journal);
   // Aimed at a library patch of the same bytes as a copy.
   library.Write("Fresh.pch", Sound(4));
   const std::string from = library / (folder + "/Fresh.pch");
   const std::string to = library / "Fresh.pch";
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+  std::string text;
+  bool aimed = false;
+  const std::string original = ReadFile(journal);
+  for (std::size_t start = 0, end; start < original.size(); start = end + 1) {
+    end = std::min(original.find('\n', start), original.size());
+    const std::string line = original.substr(start, end - start);
+    if (line.empty()) continue;
+    nlohmann::json object = nlohmann::json::parse(line);
+    if (object.contains("to") && object["to"] == from) {
+      object["to"] = to;
+      aimed = true;
+    }
+    text += object.dump() + "\n";
+  }
+  ASSERT_TRUE(aimed);
   fs::remove(testing::NativePath(journal));
   {
     TempDir scratch;
@@ -370,7 +499,31 @@ TEST_F(Import, CommandPrintsTheClassesAndChangesNothing) {
       EXPECT_EQ(patch["distance"], 1);
     }
   EXPECT_TRUE(sawVariant);
+
+  // "-": the JSON alone on the standard output, the text on the standard error.
+  const testing::ChildResult piped = RunPchdupes({"import", "--into", library.str(), "--json", "-", pack.str()});
+  EXPECT_EQ(nlohmann::json::parse(piped.out)["counts"]["new"], 3) << piped.out;
+  EXPECT_NE(piped.err.find("Nothing was changed"), std::string::npos) << piped.err;
 }
+
+#ifndef _WIN32
+// A name that is not UTF-8 keeps its bytes in the JSON's "_base64" twin.
+TEST_F(Import, CommandJsonKeepsTheBytesOfANameThatIsNotUtf8) {
+  pack.Write("Odd \xff.pch", Sound(11));
+  const std::string json = elsewhere / "triage.json";
+  const testing::ChildResult run = RunPchdupes({"import", "-q", "--into", library.str(), "--json", json, pack.str()});
+  EXPECT_EQ(run.exitCode, 1) << testing::Describe(run);  // Broken.pch
+  const nlohmann::json triage = nlohmann::json::parse(ReadFile(json));
+  bool found = false;
+  for (const auto& patch : triage["patches"])
+    if (patch.contains("path_base64")) {
+      found = true;
+      EXPECT_EQ(patch["path_base64"], "T2RkIP8ucGNo");
+      EXPECT_EQ(patch["class"], "new");
+    }
+  EXPECT_TRUE(found);
+}
+#endif
 
 TEST_F(Import, CommandUsageErrors) {
   struct Case {
@@ -383,6 +536,7 @@ TEST_F(Import, CommandUsageErrors) {
       {"folder_outside", {"import", "--into", library.str(), "--to", "../x", pack.str()}},
       {"journal_without_copy", {"import", "--into", library.str(), "--journal", elsewhere / "j", pack.str()}},
       {"bad_similar", {"import", "--into", library.str(), "--similar", "0", pack.str()}},
+      {"share_without_similar", {"import", "--into", library.str(), "--similar-share", "10", pack.str()}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -402,6 +556,19 @@ TEST_F(Import, CommandCopiesAndUndoRemovesTheCopies) {
   EXPECT_EQ(run.exitCode, 0) << testing::Describe(run);
   EXPECT_EQ(ReadFile(library / "Incoming/New/Fresh.pch"), Sound(4));
   EXPECT_NE(run.out.find("pchdupes undo " + journal), std::string::npos) << run.out;
+  // Again into the same folder, with a new sound under a name copied
+  // before: it is skipped and named, and the copy there stays.
+  pack.Write("Fresh.pch", Sound(6));
+  const std::string second = elsewhere / "second.jsonl";
+  const testing::ChildResult again = RunPchdupes(
+      {"import", "-q", "--into", library.str(), "--to", "Incoming/New", "--copy", "--journal", second, pack.str()});
+  EXPECT_EQ(again.exitCode, 1) << testing::Describe(again);
+  EXPECT_NE(again.err.find("skipped Fresh.pch: " + (library / "Incoming/New/Fresh.pch") + " is taken"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(RunPchdupes({"undo", "-q", second}).exitCode, 0);
+  EXPECT_EQ(ReadFile(library / "Incoming/New/Fresh.pch"), Sound(4));
+  pack.Write("Fresh.pch", Sound(4));
   const testing::ChildResult undo = RunPchdupes({"undo", journal});
   EXPECT_EQ(undo.exitCode, 0) << testing::Describe(undo);
   EXPECT_NE(undo.out.find("removed " + (library / "Incoming/New/Fresh.pch")), std::string::npos) << undo.out;

@@ -69,11 +69,16 @@ int ParseImportArguments(int argc, const char* const* argv, ImportCommandOptions
                      "Also class as variants the patches within 1 to K lines of a library patch (K from 1 to " +
                          std::to_string(kMaxSimilarLines) + ")")
           ->option_text("K");
+  std::string share;
+  CLI::Option* similarShare = app.add_option("--similar-share", share, SimilarShareHelp())->option_text("PERCENT");
   app.add_option("--to", options.import.folder,
                  "The folder inside LIBRARY the copies go to (default: the pack's name without its extension)")
       ->option_text("FOLDER");
   app.add_flag("--skip-variants", options.skipVariants, "Copy only the new patches, not the variants");
-  app.add_option("--json", options.jsonPath, "Also write the classes as JSON to FILE")->option_text("FILE");
+  app.add_option("--json", options.jsonPath,
+                 "Also write the classes as JSON to FILE (\"-\": standard output, the text then goes to standard "
+                 "error)")
+      ->option_text("FILE");
   CLI::Option* copy = app.add_flag("--copy", options.copy, "Copy the new patches into the library, journalled");
   app.add_option("--journal", options.journalPath,
                  "Write the journal to FILE, which must not exist (default: beside the --json file, or in the "
@@ -100,9 +105,15 @@ int ParseImportArguments(int argc, const char* const* argv, ImportCommandOptions
     if (!limit) return Usage(SimilarLimitError(similar));
     options.import.similarLines = *limit;
   }
+  if (similarShare->count() > 0) {
+    if (similarLimit->count() == 0) return Usage(SimilarShareAloneError());
+    const std::optional<std::size_t> percent = ParseSimilarShare(share);
+    if (!percent) return Usage(SimilarShareError(share));
+    options.import.similarShare = *percent;
+  }
   if (options.skipVariants && options.import.similarLines == 0)
     return Usage("--skip-variants goes with --similar K, which finds the variants");
-  if (!options.jsonPath.empty() && platform::IsDirectory(options.jsonPath))
+  if (!options.jsonPath.empty() && options.jsonPath != "-" && platform::IsDirectory(options.jsonPath))
     return Usage("--json " + options.jsonPath + ": a folder; name a file");
   if (!options.journalPath.empty() && platform::LinkStatus(options.journalPath).exists)
     return Usage("the journal " + options.journalPath + " exists already; give the name of a new file");
@@ -150,6 +161,10 @@ void PrintCounts(const TTriage& triage, std::ostream& out) {
 }
 
 void WriteJson(const std::string& path, const TTriage& triage, const TImportResult* copied) {
+  if (path == "-") {
+    std::cout << TriageJson(triage, copied) << std::flush;
+    return;
+  }
   ReportWriter json(path);
   json.Text(TriageJson(triage, copied));
   json.Commit();
@@ -182,13 +197,15 @@ int ImportMain(int argc, const char* const* argv) {
     return kExitFailed;
   }
   progress.Erase();
+  // With the JSON on the standard output, the text goes to the standard error.
+  std::ostream& text = options.jsonPath == "-" ? std::cerr : std::cout;
   for (const std::string& folder : triage.unreadableFolders)
     std::cerr << "pchdupes import: cannot read the folder " << VisibleText(folder) << "\n";
   if (!triage.packDamaged.empty())
     std::cerr << "pchdupes import: " << VisibleText(triage.pack) << " could not be read to its end ("
               << VisibleText(triage.packDamaged) << "); the patches after the damage are not in the triage\n";
-  if (!options.quiet) PrintTriage(triage, std::cout);
-  PrintCounts(triage, std::cout);
+  if (!options.quiet) PrintTriage(triage, text);
+  PrintCounts(triage, text);
   const bool anyFailed =
       triage.Count(PackClass::Failed) + triage.Count(PackClass::Unsafe) > 0 || !triage.packDamaged.empty();
   const std::string target = JoinPath(triage.library, triage.folder);
@@ -203,7 +220,7 @@ int ImportMain(int argc, const char* const* argv) {
       }
     }
     const std::size_t variants = triage.Count(PackClass::Variant);
-    std::cout << "Nothing was changed: add --copy to copy " << Count(triage.Count(PackClass::New), "new patch", "new patches")
+    text << "Nothing was changed: add --copy to copy " << Count(triage.Count(PackClass::New), "new patch", "new patches")
               << (variants > 0 ? " and " + Count(variants, "variant", "variants") : std::string()) << " into "
               << VisibleText(WithoutDotParts(target)) << ".\n";
     return anyFailed ? kExitFailed : kExitDone;
@@ -213,7 +230,7 @@ int ImportMain(int argc, const char* const* argv) {
   copyOptions.skipVariants = options.skipVariants;
   copyOptions.journal = !options.journalPath.empty()
                             ? options.journalPath
-                            : NewImportJournalPath(here, options.jsonPath.empty()
+                            : NewImportJournalPath(here, options.jsonPath.empty() || options.jsonPath == "-"
                                                              ? ""
                                                              : AbsoluteNormalPath(options.jsonPath, here));
   TImportResult result;
@@ -230,7 +247,7 @@ int ImportMain(int argc, const char* const* argv) {
   progress.Erase();
   for (const TImportCopy& copy : result.copies) {
     if (copy.outcome == TImportCopy::Outcome::Copied) {
-      if (!options.quiet) std::cout << "copied " << VisibleText(copy.packPath) << " -> " << VisibleText(copy.to) << "\n";
+      if (!options.quiet) text << "copied " << VisibleText(copy.packPath) << " -> " << VisibleText(copy.to) << "\n";
     } else {
       std::cerr << "pchdupes import: skipped " << VisibleText(copy.packPath) << ": " << VisibleText(copy.reason)
                 << "\n";
@@ -238,7 +255,7 @@ int ImportMain(int argc, const char* const* argv) {
   }
   if (result.stopped) std::cerr << "pchdupes import: stopped; the journal holds every copy made\n";
   const std::size_t skipped = result.Count(TImportCopy::Outcome::Skipped);
-  std::cout << "Copied " << Count(result.Count(TImportCopy::Outcome::Copied), "patch", "patches") << " into "
+  text << "Copied " << Count(result.Count(TImportCopy::Outcome::Copied), "patch", "patches") << " into "
             << VisibleText(WithoutDotParts(target)) << "; " << skipped << " skipped.\n";
   if (!options.jsonPath.empty()) {
     try {
@@ -249,7 +266,7 @@ int ImportMain(int argc, const char* const* argv) {
     }
   }
   if (platform::LinkStatus(result.journal).exists) {
-    std::cout << "Journal: " << VisibleText(result.journal) << "\n"
+    text << "Journal: " << VisibleText(result.journal) << "\n"
               << "To remove the copies: pchdupes undo " << VisibleText(result.journal) << "\n";
   }
   if (result.stopped) return kExitStopped;

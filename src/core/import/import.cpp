@@ -35,9 +35,10 @@ void StopIfAsked(const std::atomic<bool>& stop) {
   if (stop.load(std::memory_order_relaxed)) throw EAbort();
 }
 
-// '/' between names, as a pack's paths are given on every system.
+// '/' between names, as a pack's paths are given on every system. (On
+// POSIX systems a backslash is part of a name.)
 std::string WithSlashes(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
+  if constexpr (platform::kSeparator != '/') std::replace(path.begin(), path.end(), platform::kSeparator, '/');
   return path;
 }
 
@@ -72,7 +73,8 @@ bool IsPlainPackPath(std::string_view path) {
   while (start <= path.size()) {
     const std::size_t end = std::min(path.find('/', start), path.size());
     const std::string_view name = path.substr(start, end - start);
-    if (name.empty() || name == "." || name == ".." || name.find('\\') != std::string_view::npos) return false;
+    if (name.empty() || name == "." || name == "..") return false;
+    if (platform::kSeparator != '/' && name.find(platform::kSeparator) != std::string_view::npos) return false;
     start = end + 1;
   }
   return true;
@@ -201,6 +203,8 @@ Checked CheckOptions(const TImportOptions& options) {
   if (options.pack.empty()) throw EImportUsage("no pack given: name a folder or an archive of patches");
   if (options.similarLines > kMaxSimilarLines)
     throw EImportUsage("variants are looked for within 1 to " + std::to_string(kMaxSimilarLines) + " lines");
+  if (options.similarShare < 1 || options.similarShare > 100)
+    throw EImportUsage("the share of lines variants may differ in is 1 to 100 percent");
   checked.library = StripTrailingSeparator(WithoutDotParts(options.library));
   checked.pack = StripTrailingSeparator(WithoutDotParts(options.pack));
   if (!platform::IsDirectory(checked.library)) throw EImportUsage("the library " + checked.library + " is not a folder");
@@ -290,7 +294,10 @@ void FindVariants(std::vector<TPatchEntry>& library, std::vector<PackItem>& item
     if (stop.load(std::memory_order_relaxed)) throw EAbort();
   };
   const DuplicateGroups groups = FindDuplicateGroups(list, poll);
-  const SimilarPatches similar = FindSimilarPatches(list, groups, options.sections, options.similarLines, poll);
+  // The groups' order, which goes by the files' times, is not used here.
+  const SimilarPatches similar =
+      FindSimilarPatches(list, groups, options.sections, SimilarRule{options.similarLines, options.similarShare}, poll,
+                         [](std::size_t) { return VersionFacts{}; });
   // The nearest library class of each pack patch; a tie goes to the one
   // first in list order.
   struct Best {
@@ -367,6 +374,7 @@ TTriage TriagePack(const TImportOptions& options, SearchObserver* observer, cons
     return order.Compare(a.info.packPath, b.info.packPath) < 0;
   });
 
+  if (observer) observer->Status(kClassingStatus);
   TFingerprintState state;
   FingerprintIndex libraryIndex;
   libraryIndex.reserve(library.size());
@@ -404,7 +412,10 @@ TTriage TriagePack(const TImportOptions& options, SearchObserver* observer, cons
   for (PackItem& item : items)
     if (item.info.kind != PackClass::New) item.patch.reset();
 
-  if (options.similarLines > 0) FindVariants(library, items, options, order, stop);
+  if (options.similarLines > 0) {
+    if (observer) observer->Status(kFindingSimilarStatus);
+    FindVariants(library, items, options, order, stop);
+  }
 
   for (PackItem& item : items) {
     if (item.info.kind != PackClass::New && item.info.kind != PackClass::Variant) {

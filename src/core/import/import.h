@@ -22,6 +22,7 @@
 #include "base/digest.h"
 #include "base/errors.h"
 #include "base/search_observer.h"
+#include "compare/similar_patches.h"
 #include "read/section_set.h"
 
 namespace pchdupes {
@@ -35,6 +36,9 @@ enum class PackClass {
   Unsafe,   // an archive entry whose name would leave the import folder, or a link
 };
 inline constexpr std::size_t kPackClassCount = 6;
+
+// The status line while the pack's patches are looked up in the library.
+inline constexpr std::string_view kClassingStatus = "Classing the pack's patches ...";
 
 // "new", "have", "variant", "repeat", "failed", "unsafe".
 std::string_view PackClassWord(PackClass kind);
@@ -73,6 +77,9 @@ struct TImportOptions {
   bool recursive = true;
   // Variants within this many lines (1 to kMaxSimilarLines); 0 for none.
   std::size_t similarLines = 0;
+  // And within this share of the smaller patch's compared lines, in
+  // percent (1 to 100), as a search's similar patches are.
+  std::size_t similarShare = kDefaultSimilarShare;
 };
 
 struct TTriage {
