@@ -42,13 +42,24 @@ private:
 };
 
 // One independent stream of random numbers per patch and purpose.
-enum Stream : std::uint64_t { kKind = 1, kSource, kModel, kNearMiss, kDress, kName, kNameStyle };
+enum Stream : std::uint64_t { kKind = 1, kSource, kModel, kNearMiss, kDress, kName, kNameStyle, kEdit };
 
-Rng StreamFor(std::uint64_t seed, std::size_t i, Stream stream) {
+std::uint64_t KeyFor(std::uint64_t seed, std::size_t i, std::uint64_t stream) {
   Rng mix(seed ^ (static_cast<std::uint64_t>(i) * 0xD1B54A32D192ED03ull) ^ (stream << 56));
   mix.Next();
-  return Rng(mix.Next());
+  return mix.Next();
 }
+
+Rng StreamFor(std::uint64_t seed, std::size_t i, std::uint64_t stream) { return Rng(KeyFor(seed, i, stream)); }
+
+// A pack's patches draw from streams of their own, so that a new patch of
+// the pack is none of the library's.
+constexpr std::uint64_t kPackSalt = 0x5041434B5041434Bull;
+
+// Every chain's first version is saved on 2025-01-01, a day between
+// versions; a pack's files date from January 2026.
+constexpr std::int64_t kChainEpoch = 1735689600;
+constexpr std::int64_t kPackEpoch = 1767225600;
 
 constexpr std::array<std::string_view, 20> kAdjectives = {
     "Warm",  "Bright", "Dark",     "Deep",     "Soft",  "Hard",  "Analog", "Glassy", "Fat",   "Thin",
@@ -139,6 +150,19 @@ const char* KindName(PatchKind kind) {
     case PatchKind::Duplicate: return "duplicate";
     case PatchKind::NearMiss: return "near miss";
     case PatchKind::Rejected: return "rejected";
+    case PatchKind::Version: return "version";
+    case PatchKind::Resave: return "re-save";
+  }
+  return "?";
+}
+
+const char* PackKindName(PackKind kind) {
+  switch (kind) {
+    case PackKind::New: return "new";
+    case PackKind::LibrarySound: return "library sound";
+    case PackKind::LibraryFile: return "library file";
+    case PackKind::Repeat: return "repeat";
+    case PackKind::Variant: return "variant";
   }
   return "?";
 }
@@ -156,6 +180,7 @@ struct Collection::Model {
 };
 
 PatchKind Collection::Kind(std::size_t i) const {
+  if (i >= count_) return FileInChain(i) < kChainVersions ? PatchKind::Version : PatchKind::Resave;
   if (i < 8) return PatchKind::Original;
   const double u = StreamFor(seed_, i, kKind).Unit();
   if (u < 0.10) return PatchKind::Copy;
@@ -165,18 +190,26 @@ PatchKind Collection::Kind(std::size_t i) const {
   return PatchKind::Original;
 }
 
+std::size_t Collection::VersionOf(std::size_t i) const {
+  const std::size_t file = FileInChain(i);
+  if (file < kChainVersions) return file;
+  return StreamFor(seed_, i, kSource).Below(kChainVersions);
+}
+
 std::size_t Collection::Source(std::size_t i) const {
   switch (Kind(i)) {
     case PatchKind::Copy:
     case PatchKind::Duplicate:
     case PatchKind::NearMiss: return StreamFor(seed_, i, kSource).Below(i);
+    case PatchKind::Resave: return count_ + ChainOf(i) * kChainFiles + VersionOf(i);
     default: return i;
   }
 }
 
 Collection::Model Collection::MakeModel(std::size_t i) const {
   const PatchKind kind = Kind(i);
-  if (kind == PatchKind::Copy || kind == PatchKind::Duplicate) return MakeModel(Source(i));
+  if (kind == PatchKind::Copy || kind == PatchKind::Duplicate || kind == PatchKind::Resave)
+    return MakeModel(Source(i));
   if (kind == PatchKind::NearMiss) {
     Model model = MakeModel(Source(i));
     Rng rng = StreamFor(seed_, i, kNearMiss);
@@ -186,13 +219,35 @@ Collection::Model Collection::MakeModel(std::size_t i) const {
     value = (value + 1 + rng.Below(126u)) % 128;
     return model;
   }
+  if (kind == PatchKind::Version) {
+    // Enough lines that a change of one or two stays within any share a
+    // search asks of the smaller patch.
+    if (FileInChain(i) == 0) return Fresh(KeyFor(seed_, i, kModel), 8);
+    Model model = MakeModel(i - 1);
+    Edit(model, KeyFor(seed_, i, kEdit), 1 + StreamFor(seed_, i, kNearMiss).Below(2u), false);
+    return model;
+  }
+  if (shape_.nearInit) {
+    // The init patch: an oscillator into an envelope into the output.
+    Model model;
+    Model::Area& poly = model.areas[0];
+    poly.modules = {{7, 0, 0, {64, 0, 2, 0, 0, 64, 1, 0}}, {23, 1, 0, {0, 20, 100, 30, 1}}, {4, 2, 0, {100}}};
+    poly.cables = {{0, 1, 0, 0, 2, 0, 0}, {0, 2, 0, 0, 3, 0, 0}};
+    Rng rng = StreamFor(seed_, i, kNearMiss);
+    Edit(model, KeyFor(seed_, i, kEdit), 1 + rng.Below(4u), true);
+    return model;
+  }
+  return Fresh(KeyFor(seed_, i, kModel), 2);
+}
 
-  Rng rng = StreamFor(seed_, i, kModel);
+Collection::Model Collection::Fresh(std::uint64_t key, std::uint32_t minModules) const {
+  Rng rng(key);
   Model model;
   for (int a = 0; a < 2; ++a) {
     Model::Area& area = model.areas[a];
     const std::uint32_t drawn = a == 0 ? rng.LogUniform(2, 100) : (rng.Chance(0.45) ? 0 : rng.LogUniform(1, 24));
-    const std::uint32_t count = std::min(drawn, maxModules_);
+    std::uint32_t count = std::min(drawn, shape_.maxModules);
+    if (a == 0) count = std::max(count, minModules);
     area.modules.resize(count);
     for (Model::Module& module : area.modules) {
       module.type = 1 + rng.Below(110u);
@@ -211,14 +266,46 @@ Collection::Model Collection::MakeModel(std::size_t i) const {
   return model;
 }
 
+void Collection::Edit(Model& model, std::uint64_t key, std::uint32_t edits, bool grow) {
+  Rng rng(key);
+  Model::Area& area = model.areas[0];
+  for (std::uint32_t e = 0; e < edits; ++e) {
+    Model::Module& module = area.modules[rng.Below(area.modules.size())];
+    switch (rng.Below(grow ? 3u : 2u)) {
+      case 0: {  // a knob turned: one line of the parameter dump
+        std::uint32_t& value = module.values[rng.Below(module.values.size())];
+        value = (value + 1 + rng.Below(126u)) % 128;
+        break;
+      }
+      case 1:  // a module moved: one line of the module dump
+        module.x = (module.x + 1 + rng.Below(19u)) % 20;
+        break;
+      default: {  // a module added and cabled in
+        Model::Module added;
+        added.type = 1 + rng.Below(110u);
+        added.x = rng.Below(20u);
+        added.y = rng.Below(60u);
+        added.values.resize(1 + (added.type * 7) % 11);
+        for (std::uint32_t& value : added.values) value = rng.Below(128u);
+        area.modules.push_back(std::move(added));
+        const auto count = static_cast<std::uint32_t>(area.modules.size());
+        area.cables.push_back({rng.Below(6u), count, rng.Below(6u), 0, 1 + rng.Below(count - 1), rng.Below(6u), 1});
+        break;
+      }
+    }
+  }
+}
+
 std::string Collection::Text(std::size_t i) const {
   const PatchKind kind = Kind(i);
   if (kind == PatchKind::Copy) return Text(Source(i));
+  return Write(MakeModel(i), KeyFor(seed_, i, kDress), kind == PatchKind::Rejected);
+}
 
-  const Model model = MakeModel(i);
+std::string Collection::Write(const Model& model, std::uint64_t dressKey, bool rejected) {
   // Everything outside the module, cable and parameter dumps is the file's
   // own: header, notes, names, maps, custom values and line ends.
-  Rng rng = StreamFor(seed_, i, kDress);
+  Rng rng(dressKey);
   Writer w(rng.Chance(0.7));
 
   if (rng.Chance(0.03)) {
@@ -227,7 +314,7 @@ std::string Collection::Text(std::size_t i) const {
     w.Close("Info");
   }
   w.Open("Header");
-  if (kind == PatchKind::Rejected)
+  if (rejected)
     w.Line("Info=exported by a bank converter, not a patch");
   else
     w.Line("Version=3.0");
@@ -326,6 +413,24 @@ std::string BaseName(std::uint64_t seed, std::size_t i) {
 }  // namespace
 
 std::string Collection::RelativePath(std::size_t i) const {
+  if (i >= count_) {
+    const std::size_t chain = ChainOf(i);
+    std::string path = "Versions/Chain ";
+    AppendPadded(path, chain + 1, 3);
+    path.push_back('/');
+    path.append(BaseName(seed_, count_ + chain * kChainFiles));
+    path.append(" v");
+    AppendNumber(path, VersionOf(i) + 1);
+    // A re-save is the editor's copy of the version's name.
+    const std::size_t file = FileInChain(i);
+    if (file >= kChainVersions) {
+      path.append(" (");
+      AppendNumber(path, file - kChainVersions + 2);
+      path.push_back(')');
+    }
+    path.append(".pch");
+    return path;
+  }
   const std::size_t bank = i / kBankSize;
   const std::size_t position = i % kBankSize;
   std::string path;
@@ -351,6 +456,81 @@ std::string Collection::RelativePath(std::size_t i) const {
   AppendNumber(path, position + 1);
   path.append(style.Chance(0.02) ? ".PCH" : ".pch");
   return path;
+}
+
+std::int64_t Collection::ModifiedTime(std::size_t i) const {
+  if (i < count_) return 0;
+  const std::size_t file = FileInChain(i);
+  const std::int64_t version = kChainEpoch + static_cast<std::int64_t>(ChainOf(i)) * 3600 +
+                               static_cast<std::int64_t>(VersionOf(i)) * 86400;
+  return file < kChainVersions ? version : version + 600 * static_cast<std::int64_t>(file - kChainVersions + 1);
+}
+
+std::uint64_t Pack::Key(std::size_t j, std::uint64_t stream) const { return KeyFor(seed_ ^ kPackSalt, j, stream); }
+
+PackKind Pack::Kind(std::size_t j) const {
+  // The first few are new, so that a repeat always has one to repeat.
+  if (j < 4) return PackKind::New;
+  const double u = Rng(Key(j, kKind)).Unit();
+  if (u < 0.40) return PackKind::LibrarySound;
+  if (u < 0.45) return PackKind::LibraryFile;
+  if (u < 0.55) return PackKind::Repeat;
+  if (u < 0.65) return PackKind::Variant;
+  return PackKind::New;
+}
+
+std::size_t Pack::Source(std::size_t j) const {
+  const PackKind kind = Kind(j);
+  Rng rng(Key(j, kSource));
+  if (kind == PackKind::New) return j;
+  if (kind == PackKind::Repeat) {
+    // A repeat of a library sound would be one more library sound.
+    for (;;) {
+      const std::size_t k = rng.Below(j);
+      if (const PackKind source = Kind(k); source == PackKind::New || source == PackKind::Variant) return k;
+    }
+  }
+  for (;;) {
+    const std::size_t i = rng.Below(library_.Count());
+    if (library_.Kind(i) != PatchKind::Rejected) return i;
+  }
+}
+
+Collection::Model Pack::ModelOf(std::size_t j) const {
+  switch (Kind(j)) {
+    case PackKind::New: return library_.Fresh(Key(j, kModel), 2);
+    case PackKind::Repeat: return ModelOf(Source(j));
+    case PackKind::Variant: {
+      Collection::Model model = library_.MakeModel(Source(j));
+      Collection::Edit(model, Key(j, kEdit), 1 + Rng(Key(j, kNearMiss)).Below(2u), false);
+      return model;
+    }
+    default: return library_.MakeModel(Source(j));
+  }
+}
+
+std::string Pack::Text(std::size_t j) const {
+  const PackKind kind = Kind(j);
+  if (kind == PackKind::LibraryFile) return library_.Text(Source(j));
+  if (kind == PackKind::Repeat && Rng(Key(j, kNameStyle)).Chance(0.5)) return Text(Source(j));
+  return Collection::Write(ModelOf(j), Key(j, kDress), false);
+}
+
+std::string Pack::RelativePath(std::size_t j) const {
+  static constexpr std::array<std::string_view, 6> kFolders = {"Bass", "Leads", "Pads", "FX", "Keys", "Sequences"};
+  Rng rng(Key(j, kName));
+  std::string path(rng.Pick(kFolders));
+  path.push_back('/');
+  if (j % 5 == 4) path.append("More/");
+  path.append(BaseName(seed_ ^ kPackSalt, j));
+  path.push_back(' ');
+  AppendPadded(path, j + 1, 4);
+  path.append(".pch");
+  return path;
+}
+
+std::int64_t Pack::ModifiedTime(std::size_t j) const {
+  return kPackEpoch + static_cast<std::int64_t>(Rng(Key(j, kNameStyle)).Below(30u * 86400u));
 }
 
 }  // namespace pchdupes::bench

@@ -18,8 +18,9 @@ packages=(
 )
 for option in "$@"; do
   case "$option" in
-    # For screenshots and the benchmark comparison, not for building.
-    --extras) packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time) ;;
+    # For screenshots and the benchmarks, not for building the program
+    # (libarchive-dev: pchgen writes a pack's zip file with it).
+    --extras) packages+=(xvfb xauth imagemagick xdotool hyperfine jdupes fdupes time libarchive-dev) ;;
     # For the Windows build: the cross compiler, GoogleTest's sources, the
     # header-only libraries it takes from the host, zlib built for it, and Wine for its tests,
     # with a virtual display for the window's.
