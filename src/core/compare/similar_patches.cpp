@@ -45,9 +45,18 @@ namespace pchdupes {
 // when the line counts allow it (the distance is at least the difference of
 // the counts) and confirmed with the distance itself, which compares the
 // lines by their bytes, so a hash collision can only add candidates, never
-// a pair. The share of the rule is applied to the confirmed distance: it
-// only takes pairs away from those within K, every one of which the claim
-// makes a candidate, so it loses none that the rule keeps.
+// a pair.
+//
+// The share narrows all of this. A pair at distance d counts only when d is
+// at most the share of the smaller class's lines, so at most the share of
+// either's: a class's reach, min(K, its share), bounds every pair it can be
+// in. The claim holds with each class's reach in place of K (the proof uses
+// only d <= K for each side), so each class is indexed by its reach + 1
+// first tokens, is tiny when it has no more lines than its reach (which
+// only a share of 100 % allows), and is measured only as far as the
+// smaller reach of the two. A class whose reach is 0 is in no pair. Short
+// classes thus cost the index little, and none of the pairs the rule keeps
+// is lost.
 
 namespace {
 
@@ -113,7 +122,10 @@ public:
       const auto a = static_cast<std::uint32_t>(candidates_[k] >> 32);
       const auto b = static_cast<std::uint32_t>(candidates_[k]);
       if (k % kPollEvery == 0) Poll(a, b);
-      const std::size_t lines = PatchDistance(Patch(a), Patch(b), sections_, limit_, distance_);
+      // Past the smaller reach the rule keeps no pair, so the measure may
+      // stop there.
+      const std::size_t reach = std::min(Reach(a), Reach(b));
+      const std::size_t lines = PatchDistance(Patch(a), Patch(b), sections_, reach, distance_);
       // Distance 0 would be a duplicate: not a variant, and never two
       // classes of groups that were found on the same sections.
       if (rule_.Pairs(lines, std::min(lines_[a], lines_[b])))
@@ -131,9 +143,14 @@ private:
     if (poll_) poll_(classes_[a], classes_[b]);
   }
 
+  // The most lines a pair with class c can be apart, by the rule.
+  std::size_t Reach(std::size_t c) const {
+    return std::min(limit_, rule_.sharePercent * lines_[c] / 100);
+  }
+
   // Counts the classes holding each token, indexes every class by its
-  // K + 1 first tokens, and pairs up each bucket and the classes of at most
-  // K lines.
+  // reach + 1 first tokens, and pairs up each bucket and the classes with no
+  // more lines than their reach.
   void Index() {
     int bits = 10;
     while (bits < kMaxCounterBits && (std::size_t{1} << bits) < classes_.size() * 16) ++bits;
@@ -155,15 +172,17 @@ private:
     for (std::size_t c = 0; c < classes_.size(); ++c) {
       if (c % kPollEvery == 0) Poll(c, c);
       const auto member = static_cast<std::uint32_t>(c);
-      if (lines_[c] <= limit_) tiny.push_back(member);
+      const std::size_t reach = Reach(c);
+      if (reach == 0) continue;
+      if (lines_[c] <= reach) tiny.push_back(member);
       first.clear();
       ForEachToken(Patch(c), sections_, [&](std::uint64_t token) {
         const Ranked ranked{counter(token), token};
-        if (first.size() > limit_ && !(ranked < first.back())) return;
+        if (first.size() > reach && !(ranked < first.back())) return;
         const auto at = std::lower_bound(first.begin(), first.end(), ranked);
         if (at != first.end() && at->token == token) return;  // the same line again
         first.insert(at, ranked);
-        if (first.size() > limit_ + 1) first.pop_back();
+        if (first.size() > reach + 1) first.pop_back();
       });
       for (const Ranked& ranked : first) keyed.push_back(Keyed{ranked.token, member});
     }
@@ -185,13 +204,15 @@ private:
     PairUp(tiny);
   }
 
-  // Every pair of the bucket whose line counts are within the limit.
+  // Every pair of the bucket whose line counts are within the smaller
+  // class's reach.
   void PairUp(std::vector<std::uint32_t>& bucket) {
     std::sort(bucket.begin(), bucket.end(), [&](std::uint32_t x, std::uint32_t y) {
       return lines_[x] != lines_[y] ? lines_[x] < lines_[y] : x < y;
     });
     for (std::size_t i = 0; i < bucket.size(); ++i) {
-      for (std::size_t j = i + 1; j < bucket.size() && lines_[bucket[j]] - lines_[bucket[i]] <= limit_; ++j) {
+      const std::size_t reach = Reach(bucket[i]);
+      for (std::size_t j = i + 1; j < bucket.size() && lines_[bucket[j]] - lines_[bucket[i]] <= reach; ++j) {
         const std::uint32_t a = std::min(bucket[i], bucket[j]);
         const std::uint32_t b = std::max(bucket[i], bucket[j]);
         candidates_.push_back(static_cast<std::uint64_t>(a) << 32 | b);
