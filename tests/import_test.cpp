@@ -509,6 +509,14 @@ TEST_F(Import, CommandCopiesAndUndoRemovesTheCopies) {
   EXPECT_EQ(run.exitCode, 0) << testing::Describe(run);
   EXPECT_EQ(ReadFile(library / "Incoming/New/Fresh.pch"), Sound(4));
   EXPECT_NE(run.out.find("pchdupes undo " + journal), std::string::npos) << run.out;
+  // The same pack again: the library has all of it now, so nothing is
+  // copied and no journal is left to undo.
+  const std::string nothing = elsewhere / "nothing.jsonl";
+  const testing::ChildResult repeated = RunPchdupes(
+      {"import", "-q", "--into", library.str(), "--to", "Incoming/New", "--copy", "--journal", nothing, pack.str()});
+  EXPECT_EQ(repeated.exitCode, 0) << testing::Describe(repeated);
+  EXPECT_NE(repeated.out.find("nothing to copy"), std::string::npos) << repeated.out;
+  EXPECT_FALSE(testing::Exists(nothing));
   // Again into the same folder, with a new sound under a name copied
   // before: it is skipped and named, and the copy there stays.
   pack.Write("Fresh.pch", Sound(6));

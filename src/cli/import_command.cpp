@@ -210,7 +210,9 @@ int ImportMain(int argc, const char* const* argv) {
       triage.Count(PackClass::Failed) + triage.Count(PackClass::Unsafe) > 0 || !triage.packDamaged.empty();
   const std::string target = JoinPath(triage.library, triage.folder);
 
-  if (!options.copy) {
+  const std::size_t toCopy =
+      triage.Count(PackClass::New) + (options.skipVariants ? 0 : triage.Count(PackClass::Variant));
+  if (!options.copy || toCopy == 0) {
     if (!options.jsonPath.empty()) {
       try {
         WriteJson(options.jsonPath, triage, nullptr);
@@ -218,6 +220,12 @@ int ImportMain(int argc, const char* const* argv) {
         std::cerr << "pchdupes import: " << VisibleText(e.what()) << "\n";
         return kExitFailed;
       }
+    }
+    // Nothing to copy makes no journal: there is nothing to undo.
+    if (toCopy == 0) {
+      text << "Nothing was changed: the pack holds nothing to copy into " << VisibleText(WithoutDotParts(target))
+           << ".\n";
+      return anyFailed ? kExitFailed : kExitDone;
     }
     const std::size_t variants = triage.Count(PackClass::Variant);
     text << "Nothing was changed: add --copy to copy " << Count(triage.Count(PackClass::New), "new patch", "new patches")
