@@ -471,6 +471,21 @@ TEST(SimilarPatches, RefusesARuleOutOfRangeAndStopsWhenThePollThrows) {
   EXPECT_THROW(FindSimilarPatches(list, duplicates, DefaultSections(), SimilarRule{10, 100},
                                   [](std::size_t, std::size_t) { throw Stop{}; }),
                Stop);
+  // A stop at any later poll, in whichever step of the work, ends the work
+  // with the stop and nothing else.
+  std::size_t polls = 0;
+  FindSimilarPatches(list, duplicates, DefaultSections(), SimilarRule{10, 100},
+                     [&](std::size_t, std::size_t) { ++polls; });
+  ASSERT_GT(polls, 8u);
+  for (const std::size_t at : {polls / 8, polls / 2, polls - 2}) {
+    std::size_t seen = 0;
+    EXPECT_THROW(FindSimilarPatches(list, duplicates, DefaultSections(), SimilarRule{10, 100},
+                                    [&](std::size_t, std::size_t) {
+                                      if (++seen == at) throw Stop{};
+                                    }),
+                 Stop)
+        << at << " of " << polls;
+  }
 }
 
 TEST(SimilarReport, TheSummaryNamesTheGroupsOfMoreThanAHundredPatches) {
