@@ -1598,53 +1598,61 @@ TEST(WindowTest, ImportChecksCopiesAndUndoes) {
   HWND dialog = ImportDialog(program);
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COMPARING), "Comparing 6 sections, variants within 2 lines.");
-  SetDialogText(dialog, IDC_IMPORT_PACK, f.folder);
-  ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_CHECK), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COUNTS) != ""; })) << DialogText(dialog, IDC_IMPORT_STATUS);
-  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COUNTS), "1 new, 1 variant, 1 already there, 1 repeat.");
-  const ResultsList list(program.Id(), ::GetDlgItem(dialog, IDC_IMPORT_LIST));
-  ASSERT_EQ(list.Rows(), 4);
-  const struct {
-    const char* path;
-    const char* kind;
-    const char* names;
-    bool ticked;
-  } rows[] = {
-      {"fresh.pch", "new", "", true},
-      {"same.pch", "already there", "one.pch", false},
-      {"near.pch", "variant", "one.pch", true},
-      {"sub/again.pch", "repeat", "fresh.pch", false},
-  };
-  for (const auto& row : rows) {
-    const int at = list.Find(row.path);
-    ASSERT_GE(at, 0) << row.path;
-    EXPECT_EQ(list.Cell(at, IMPORT_COLUMN_KIND), row.kind) << row.path;
-    EXPECT_EQ(list.Cell(at, IMPORT_COLUMN_NAMES), row.names) << row.path;
-    EXPECT_EQ(list.Checked(at), row.ticked) << row.path;
-  }
-  EXPECT_EQ(list.Cell(list.Find("near.pch"), IMPORT_COLUMN_DETAIL), "1 line apart");
-  // The variant's comparison with the library patch it names.
-  list.Select(list.Find("near.pch"));
-  EXPECT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COMPARE).find("Not duplicates") != std::string::npos; }))
-      << DialogText(dialog, IDC_IMPORT_COMPARE);
-  EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COPY), "Copy 2 into the library");
+  // The same pack as a folder and as a zip: the same classes, copies and
+  // undo.
+  for (const std::string& pack : {f.folder, f.archive}) {
+    SCOPED_TRACE(pack);
+    SetDialogText(dialog, IDC_IMPORT_PACK, pack);
+    // Another pack drops the list of the one before.
+    ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COUNTS).empty(); }))
+        << DialogText(dialog, IDC_IMPORT_COUNTS);
+    ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_CHECK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COUNTS) != ""; })) << DialogText(dialog, IDC_IMPORT_STATUS);
+    EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COUNTS), "1 new, 1 variant, 1 already there, 1 repeat.");
+    const ResultsList list(program.Id(), ::GetDlgItem(dialog, IDC_IMPORT_LIST));
+    ASSERT_EQ(list.Rows(), 4);
+    const struct {
+      const char* path;
+      const char* kind;
+      const char* names;
+      bool ticked;
+    } rows[] = {
+        {"fresh.pch", "new", "", true},
+        {"same.pch", "already there", "one.pch", false},
+        {"near.pch", "variant", "one.pch", true},
+        {"sub/again.pch", "repeat", "fresh.pch", false},
+    };
+    for (const auto& row : rows) {
+      const int at = list.Find(row.path);
+      ASSERT_GE(at, 0) << row.path;
+      EXPECT_EQ(list.Cell(at, IMPORT_COLUMN_KIND), row.kind) << row.path;
+      EXPECT_EQ(list.Cell(at, IMPORT_COLUMN_NAMES), row.names) << row.path;
+      EXPECT_EQ(list.Checked(at), row.ticked) << row.path;
+    }
+    EXPECT_EQ(list.Cell(list.Find("near.pch"), IMPORT_COLUMN_DETAIL), "1 line apart");
+    // The variant's comparison with the library patch it names.
+    list.Select(list.Find("near.pch"));
+    EXPECT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_COMPARE).find("Not duplicates") != std::string::npos; }))
+        << DialogText(dialog, IDC_IMPORT_COMPARE);
+    EXPECT_EQ(DialogText(dialog, IDC_IMPORT_COPY), "Copy 2 into the library");
 
-  ::PostMessageW(::GetDlgItem(dialog, IDC_IMPORT_COPY), BM_CLICK, 0, 0);
-  HWND question = DialogShown(program, "Copy into the library");
-  ASSERT_NE(question, nullptr);
-  ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
-  ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Copied 2 patches into "); }))
-      << DialogText(dialog, IDC_IMPORT_STATUS);
-  EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\fresh.pch"), f.fresh);
-  EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\near.pch"), f.nearby);
-  EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\same.pch"));
-  ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_UNDO)));
-  ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_UNDO), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Undo: took away 2 copies"); }))
-      << DialogText(dialog, IDC_IMPORT_STATUS);
-  EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\fresh.pch"));
-  EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\near.pch"));
-  EXPECT_EQ(ReadFile(f.tree / "Library\\one.pch"), kTwin);
+    ::PostMessageW(::GetDlgItem(dialog, IDC_IMPORT_COPY), BM_CLICK, 0, 0);
+    HWND question = DialogShown(program, "Copy into the library");
+    ASSERT_NE(question, nullptr);
+    ::PostMessageW(question, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Copied 2 patches into "); }))
+        << DialogText(dialog, IDC_IMPORT_STATUS);
+    EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\fresh.pch"), f.fresh);
+    EXPECT_EQ(ReadFile(f.tree / "Library\\Bank\\near.pch"), f.nearby);
+    EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\same.pch"));
+    ASSERT_TRUE(::IsWindowEnabled(::GetDlgItem(dialog, IDC_IMPORT_UNDO)));
+    ::SendMessageW(::GetDlgItem(dialog, IDC_IMPORT_UNDO), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return DialogText(dialog, IDC_IMPORT_STATUS).starts_with("Undo: took away 2 copies"); }))
+        << DialogText(dialog, IDC_IMPORT_STATUS);
+    EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\fresh.pch"));
+    EXPECT_FALSE(Exists(f.tree / "Library\\Bank\\near.pch"));
+    EXPECT_EQ(ReadFile(f.tree / "Library\\one.pch"), kTwin);
+  }
 }
 
 // An archive the program is started with (a file dropped onto its icon)
