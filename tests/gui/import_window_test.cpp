@@ -5,6 +5,7 @@
 // fake_import_steps.h), so that what is checked is what the window shows.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -213,6 +214,30 @@ private slots:
       return texts;
     }();
     QVERIFY2(labels.join('\n').contains(QStringLiteral("Not duplicates")), qPrintable(labels.join('\n')));
+  }
+
+  // With the program's own steps: the zip itself is read, classed, copied
+  // from and the copies taken away again.
+  void theProgramsOwnStepsImportTheZip() {
+    QVERIFY(Drop({QUrl::fromLocalFile(pack)}));
+    QTRY_VERIFY(Import() != nullptr && Import()->isVisible());
+    Import()->SetJournalFolder(tree->filePath(QStringLiteral("journals")));
+    PressAndWait("ButtonCheck");
+    auto* list = Control<QTableWidget>(Import(), "ListImport");
+    QCOMPARE(list->rowCount(), 3);
+    QCOMPARE(list->item(RowOf(QStringLiteral("fresh.pch")), 1)->text(), QStringLiteral("new"));
+    QCOMPARE(list->item(RowOf(QStringLiteral("near.pch")), 1)->text(), QStringLiteral("new"));
+    QCOMPARE(list->item(RowOf(QStringLiteral("same.pch")), 1)->text(), QStringLiteral("already there"));
+    QCOMPARE(list->item(RowOf(QStringLiteral("same.pch")), 3)->text(), QStringLiteral("identical"));
+    PressAndWait("ButtonCopy");
+    const QString fresh = library + QDir::separator() + QStringLiteral("Bank") + QDir::separator() + QStringLiteral("fresh.pch");
+    QVERIFY(QFile::exists(fresh));
+    QVERIFY(!QFile::exists(library + QDir::separator() + QStringLiteral("Bank") + QDir::separator() + QStringLiteral("same.pch")));
+    PressAndWait("ButtonUndoImport");
+    QVERIFY(!QFile::exists(fresh));
+    QVERIFY(!QFileInfo::exists(library + QDir::separator() + QStringLiteral("Bank")));
+    QVERIFY(QFile::exists(one));
+    QVERIFY(messages.isEmpty());
   }
 
   // Copy asks once, copies the ticked patches and offers Undo, which takes
