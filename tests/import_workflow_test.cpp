@@ -181,7 +181,7 @@ TEST(ImportWorkflow, ACheckListsEveryPackPatchWithWhatItIs) {
     EXPECT_EQ(shown.whyNot.empty(), c.ticked) << c.path;
   }
   EXPECT_EQ(s.workflow->CountsText(), "1 new, 1 variant, 1 already there, 1 repeat, 1 failed, 1 unsafe.");
-  EXPECT_EQ(s.view.status, s.workflow->CountsText());
+  EXPECT_TRUE(s.view.status.starts_with("Checked 6 patches of the pack against ")) << s.view.status;
   EXPECT_EQ(s.workflow->CopyText(), "Copy 2 into the library");
   EXPECT_TRUE(s.workflow->CanCopy());
   // The check copies nothing.

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "report/visible_text.h"
+#include "results_model.h"
 
 namespace pchdupes::app {
 
@@ -372,8 +373,12 @@ void ImportWorkflow::Show(Outcome outcome) {
       view_.ShowStatus("Stopped: the check was not finished, so nothing is listed.");
       return;
     }
+    // The counts have a line of their own; the status says what was done.
+    const std::size_t packPatches = checked->triage->patches.size();
+    const std::size_t libraryPatches = checked->triage->libraryPatches;
     ShowList(std::move(checked->triage));
-    view_.ShowStatus(CountsText());
+    view_.ShowStatus("Checked " + PatchesText(packPatches) + " of the pack against " + PatchesText(libraryPatches) +
+                     " of the library.");
     return;
   }
   if (const auto* failure = std::get_if<std::string>(&outcome)) {
