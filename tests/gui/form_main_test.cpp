@@ -558,8 +558,9 @@ void FormMainTest::undoOfAMoveStaysReachableAfterASearchThatFindsNothing() {
   connect(answer, &QTimer::timeout, window, [target, answer] {
     QWidget* modal = QApplication::activeModalWidget();
     if (auto* choose = qobject_cast<QFileDialog*>(modal)) {
-      choose->setDirectory(target);
-      choose->selectFile(target);
+      // Typed in whole: choosing it in the list would race with the
+      // dialog's listing of folders, which it reads on a thread of its own.
+      choose->findChild<QLineEdit*>("fileNameEdit")->setText(target);
       static_cast<QDialog*>(choose)->accept();
     } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       box->button(QMessageBox::Yes)->click();

@@ -295,10 +295,11 @@ void ResultsActionsTest::moveToFolderSummarisesWhatWasSkipped() {
   // Changed since the search, on a compared section: no longer a duplicate.
   dir_->Write("bank/Bank B/Pad.pch", pchdupes::testing::PatchText("1 2 4\n", "", "1 1 1 64\n"));
   OnNextDialog("DialogMoveToFolder", [&](QWidget* dialog) {
+    // Typed in whole: choosing it in the list would race with the
+    // dialog's listing of folders, which it reads on a thread of its own.
     auto* choose = static_cast<QFileDialog*>(dialog);
     fs::create_directory(target);
-    choose->setDirectory(QString::fromStdString(target));
-    choose->selectFile(QString::fromStdString(target));
+    choose->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(target));
     static_cast<QDialog*>(choose)->accept();
   });
   OnNextDialog("MessageConfirmMove", [&](QWidget* box) { Answer(box, QMessageBox::Yes); });

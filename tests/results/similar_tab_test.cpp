@@ -167,9 +167,10 @@ QStringList SimilarTabTest::Rows() {
 void SimilarTabTest::MoveInto(const std::string& target) {
   fs::create_directory(target);
   OnNextDialog("DialogMoveToFolder", [target](QWidget* dialog) {
+    // Typed in whole: choosing it in the list would race with the
+    // dialog's listing of folders, which it reads on a thread of its own.
     auto* choose = static_cast<QFileDialog*>(dialog);
-    choose->setDirectory(QString::fromStdString(target));
-    choose->selectFile(QString::fromStdString(target));
+    choose->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(target));
     static_cast<QDialog*>(choose)->accept();
   });
   OnNextDialog("MessageConfirmMove", [](QWidget* box) {
