@@ -36,11 +36,11 @@ std::string ValidWords() {
   return words;
 }
 
-namespace {
-
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
+
+namespace {
 
 std::string Shown(const std::string& folder, std::string_view file) {
   return ReportForm(platform::AbsolutePath(ReportPath(folder, file)));

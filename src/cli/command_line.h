@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "search/search.h"
 #include "read/section_set.h"
@@ -29,6 +30,9 @@ int ParseArguments(CLI::App& app, int argc, const char* const* argv, std::ostrea
 
 // The section words, comma-separated, for a message or a help text.
 std::string ValidWords();
+
+// "1 patch", "3 patches": the count and the word that goes with it.
+std::string Plural(std::size_t n, std::string_view one, std::string_view many);
 
 // The K of --similar, from 1 to kMaxSimilarLines, or nothing for any other
 // text; and the message that says so.

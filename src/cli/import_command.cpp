@@ -23,10 +23,6 @@ namespace pchdupes::cli {
 
 namespace {
 
-std::string Count(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 int Usage(const std::string& message) {
   std::cerr << "pchdupes import: " << VisibleText(message) << "\nRun with --help for more information.\n";
   return kExitUsage;
@@ -134,7 +130,7 @@ void PrintTriage(const TTriage& triage, std::ostream& out) {
         out << " = " << VisibleText(patch.named) << (patch.identical ? " (identical)" : "");
         break;
       case PackClass::Variant:
-        out << " ~ " << VisibleText(patch.named) << " (" << Count(patch.distance, "line", "lines") << ")";
+        out << " ~ " << VisibleText(patch.named) << " (" << Plural(patch.distance, "line", "lines") << ")";
         break;
       case PackClass::Repeat:
         out << " = " << VisibleText(patch.named);
@@ -151,12 +147,12 @@ void PrintTriage(const TTriage& triage, std::ostream& out) {
 }
 
 void PrintCounts(const TTriage& triage, std::ostream& out) {
-  out << "Pack " << VisibleText(triage.pack) << ": " << Count(triage.patches.size(), "patch", "patches") << ": ";
+  out << "Pack " << VisibleText(triage.pack) << ": " << Plural(triage.patches.size(), "patch", "patches") << ": ";
   for (std::size_t k = 0; k < kPackClassCount; ++k)
     out << (k == 0 ? "" : ", ") << triage.counts[k] << " " << PackClassWord(static_cast<PackClass>(k));
-  out << "; the library " << VisibleText(triage.library) << " holds " << Count(triage.libraryPatches, "patch", "patches");
+  out << "; the library " << VisibleText(triage.library) << " holds " << Plural(triage.libraryPatches, "patch", "patches");
   if (!triage.libraryErrors.empty())
-    out << " (" << Count(triage.libraryErrors.size(), "file", "files") << " of it failed to load)";
+    out << " (" << Plural(triage.libraryErrors.size(), "file", "files") << " of it failed to load)";
   out << ".\n";
 }
 
@@ -228,8 +224,8 @@ int ImportMain(int argc, const char* const* argv) {
       return anyFailed ? kExitFailed : kExitDone;
     }
     const std::size_t variants = triage.Count(PackClass::Variant);
-    text << "Nothing was changed: add --copy to copy " << Count(triage.Count(PackClass::New), "new patch", "new patches")
-              << (variants > 0 ? " and " + Count(variants, "variant", "variants") : std::string()) << " into "
+    text << "Nothing was changed: add --copy to copy " << Plural(triage.Count(PackClass::New), "new patch", "new patches")
+              << (variants > 0 ? " and " + Plural(variants, "variant", "variants") : std::string()) << " into "
               << VisibleText(WithoutDotParts(target)) << ".\n";
     return anyFailed ? kExitFailed : kExitDone;
   }
@@ -263,7 +259,7 @@ int ImportMain(int argc, const char* const* argv) {
   }
   if (result.stopped) std::cerr << "pchdupes import: stopped; the journal holds every copy made\n";
   const std::size_t skipped = result.Count(TImportCopy::Outcome::Skipped);
-  text << "Copied " << Count(result.Count(TImportCopy::Outcome::Copied), "patch", "patches") << " into "
+  text << "Copied " << Plural(result.Count(TImportCopy::Outcome::Copied), "patch", "patches") << " into "
             << VisibleText(WithoutDotParts(target)) << "; " << skipped << " skipped.\n";
   if (!options.jsonPath.empty()) {
     try {

@@ -35,10 +35,6 @@ std::string_view KindWords(platform::EntryKind kind) {
   return kind == platform::EntryKind::Link ? "a link" : "a file";
 }
 
-std::string Count(std::size_t n, std::string_view one, std::string_view many) {
-  return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 int Usage(const std::string& message) {
   std::cerr << "pchdupes resolve: " << VisibleText(message) << "\n";
   return kExitUsage;
@@ -275,7 +271,7 @@ ReportPlan PlanReport(const TReadReport& report, const ResolveOptions& options, 
                                                        [](const TPlanMember& m) { return m.keep; });
       }));
   if (leftAlone > 0)
-    made.leftAloneNote = Count(leftAlone, "group is", "groups are") +
+    made.leftAloneNote = Plural(leftAlone, "group is", "groups are") +
                          " left alone: none of their patches has any of the compared sections, so they match "
                          "only because there is nothing to compare (--include-empty moves them too)";
   return made;
@@ -295,10 +291,10 @@ int PrintPlanOnly(const ReportPlan& made, const ResolveOptions& options, const s
       stays += member.sameFileAsKept;
       gone += !member.keep && !member.status.exists && !made.changed.contains(member.path);
     }
-  std::cout << Count(plan.groups.size(), options.similar ? "similar group" : "group",
+  std::cout << Plural(plan.groups.size(), options.similar ? "similar group" : "group",
                      options.similar ? "similar groups" : "groups")
             << ": "
-            << Count(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
+            << Plural(plan.KeepCount() - stays, "patch", "patches") << " to keep, " << plan.MoveCount()
             << " to move (" << SizeText(plan.MoveBytes()) << ")";
   if (stays > 0) std::cout << ", " << stays << " staying as the kept patch's own file";
   if (gone > 0) std::cout << ", " << gone << " gone since the search";
@@ -323,7 +319,7 @@ int ReportMove(const TResolveResult& result, const ReportPlan& made, const Resol
   }
   if (!result.failure.empty()) std::cerr << "pchdupes resolve: " << VisibleText(result.failure) << "\n";
   if (result.stopped) std::cerr << "pchdupes resolve: stopped; the journal holds every move made\n";
-  std::cout << "Moved " << Count(result.MovedCount(), "patch", "patches") << " (" << SizeText(result.MovedBytes())
+  std::cout << "Moved " << Plural(result.MovedCount(), "patch", "patches") << " (" << SizeText(result.MovedBytes())
             << ") to " << (options.trash ? std::string(platform::kTrashName) : VisibleText(options.moveTo)) << "; "
             << result.SkippedCount() << " skipped";
   if (result.notTried > 0) std::cout << "; " << result.notTried << " not tried";
@@ -351,7 +347,7 @@ int ReportImportUndo(const TUndoResult& result, const std::string& journalPath, 
   if (result.stopped) std::cerr << "pchdupes undo: stopped; run it again to remove the rest\n";
   const std::size_t removed = result.Count(Outcome::Restored), kept = result.Count(Outcome::Refused);
   const std::size_t gone = result.Count(Outcome::AlreadyBack) + result.undoneBefore;
-  std::cout << "Removed " << Count(removed, "copy", "copies") << " the import made; " << gone << " gone already; "
+  std::cout << "Removed " << Plural(removed, "copy", "copies") << " the import made; " << gone << " gone already; "
             << kept << " kept.\n";
   if (result.stopped) return kExitStopped;
   return result.Complete() ? kExitDone : kExitFailed;
@@ -457,7 +453,7 @@ int UndoMain(int argc, const char* const* argv) {
     std::cout << (back == 0 ? "Nothing to put back: the journal records no move.\n"
                             : "Nothing to put back: " + all + " back already.\n");
   } else {
-    std::cout << "Put back " << Count(restored, "patch", "patches") << "; " << back << " back already; " << refused
+    std::cout << "Put back " << Plural(restored, "patch", "patches") << "; " << back << " back already; " << refused
               << " could not be put back.\n";
   }
   if (result.stopped) return kExitStopped;
