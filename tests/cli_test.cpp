@@ -180,10 +180,21 @@ TEST_F(CommandLine, FolderNamesEndingInADotOrASpaceAreReadAndMoved) {
   EXPECT_EQ(ReadFile(reports / "errors.txt").find("Folder"), std::string::npos);
 
   TempDir target;
-  const Outcome moved = RunPchdupes({"resolve", "--move-to", target / "moved", json});
-  EXPECT_NE(moved.out.find("moved " + (tree / "Folder dot.\\c.pch")), std::string::npos) << moved.out << moved.err;
-  EXPECT_TRUE(exists(target / "moved\\Folder dot.\\c.pch"));
-  EXPECT_FALSE(exists(tree / "Folder dot.\\c.pch"));
+  const std::string journal = reports / "journal.jsonl";
+  const Outcome moved = RunPchdupes({"resolve", "--journal", journal, "--move-to", target / "moved", json});
+  EXPECT_EQ(moved.exitCode, 0) << moved.out << moved.err;
+  for (const std::string& folder : folders) {
+    EXPECT_NE(moved.out.find("moved " + (tree / (folder + "\\c.pch"))), std::string::npos) << moved.out << moved.err;
+    EXPECT_TRUE(exists(target / ("moved\\" + folder + "\\c.pch"))) << folder;
+    EXPECT_FALSE(exists(tree / (folder + "\\c.pch"))) << folder;
+  }
+  // And back, into the folders of those names.
+  const Outcome undone = RunPchdupes({"undo", "-q", journal});
+  EXPECT_EQ(undone.exitCode, 0) << undone.out << undone.err;
+  for (const std::string& folder : folders) {
+    EXPECT_TRUE(exists(tree / (folder + "\\c.pch"))) << folder;
+    EXPECT_FALSE(exists(target / ("moved\\" + folder + "\\c.pch"))) << folder;
+  }
 
   for (const std::string& folder : folders) {
     for (const std::string& below : {tree / folder, target / ("moved\\" + folder)}) {

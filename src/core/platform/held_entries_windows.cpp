@@ -272,7 +272,7 @@ std::wstring NameOnVolume(HeldFolder::State& folder) {
 // Whether the held entry, which is `held` now, is `name` of `folder`: the
 // file there, and by that very name. A rename or removal through a handle
 // acts on the name it was opened by, which for a file of several names
-// (hard links) may be another.
+// (hard links) may be another; a file of one name has no other.
 bool IsHeldAt(HeldFolder::State& folder, std::string_view name, HANDLE entry, const FileStatus& held) {
   if (!IsPlainName(name) || entry == INVALID_HANDLE_VALUE) return false;
   HANDLE opened;
@@ -281,6 +281,13 @@ bool IsHeldAt(HeldFolder::State& folder, std::string_view name, HANDLE entry, co
     return false;
   const Handle there(opened);
   if (!StatusOfHandle(there.get(), false, nullptr, VolumeOf(folder)).SameFile(held)) return false;
+  FILE_STANDARD_INFO standard;
+  if (::GetFileInformationByHandleEx(entry, FileStandardInfo, &standard, sizeof standard) &&
+      standard.NumberOfLinks == 1)
+    return true;
+  // Several names: the one the handle was opened by, from the volume's
+  // root. (Wine gives a folder's own name without a final space or dot, so
+  // there only a file of one name is known to be where it was looked up.)
   std::wstring expected = NameOnVolume(folder);
   if (expected.empty()) return false;
   if (expected.back() != L'\\') expected += L'\\';
