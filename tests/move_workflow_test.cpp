@@ -96,6 +96,7 @@ public:
 struct Collection {
   TempDir dir;
   TempDir journals;
+  TempDir elsewhere;  // what is moved goes below it, and goes with it
   std::vector<std::string> paths;
   ResultsModel model;
   FakeView view;
@@ -212,7 +213,7 @@ TEST(MoveWorkflow, ProblemsAreListedUpToOneLimit) {
     s.MarkCopies();
     // No longer duplicates of the patches their groups keep.
     for (std::size_t g = 0; g < c.skipped; ++g) s.dir.Write("Copy/" + std::to_string(g) + ".pch", SoundNumber(g + 500));
-    s.view.folder = s.dir.str() + "-moved";
+    s.view.folder = s.elsewhere / "moved";
     s.workflow.MoveToFolder();
     s.RunToTheEnd();
     if (c.skipped == 0) {
@@ -238,7 +239,7 @@ TEST(MoveWorkflow, StopBeforeTheMovesMovesNothingAndUndoStaysPossible) {
   s.MarkCopies();
   Gate gate;
   s.workflow.SetWorkerHook(gate.At("move"));
-  s.view.folder = s.dir.str() + "-moved";
+  s.view.folder = s.elsewhere / "moved";
   s.workflow.MoveToFolder();
   gate.WaitUntilHeld();
   EXPECT_TRUE(s.view.running);
@@ -429,7 +430,7 @@ TEST(MoveWorkflow, HiddenMarksAreOfferedToStayAndTheShownOnesMoveAlone) {
   s.MarkCopies();
   s.model.SetPathFilter("0.pch");
   s.view.answer = MoveAnswer::ShownOnly;
-  s.view.folder = s.dir.str() + "-moved";
+  s.view.folder = s.elsewhere / "moved";
   s.workflow.MoveToFolder();
   ASSERT_TRUE(s.view.moveQuestion);
   EXPECT_EQ(s.view.moveQuestion->moveAll, "Move all 2");
