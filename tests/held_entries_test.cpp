@@ -416,6 +416,36 @@ TEST_F(HeldEntries, AnotherNameOfTheHeldFileIsNeverTakenForTheOne) {
   EXPECT_EQ(Exists(dir / "second.pch"), !removed);
 }
 
+// Looking at many paths folder by folder tells what looking at each by its
+// path does, whatever is there, missing, or reached through a link.
+TEST_F(HeldEntries, LinkStatusesOfTellWhatLinkStatusTellsOfEachPath) {
+  dir.Write("Bank/a.pch", "a");
+  dir.Write("Bank/b.pch", "bb");
+  dir.Write("Bank/Deeper/c.pch", "ccc");
+  dir.Write("top.pch", "t");
+  std::vector<std::string> paths = {
+      dir / "Bank/a.pch", dir / "Bank/Deeper/c.pch", dir / "Bank/b.pch", dir / "Bank/gone.pch",
+      dir / "Missing/x.pch", dir / "top.pch", dir / "Bank/Deeper", dir / "Bank/a.pch",
+      dir / "top.pch/under-a-file.pch",
+  };
+  if (MakeFolderLink(dir / "Bank", dir / "Linked")) paths.push_back(dir / "Linked/b.pch");
+  if (testing::MakeSymlink("a.pch", dir / "Bank/link.pch")) paths.push_back(dir / "Bank/link.pch");
+  const std::vector<platform::FileStatus> statuses = platform::LinkStatusesOf(paths);
+  ASSERT_EQ(statuses.size(), paths.size());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i]);
+    const platform::FileStatus alone = platform::LinkStatus(paths[i]);
+    EXPECT_EQ(statuses[i].exists, alone.exists);
+    EXPECT_EQ(statuses[i].kind, alone.kind);
+    EXPECT_EQ(statuses[i].size, alone.size);
+    EXPECT_EQ(statuses[i].modifiedNs, alone.modifiedNs);
+    EXPECT_TRUE(!alone.exists || statuses[i].SameFile(alone));
+  }
+  EXPECT_TRUE(statuses[0].exists);
+  EXPECT_FALSE(statuses[3].exists);
+  EXPECT_FALSE(statuses[4].exists);
+}
+
 TEST_F(HeldEntries, RemoveEmptyFolderRemovesOnlyAnEmptyFolder) {
   dir.Write("full/inside.pch", "inside");
   dir.Write("file", "file");

@@ -1,5 +1,7 @@
 // What the held entries of every system share.
+#include <algorithm>
 #include <mutex>
+#include <numeric>
 #include <utility>
 
 #include "platform/held_entries.h"
@@ -26,6 +28,39 @@ std::pair<std::string_view, std::string_view> SplitLastName(std::string_view pat
   // current folder of drive C.
   const std::size_t root = RootLength(path);
   return {path.substr(0, last < root ? root : last), path.substr(last + 1)};
+}
+
+std::vector<FileStatus> LinkStatusesOf(const std::vector<std::string>& paths) {
+  std::vector<FileStatus> statuses(paths.size());
+  std::vector<std::size_t> order(paths.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  // Folder by folder, one held at a time.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return SplitLastName(paths[a]).first < SplitLastName(paths[b]).first;
+  });
+  HeldFolder folder;
+  std::optional<std::string_view> opened;
+  for (const std::size_t i : order) {
+    const auto [parent, name] = SplitLastName(paths[i]);
+    if (opened != parent) {
+      opened = parent;
+      folder = HeldFolder();
+      if (!parent.empty()) {
+        try {
+          folder = OpenFolder(std::string(parent));
+        } catch (const EInOutError&) {
+          // Not there, or no folder: each path tells for itself.
+        }
+      }
+    }
+    FileStatus status;
+    if (folder.IsOpen()) status = StatusAt(folder, name);
+    // Nothing found, or something that cannot be opened even to look at
+    // it: a look by its path tells as much as it can.
+    const bool known = status.exists && (status.device != 0 || status.inode != 0);
+    statuses[i] = known ? status : LinkStatus(paths[i]);
+  }
+  return statuses;
 }
 
 void SetMoveStepHookForTesting(MoveStepHook hook) {

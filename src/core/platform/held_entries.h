@@ -176,6 +176,13 @@ bool RemoveEmptyFolder(const HeldFolder& folder, std::string_view name);
 // outlasts a power cut. Throws EInOutError.
 void SyncFolder(const HeldFolder& folder);
 
+// What LinkStatus gives for each path, looked at folder by folder: each
+// folder is opened once, by its path as LinkStatus would follow it, and
+// each entry looked at in it, which on Windows asks the folder's volume
+// once rather than once for every entry. An entry that cannot be looked at
+// that way is looked at by its path.
+std::vector<FileStatus> LinkStatusesOf(const std::vector<std::string>& paths);
+
 // The folder a path lies in and the path's last name, for opening an entry:
 // "a/b/c.pch" gives "a/b" and "c.pch" (either separator on Windows).
 std::pair<std::string_view, std::string_view> SplitLastName(std::string_view path);

@@ -32,21 +32,30 @@ struct HeldFolder::State {
   // the way, shared with the HeldFolders they were opened from.
   std::vector<std::shared_ptr<Handle>> chain;
   HANDLE get() const { return chain.back()->get(); }
-  // Its path on its volume and the volume's serial number, once asked:
-  // neither can change while the folder is held, and each asking is a
-  // round trip to the system. The entries opened in it are on its volume.
-  // Shared with every HeldFolder of the same folder opened from it.
+  // What is asked of the system once, since it cannot change while the
+  // folder is held and each asking is a round trip to the system (under
+  // Wine, several, through the mount manager).
   struct Asked {
     std::mutex mutex;
-    std::wstring nameOnVolume;
-    std::optional<DWORD> volume;
+    std::wstring nameOnVolume;  // its path on its volume
+    std::optional<DWORD> volume;  // its volume's serial number
   };
+  // Its name: shared with every HeldFolder of the same folder opened from it.
   std::shared_ptr<Asked> asked = std::make_shared<Asked>();
+  // Its volume: shared with every folder opened below it too, which are on
+  // the same volume, since the way down refuses mount points (links to a
+  // volume). The entries opened in it are on that volume as well.
+  std::shared_ptr<Asked> volumeAsked = std::make_shared<Asked>();
 };
 
 struct HeldEntry::State {
   HANDLE handle = INVALID_HANDLE_VALUE;
   std::optional<DWORD> volume;  // of the folder it was opened in
+  // The folder it was opened in and the name it was opened by. While the
+  // entry and that folder are held, neither can be renamed, so the entry
+  // is still that folder's entry by that name (see HeldAtItsOpening).
+  std::shared_ptr<Handle> openedIn;
+  std::string openedAs;
   ~State() { Close(); }
   // A file removed through its handle keeps its name until the handle is
   // closed; it is closed at once, so that the name is free when the removal
@@ -204,6 +213,7 @@ HANDLE OpenSubfolder(HANDLE parent, const std::string& name, const std::string& 
 HeldFolder WalkBelow(const HeldFolder& base, std::string_view relative, std::vector<std::string>* made) {
   auto state = std::make_unique<HeldFolder::State>();
   state->chain = base.Get().chain;
+  state->volumeAsked = base.Get().volumeAsked;
   if (relative.find_first_not_of("\\/") == std::string_view::npos) {
     // The same folder: what was asked of it holds for this one too.
     state->asked = base.Get().asked;
@@ -236,7 +246,7 @@ FileStatus StatusOfHeld(HANDLE handle, std::optional<DWORD> volume = std::nullop
 }
 
 std::optional<DWORD> VolumeOf(HeldFolder::State& folder) {
-  HeldFolder::State::Asked& asked = *folder.asked;
+  HeldFolder::State::Asked& asked = *folder.volumeAsked;
   const std::lock_guard lock(asked.mutex);
   if (!asked.volume) {
     const FileStatus status = StatusOfHandle(folder.get(), false);
@@ -295,6 +305,14 @@ bool IsHeldAt(HeldFolder::State& folder, std::string_view name, HANDLE entry, co
   const std::wstring actual = NameOnVolume(entry);
   return !actual.empty() && ::CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), actual.c_str(),
                                                    static_cast<int>(actual.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the held entry is `name` of `folder` as it was opened: opened by
+// that very name in that very folder, and not renamed since (it cannot be
+// while it is held, and nor can the folder). Then asking the system again,
+// as IsHeldAt does, can tell nothing new.
+bool HeldAtItsOpening(const HeldEntry::State& entry, const HeldFolder::State& folder, std::string_view name) {
+  return entry.openedIn != nullptr && entry.openedIn == folder.chain.back() && entry.openedAs == name;
 }
 
 // Marks what `handle` is open on to be removed, a read-only file too (as a
@@ -476,6 +494,8 @@ std::optional<HeldEntry> OpenEntry(const HeldFolder& folder, std::string_view na
   auto state = std::make_unique<HeldEntry::State>();
   state->handle = opened;
   state->volume = VolumeOf(folder.Get());
+  state->openedIn = folder.Get().chain.back();
+  state->openedAs = name;
   DWORD attributes = 0;
   FileStatus held = StatusOfHandle(opened, false, &attributes, state->volume);
   if (!held.exists) ThrowSystem("Cannot open", path, ::GetLastError());
@@ -545,11 +565,14 @@ MoveOutcome MoveHeldEntry(const HeldEntry& entry, const FileStatus& checked, con
   // checked, and still the entry at its name. (While it is held no one can
   // write to it or rename it; it may have been replaced before it was.)
   const FileStatus before = StatusOfHeld(handle, volume);
-  if (!before.Unchanged(checked) || !IsHeldAt(fromHeld, move.fromName, handle, before)) return MoveOutcome::Changed;
+  if (!before.Unchanged(checked) ||
+      (!HeldAtItsOpening(entry.Get(), fromHeld, move.fromName) && !IsHeldAt(fromHeld, move.fromName, handle, before)))
+    return MoveOutcome::Changed;
 
   detail::AtMoveStep(MoveStep::BeforeMove);
   const NTSTATUS renamed = RenameTo(handle, toFolder, move.toName);
   if (NT_SUCCESS(renamed)) {
+    entry.Get().openedIn = nullptr;  // by another name now
     const FileStatus after = StatusOfHeld(handle, volume);
     if (SameContent(after, checked) && IsHeldAt(toHeld, move.toName, handle, after)) return MoveOutcome::Moved;
     if (NT_SUCCESS(RenameTo(handle, fromFolder, move.fromName))) return MoveOutcome::Changed;

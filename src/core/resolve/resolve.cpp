@@ -646,12 +646,16 @@ void Resolver::Run(const TResolvePlan& plan) {
     result_.notTried = progress_.total;
     return;
   }
+  // Looked at now, not when the plan was made.
+  std::vector<std::string> kept;
   for (const TPlanGroup& group : plan.groups)
-    for (const TPlanMember& member : group.members) {
-      if (!member.keep) continue;
-      const std::vector<Identity> entries = KeptEntries(member.path);
-      for (std::size_t e = 0; e < entries.size(); ++e) needed_.try_emplace(entries[e], Need{member.path, e == 0});
-    }
+    for (const TPlanMember& member : group.members)
+      if (member.keep) kept.push_back(member.path);
+  const std::vector<platform::FileStatus> looks = platform::LinkStatusesOf(kept);
+  for (std::size_t k = 0; k < kept.size(); ++k) {
+    const std::vector<Identity> entries = KeptEntries(kept[k], looks[k]);
+    for (std::size_t e = 0; e < entries.size(); ++e) needed_.try_emplace(entries[e], Need{kept[k], e == 0});
+  }
 
   std::vector<Part> batch;
   std::size_t moves = 0;

@@ -8,6 +8,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "platform/files.h"
+#include "platform/held_entries.h"
 #include "platform/process.h"
 #include "read/patch.h"
 
@@ -277,12 +278,16 @@ TResolvePlan MakeResolvePlan(const std::vector<std::vector<std::string>>& groups
                              bool includeAllComparedMissing, const std::vector<std::string>& onlyUnder) {
   TResolvePlan plan;
   plan.groups.reserve(groups.size());
+  std::vector<std::string> every;
+  for (const std::vector<std::string>& paths : groups) every.insert(every.end(), paths.begin(), paths.end());
+  const std::vector<platform::FileStatus> statuses = platform::LinkStatusesOf(every);
+  std::size_t next = 0;
   for (const std::vector<std::string>& paths : groups) {
     TPlanGroup group;
     for (const std::string& path : paths) {
       TPlanMember member;
       member.path = path;
-      member.status = platform::LinkStatus(path);
+      member.status = statuses[next++];
       // A link's time is that of what it leads to.
       member.modifiedNs = member.status.kind == platform::EntryKind::Link ? platform::Status(path).modifiedNs
                                                                           : member.status.modifiedNs;
@@ -320,14 +325,18 @@ bool LiesInFolder(const std::string& path, const std::string& folder) {
   }
 }
 
-std::vector<FileIdentity> KeptEntries(const std::string& kept) {
+std::vector<FileIdentity> KeptEntries(const std::string& kept) { return KeptEntries(kept, platform::LinkStatus(kept)); }
+
+std::vector<FileIdentity> KeptEntries(const std::string& kept, const platform::FileStatus& look) {
   std::vector<FileIdentity> entries;
   std::string path = kept;
+  bool throughLinks = false;
   for (int hop = 0; hop < 40; ++hop) {
-    const platform::FileStatus status = platform::LinkStatus(path);
+    const platform::FileStatus status = hop == 0 ? look : platform::LinkStatus(path);
     if (!status.exists) break;
     if (Known(status)) entries.push_back(IdentityOf(status));
     if (status.kind != platform::EntryKind::Link) break;
+    throughLinks = true;
     std::string target;
     try {
       target = platform::ReadLink(path);
@@ -337,7 +346,9 @@ std::vector<FileIdentity> KeptEntries(const std::string& kept) {
     path = platform::AbsoluteFrom(ParentFolder(path), target);
   }
   // What it leads to in the end, even through a link to a folder on the way.
-  if (!entries.empty()) {
+  // (When the kept patch is no link, that is the entry itself: only the last
+  // name of a path is looked at without following it.)
+  if (throughLinks) {
     const platform::FileStatus target = platform::Status(kept);
     if (Known(target) && std::find(entries.begin(), entries.end(), IdentityOf(target)) == entries.end())
       entries.push_back(IdentityOf(target));

@@ -127,6 +127,8 @@ bool LiesInFolder(const std::string& path, const std::string& folder);
 // after it and what the last one leads to. Empty when it is not there.
 using FileIdentity = std::pair<std::uint64_t, std::uint64_t>;
 std::vector<FileIdentity> KeptEntries(const std::string& path);
+// The same from a LinkStatus of the path just taken (see LinkStatusesOf).
+std::vector<FileIdentity> KeptEntries(const std::string& path, const platform::FileStatus& look);
 
 // `path` made absolute against `base` and lexically normal: no "." or empty
 // components, ".." taken back where it can be, no trailing separator.
