@@ -96,7 +96,7 @@ if [[ -n $wine_build ]]; then
   # pays for starting them.
   export WINEPREFIX="$work/wine" WINEDEBUG=-all WINEDLLOVERRIDES=winedbg.exe=d
   wineboot -i >/dev/null 2>&1 || true
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # already running after wineboot
   win() { echo "Z:$(tr / '\\' <<< "$1")"; }
   exe="$wine_build/src/cli/pchdupes.exe"
   # pchdupes.exe: a fresh copy and its own report before every run.
