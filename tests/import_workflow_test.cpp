@@ -400,11 +400,9 @@ TEST(ImportWorkflow, AWorkflowGoneBeforeItsPostsRunIgnoresThem) {
   EXPECT_EQ(s.view.listChanged, 0);
 }
 
-// The core's own steps, over a real library and a folder pack: the classes
-// it finds are the ones listed, and the copy and its undo change the
-// library as the list said.
 // The core's own steps, on one pack as a folder and as a zip: the same
-// classes, copies and undo either way.
+// classes, copies and undo either way, and the rows compared without
+// reading the archive again.
 TEST(ImportWorkflow, TheCoresStepsCheckCopyAndUndoAFolderOrAZipPack) {
   for (const bool zipped : {false, true}) {
     SCOPED_TRACE(zipped ? "zip" : "folder");
@@ -447,6 +445,14 @@ TEST(ImportWorkflow, TheCoresStepsCheckCopyAndUndoAFolderOrAZipPack) {
       ASSERT_LT(at, workflow.RowCount()) << row.path;
       EXPECT_EQ(workflow.Row(at).kind, row.kind) << row.path;
       EXPECT_EQ(workflow.Row(at).names, row.names) << row.path;
+      if (zipped && !row.names.empty()) {
+        const std::optional<ImportWorkflow::Comparison> comparison = workflow.ComparisonOf(at);
+        ASSERT_TRUE(comparison) << row.path;
+        EXPECT_TRUE(comparison->a.bytes && comparison->a.archive.empty()) << row.path;
+        if (row.kind == PackClass::Repeat) {
+          EXPECT_TRUE(comparison->b.bytes && comparison->b.archive.empty());
+        }
+      }
     }
     EXPECT_EQ(workflow.CopyText(), "Copy 2 into the library");
     // The patch the library has already is compared with it.

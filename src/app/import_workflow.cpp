@@ -298,6 +298,8 @@ void ImportWorkflow::Check() {
   options.sections = sections_;
   options.similarLines = similarLines_;
   options.similarShare = similarShare_;
+  // Every row the pane compares, without reading the archive again.
+  options.keepEveryArchivePatch = true;
   view_.ShowStatus("Checking " + VisibleText(pack_) + " against " + VisibleText(library_) + " ...");
   Start(Job::Checking, [this, options, triage = steps_.triage](SearchObserver& observer,
                                                                const std::atomic<bool>& stop) -> Outcome {

@@ -418,7 +418,7 @@ TTriage TriagePack(const TImportOptions& options, SearchObserver* observer, cons
   }
 
   for (PackItem& item : items) {
-    if (item.info.kind != PackClass::New && item.info.kind != PackClass::Variant) {
+    if (!options.keepEveryArchivePatch && item.info.kind != PackClass::New && item.info.kind != PackClass::Variant) {
       item.info.bytes.clear();
       item.info.bytes.shrink_to_fit();
     }

@@ -62,8 +62,9 @@ struct TPackPatch {
   std::int64_t modifiedNs = 0;
   std::uint64_t size = 0;
   TContentDigest digest;
-  // An archive's New and Variant patches: their bytes, which a copy writes
-  // (a folder pack's file is read again, and checked against `digest`).
+  // An archive's New and Variant patches (every patch, when asked): their
+  // bytes, which a copy writes (a folder pack's file is read again, and
+  // checked against `digest`).
   std::string bytes;
 };
 
@@ -80,6 +81,10 @@ struct TImportOptions {
   // And within this share of the smaller patch's compared lines, in
   // percent (1 to 100), as a search's similar patches are.
   std::size_t similarShare = kDefaultSimilarShare;
+  // Keep the bytes of an archive's every patch, not only of those to copy:
+  // for a window that compares a patch the library has with its copy there,
+  // which would otherwise read the archive again for each.
+  bool keepEveryArchivePatch = false;
 };
 
 struct TTriage {
