@@ -20,6 +20,7 @@
 #include "find/walk.h"
 #include "move_workflow.h"
 #include "platform/files.h"
+#include "read/patch.h"
 #include "read/section_set.h"
 #include "resolve/journal.h"
 #include "results_model.h"
@@ -168,6 +169,76 @@ TEST(MoveWorkflow, AMoveIntoAFolderIsJournalledWithItsHeaderAndAbsolutePaths) {
   EXPECT_EQ(s.view.status, "Put back 2 patches; 0 could not be put back.");
   EXPECT_EQ(ReadFile(s.paths[1]), SoundNumber(0));
   EXPECT_EQ(s.model.GroupCount(), 2u);
+}
+
+// A move from one tab takes its patches from the other tab's list too, and
+// its undo brings that list back; the other list's marks stay, and a kept
+// patch that went hands its place to a copy of it.
+TEST(MoveWorkflow, AMoveAndItsUndoChangeTheOtherListOfTheSearchToo) {
+  Collection s;
+  // The similar patches of the same search: Bank/1 is a variant of Bank/0,
+  // and the group keeps Copy/0, a copy of Bank/0.
+  ResultsModel other;
+  ResultGroups similar;
+  similar.root = s.dir.str();
+  similar.similar = true;
+  similar.similarLines = 2;
+  const std::string zero = DigestText(DigestOf(SoundNumber(0)));
+  similar.AddSimilarGroup({s.paths[0], s.paths[1], s.paths[2]}, {1, 0, 1},
+                          {zero, zero, DigestText(DigestOf(SoundNumber(1)))}, {-1, 0, -1}, 1);
+  similar.patches = s.paths.size();
+  other.SetResult(similar, AllSections());
+  ASSERT_EQ(other.SetMarked(2, true), ResultsModel::Refusal::None);
+  s.workflow.AlsoShownIn(other);
+
+  s.MarkCopies();
+  s.view.folder = s.elsewhere / "moved";
+  s.workflow.MoveToFolder();
+  s.RunToTheEnd();
+  ASSERT_FALSE(Exists(s.paths[1])) << s.view.status;
+  EXPECT_EQ(other.Groups().members, (std::vector<std::string>{s.paths[0], s.paths[2]}));
+  EXPECT_EQ(other.KeeperOf(0), 0u);
+  EXPECT_FALSE(other.IsMarked(0));
+  EXPECT_TRUE(other.IsMarked(1));
+  EXPECT_EQ(other.Groups().patches, s.paths.size() - 2);
+
+  s.workflow.Undo();
+  s.RunToTheEnd();
+  ASSERT_TRUE(Exists(s.paths[1])) << s.view.status;
+  EXPECT_EQ(other.Groups().members, (std::vector<std::string>{s.paths[0], s.paths[1], s.paths[2]}));
+  EXPECT_EQ(other.KeeperOf(0), 1u);
+  EXPECT_EQ((std::vector<bool>{other.IsMarked(0), other.IsMarked(1), other.IsMarked(2)}),
+            (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(other.Groups().patches, s.paths.size());
+}
+
+// The other list's undo brings back only a list that did not change itself
+// since, and its own undo never brings back what the other list moved.
+TEST(MoveWorkflow, TheOtherListComesBackOnlyAsItWas) {
+  Collection s(3);
+  ResultsModel& list = s.model;
+  list.SetMarked(1, true);
+  list.MoveStarting();
+  list.OtherMoveEnded({s.paths[3]});
+  ASSERT_EQ(list.GroupCount(), 2u);
+  // Its own move's undo: its list before that move, without what the other
+  // list moved meanwhile.
+  list.UndoEnded(TUndoResult{});
+  EXPECT_EQ(list.GroupCount(), 2u);
+  EXPECT_EQ(std::count(list.Groups().members.begin(), list.Groups().members.end(), s.paths[3]), 0);
+  // Changed itself since: the other list's undo leaves it as it is.
+  list.OtherMoveUndone();
+  EXPECT_EQ(list.GroupCount(), 2u);
+
+  list.OtherMoveEnded({s.paths[5]});
+  EXPECT_EQ(list.GroupCount(), 1u);
+  list.OtherMoveUndone();
+  EXPECT_EQ(list.GroupCount(), 2u);
+  // Once only.
+  list.OtherMoveEnded({s.paths[5]});
+  list.MoveStarting();
+  list.OtherMoveUndone();
+  EXPECT_EQ(list.GroupCount(), 1u);
 }
 
 TEST(MoveWorkflow, APlanFromTheWorkingFolderIsMadeAbsolute) {

@@ -495,13 +495,16 @@ TEST(ResultTabs, CountsFollowWhatAMoveLeft) {
   EXPECT_TRUE(t.tabs.TotalsText().starts_with("Patches: 5    Duplicate groups: 1")) << t.tabs.TotalsText();
   EXPECT_EQ(t.titles, (std::vector<std::string>{"Duplicates (1)", "Similar (2)", "Errors (0)"}));
 
+  // As a move does: from its own list, and then from the other.
   t.similar.RemoveMembers({c});
+  t.duplicates.OtherMoveEnded({c});
   t.tabs.Refresh();
   EXPECT_TRUE(t.tabs.TotalsText().starts_with("Patches: 4    Duplicate groups: 1")) << t.tabs.TotalsText();
   EXPECT_EQ(t.titles, (std::vector<std::string>{"Duplicates (1)", "Similar (1)", "Errors (0)"}));
   EXPECT_EQ(t.similar.Groups().Member(0, 0), a);
 
   t.duplicates.RemoveMembers({a2});
+  t.similar.OtherMoveEnded({a2});
   t.tabs.Refresh();
   EXPECT_TRUE(t.tabs.TotalsText().starts_with("Patches: 3    Duplicate groups: 0")) << t.tabs.TotalsText();
   EXPECT_EQ(t.titles, (std::vector<std::string>{"Duplicates (0)", "Similar (1)", "Errors (0)"}));

@@ -306,8 +306,15 @@ void MoveWorkflow::Ended(Outcome outcome) {
     title = "Nothing was done";
   } else if (const auto* resolved = std::get_if<TResolveResult>(&outcome)) {
     summary = model_.MoveEnded(*resolved, journalPath_);
+    if (other_ != nullptr) {
+      std::vector<std::string> moved;
+      for (const TMemberResult& member : resolved->members)
+        if (member.outcome == TMemberResult::Outcome::Moved) moved.push_back(member.path);
+      other_->OtherMoveEnded(moved);
+    }
   } else if (const auto* undone = std::get_if<TUndoResult>(&outcome)) {
     summary = model_.UndoEnded(*undone);
+    if (other_ != nullptr) other_->OtherMoveUndone();
     title = "Undo";
   }
   view_.ListChanged();

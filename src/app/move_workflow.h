@@ -141,6 +141,12 @@ public:
   MoveWorkflow(const MoveWorkflow&) = delete;
   MoveWorkflow& operator=(const MoveWorkflow&) = delete;
 
+  // The other list of the same search (the window's other tab): what a
+  // move from this list takes away leaves it too, and comes back with the
+  // move's undo (see ResultsModel::OtherMoveEnded). It must outlive this.
+  // The view's ListChanging and ListChanged stand for both lists.
+  void AlsoShownIn(ResultsModel& other) { other_ = &other; }
+
   // Where the journals go; by default "journals" in the per-user data folder.
   void SetJournalFolder(std::string folder) { journalFolder_ = std::move(folder); }
   const std::string& JournalFolder() const { return journalFolder_; }
@@ -203,6 +209,7 @@ private:
   void Hook(std::string_view point) const;
 
   ResultsModel& model_;
+  ResultsModel* other_ = nullptr;
   MoveWorkflowView& view_;
   PostToWindow post_;
   std::shared_ptr<MoveWorkflow*> alive_;

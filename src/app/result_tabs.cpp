@@ -15,7 +15,6 @@ void ResultTabs::SetResult(const SearchResult& duplicates, const SearchResult& s
   similarOutdated_ = similar.outdated;
   errors_ = duplicates.errors.size();
   unreadableFolders_ = duplicates.unreadableFolders.size();
-  similarPatches_ = similar_.Groups().patches;
   Refresh();
 }
 
@@ -75,10 +74,10 @@ std::string ResultTabs::ModeText(ResultTab tab) const {
 
 std::string ResultTabs::TotalsText() const {
   const ResultGroups& groups = duplicates_.Groups();
-  // Each list counts only what left it: the similar patches moved away
-  // are gone from the collection too.
-  const std::size_t movedSimilar = similarPatches_ - std::min(similarPatches_, similar_.Groups().patches);
-  const std::size_t patches = groups.patches - std::min(groups.patches, movedSimilar);
+  // Both lists lose what either moves away. A list whose own undo came
+  // between the other list's move and its undo cannot take that undo's
+  // patches back, and counts too few, never too many.
+  const std::size_t patches = std::max(groups.patches, similar_.Groups().patches);
   return app::TotalsText(patches, groups.GroupCount(), groups.members.size(), errors_, unreadableFolders_);
 }
 

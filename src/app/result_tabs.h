@@ -59,8 +59,6 @@ private:
   bool similarOutdated_ = false;
   std::size_t errors_ = 0;
   std::size_t unreadableFolders_ = 0;
-  // The patches the similar patches' list counted when the result came.
-  std::size_t similarPatches_ = 0;
 };
 
 }  // namespace pchdupes::app

@@ -1,6 +1,7 @@
 #include "results_model.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "compare/line_distance.h"
@@ -75,6 +76,8 @@ void ResultsModel::SetResult(ResultGroups groups, TSectionSet sections) {
   // Undo's journal stays; what it puts back then joins the new list.
   haveStateBefore_ = false;
   stateBefore_ = State{};
+  haveOtherBefore_ = false;
+  otherBefore_ = State{};
   const std::size_t members = groups.members.size();
   Reset(std::move(groups), std::vector<bool>(members, false), std::vector<bool>(members, false));
 }
@@ -536,47 +539,60 @@ std::string ResultsModel::MoveDetails() const {
 }
 
 void ResultsModel::RemoveMembers(const std::vector<std::string>& gone) {
+  State left = Without(Current(), gone);
+  Reset(std::move(left.groups), std::move(left.marked), std::move(left.inProtectedFolder));
+}
+
+ResultsModel::State ResultsModel::Without(const State& state, const std::vector<std::string>& gone) {
+  const ResultGroups& groups = state.groups;
   std::vector<std::string> sorted = gone;
   std::sort(sorted.begin(), sorted.end());
   auto isGone = [&](const std::string& path) { return std::binary_search(sorted.begin(), sorted.end(), path); };
   ResultGroups kept;
-  kept.root = groups_.root;
-  kept.similar = groups_.similar;
-  kept.similarLines = groups_.similarLines;
+  kept.root = groups.root;
+  kept.similar = groups.similar;
+  kept.similarLines = groups.similarLines;
   std::vector<bool> marked, inProtected;
-  for (std::size_t g = 0; g < groups_.GroupCount(); ++g) {
+  for (std::size_t g = 0; g < groups.GroupCount(); ++g) {
     std::vector<std::string> paths, digests;
     std::vector<std::uint32_t> distances;
     std::vector<std::int32_t> copies;
     // Per version left, its new index: the first of its set still there
     // stands for the set when the version itself went.
     std::unordered_map<std::size_t, std::int32_t> versionAt;
-    std::uint32_t keptAt = 0;
+    const std::size_t keeper = groups.starts[g] + groups.kept[g];
+    std::optional<std::uint32_t> keptAt;
     std::vector<bool> groupMarks, groupProtected;
-    for (std::size_t m = groups_.starts[g]; m < groups_.starts[g + 1]; ++m) {
-      if (isGone(groups_.members[m])) continue;
-      if (m == groups_.starts[g] + groups_.kept[g]) keptAt = static_cast<std::uint32_t>(paths.size());
-      paths.push_back(groups_.members[m]);
-      if (groups_.similar) {
-        distances.push_back(groups_.distances[m]);
-        digests.push_back(groups_.digests[m]);
+    for (std::size_t m = groups.starts[g]; m < groups.starts[g + 1]; ++m) {
+      if (isGone(groups.members[m])) continue;
+      if (m == keeper) keptAt = static_cast<std::uint32_t>(paths.size());
+      paths.push_back(groups.members[m]);
+      if (groups.similar) {
+        distances.push_back(groups.distances[m]);
+        digests.push_back(groups.digests[m]);
         const auto [at, added] =
-            versionAt.emplace(groups_.VersionOf(m), static_cast<std::int32_t>(paths.size() - 1));
+            versionAt.emplace(groups.VersionOf(m), static_cast<std::int32_t>(paths.size() - 1));
         copies.push_back(added ? -1 : at->second);
       }
-      groupMarks.push_back(marked_[m]);
-      groupProtected.push_back(protected_[m]);
+      groupMarks.push_back(state.marked[m]);
+      groupProtected.push_back(state.inProtectedFolder[m]);
     }
     if (paths.size() < 2) continue;
-    if (groups_.similar)
-      kept.AddSimilarGroup(paths, distances, digests, copies, keptAt);
+    // The kept patch went: a copy of it left (the same bytes) keeps the
+    // group, or else the first left.
+    if (groups.similar && !keptAt) {
+      const auto copy = versionAt.find(groups.VersionOf(keeper));
+      if (copy != versionAt.end()) keptAt = static_cast<std::uint32_t>(copy->second);
+    }
+    if (groups.similar)
+      kept.AddSimilarGroup(paths, distances, digests, copies, keptAt.value_or(0));
     else
-      kept.AddGroup(paths, groups_.allComparedMissing[g]);
+      kept.AddGroup(paths, groups.allComparedMissing[g]);
     marked.insert(marked.end(), groupMarks.begin(), groupMarks.end());
     inProtected.insert(inProtected.end(), groupProtected.begin(), groupProtected.end());
   }
-  kept.patches = groups_.patches - std::min(groups_.patches, gone.size());
-  Reset(std::move(kept), std::move(marked), std::move(inProtected));
+  kept.patches = groups.patches - std::min(groups.patches, gone.size());
+  return State{std::move(kept), std::move(marked), std::move(inProtected)};
 }
 
 std::size_t ResultsModel::Reinstate(const std::vector<std::vector<std::string>>& groups, std::size_t patchesBack) {
@@ -649,8 +665,12 @@ std::vector<std::vector<std::string>> ResultsModel::GroupsOfMarked(const std::ve
 }
 
 void ResultsModel::MoveStarting(const std::vector<bool>* only) {
-  stateBefore_ = State{groups_, marked_, protected_};
+  stateBefore_ = Current();
   haveStateBefore_ = true;
+  // What the other list's undo would bring back is this list before this
+  // move: no longer the list it was.
+  haveOtherBefore_ = false;
+  otherBefore_ = State{};
   movedGroups_ = GroupsOfMarked(only);
   movedRoot_ = groups_.root;
   movedSections_ = sections_;
@@ -681,6 +701,29 @@ ResultsModel::Summary ResultsModel::MoveEnded(const TResolveResult& result, cons
   return summary;
 }
 
+void ResultsModel::OtherMoveEnded(const std::vector<std::string>& moved) {
+  if (moved.empty()) return;
+  otherBefore_ = Current();
+  haveOtherBefore_ = true;
+  // This list's own undo brings back its list without them too.
+  if (haveStateBefore_) stateBefore_ = Without(stateBefore_, moved);
+  RemoveMembers(moved);
+}
+
+void ResultsModel::OtherMoveUndone() {
+  if (!haveOtherBefore_) return;
+  haveOtherBefore_ = false;
+  State before = std::move(otherBefore_);
+  otherBefore_ = State{};
+  std::unordered_map<std::string, bool> markNow;
+  for (std::size_t m = 0; m < groups_.members.size(); ++m) markNow.emplace(groups_.members[m], marked_[m]);
+  for (std::size_t m = 0; m < before.groups.members.size(); ++m) {
+    const auto now = markNow.find(before.groups.members[m]);
+    before.marked[m] = now != markNow.end() && now->second;
+  }
+  Reset(std::move(before.groups), std::move(before.marked), std::move(before.inProtectedFolder));
+}
+
 ResultsModel::Summary ResultsModel::UndoEnded(const TUndoResult& result) {
   using Outcome = TUndoEntryResult::Outcome;
   const std::size_t restored = result.Count(Outcome::Restored);
@@ -699,6 +742,10 @@ ResultsModel::Summary ResultsModel::UndoEnded(const TUndoResult& result) {
       listNote = " The list is of a search of other sections or another folder: search again to see them in it.";
   }
   haveStateBefore_ = false;
+  // The other list's undo would bring back this list as it was before this
+  // undo changed it.
+  haveOtherBefore_ = false;
+  otherBefore_ = State{};
   Summary summary;
   for (const std::string& problem : result.problems) summary.problems.push_back(problem);
   for (const TUndoEntryResult& entry : result.entries)

@@ -235,6 +235,12 @@ public:
   // An undo of the last move ended: the list as it was before the move, or
   // what came back joined to a later one.
   Summary UndoEnded(const TUndoResult& result);
+  // The other list of the same search (the other tab) moved `moved` away:
+  // they leave this list too, and this list as it was comes back with that
+  // move's undo (OtherMoveUndone), unless this list changed itself since.
+  // The patches that come back are not marked; the others keep their marks.
+  void OtherMoveEnded(const std::vector<std::string>& moved);
+  void OtherMoveUndone();
   // The journal that Undo puts back; empty when there is none.
   const std::string& UndoJournal() const { return undoJournal_; }
   bool CanUndo() const { return !undoJournal_.empty(); }
@@ -247,6 +253,9 @@ private:
   };
 
   void Reset(ResultGroups groups, std::vector<bool> marked, std::vector<bool> inProtectedFolder);
+  State Current() const { return State{groups_, marked_, protected_}; }
+  // `state` without the given members; a group left with fewer than two goes.
+  static State Without(const State& state, const std::vector<std::string>& gone);
   // Similar patches: whether a member still holds the bytes the search read.
   bool StillAsRead(std::size_t member) const;
   std::size_t KeeperWithout(std::size_t member) const;
@@ -284,6 +293,10 @@ private:
   // The list as it was before the last move, while it is the one shown.
   bool haveStateBefore_ = false;
   State stateBefore_;
+  // The list as it was before the other list's last move took patches
+  // from it, while nothing else changed it.
+  bool haveOtherBefore_ = false;
+  State otherBefore_;
   // The groups the last move took patches from, as they were, and what
   // their search compared: what an undo puts back into a later list.
   std::vector<std::vector<std::string>> movedGroups_;

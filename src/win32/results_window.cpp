@@ -60,6 +60,10 @@ ResultsWindow::ResultsWindow(HINSTANCE instance) : instance_(instance) {
     workflows_[m] = std::make_unique<app::MoveWorkflow>(tables_[m].Model(), view, post);
     workflows_[m]->SetJournalFolder(JoinPath(platform::UserDataFolder(app::kUserDataFolderName), "journals"));
   }
+  // What one tab moves leaves the other tab's list too (ListChanged
+  // refreshes both).
+  workflows_[0]->AlsoShownIn(tables_[1].Model());
+  workflows_[1]->AlsoShownIn(tables_[0].Model());
 }
 
 void ResultsWindow::TableBinding::RowsChanged() {

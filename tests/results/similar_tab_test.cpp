@@ -261,6 +261,9 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   // The counts follow what is left.
   QCOMPARE(Title(), QString("Similar (1)"));
   QVERIFY2(Totals().startsWith("Patches: 4 "), qPrintable(Totals()));
+  // The duplicates' list lost the moved copy too, and its group with it.
+  auto* tabs = window_->findChild<QTabWidget*>("TabsResults");
+  QCOMPARE(tabs->tabText(0), QString("Duplicates (0)"));
 
   Button("ButtonUndo")->click();
   QTRY_VERIFY_WITH_TIMEOUT(!Tab()->Resolving()->Running() && !Tab()->CanUndo(), 20000);
@@ -270,6 +273,8 @@ void SimilarTabTest::aMarkedMemberMovesToAFolderAndUndoPutsItBack() {
   QVERIFY2(Status().startsWith("Put back 2 patches"), qPrintable(Status()));
   QCOMPARE(Rows(), (QStringList{"0 1/Lead.pch: 2 lines", "0 2/Lead.pch: copy of Lead.pch, 2 lines", "0 3/Lead bright.pch: 1 line",
                                 "0 4/Lead more.pch: kept", "1 5/Pad.pch: kept", "1 6/Pad soft.pch: 1 line"}));
+  QCOMPARE(tabs->tabText(0), QString("Duplicates (1)"));
+  QVERIFY2(Totals().startsWith("Patches: 6 "), qPrintable(Totals()));
 }
 
 void SimilarTabTest::aMemberEditedSinceTheSearchIsRefusedWithTheReason() {

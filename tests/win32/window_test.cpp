@@ -888,6 +888,24 @@ HWND OpenResults(WindowProgram& program) {
   return results;
 }
 
+// "Move to folder ..." on the Results window's shown tab: into `folder`,
+// the question `caption` answered yes, until the status says it moved.
+void MoveMarkedInto(WindowProgram& program, HWND results, const std::string& folder, std::string_view caption) {
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
+  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
+  HWND ask = nullptr;
+  ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
+  const std::wstring into = Wide(folder);
+  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
+  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
+  HWND confirm = program.WaitForMessageBox(caption);
+  ASSERT_NE(confirm, nullptr);
+  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
+      << Text(item(IDC_RESULTS_STATUS));
+}
+
 TEST(WindowTest, ResultsWindowMarksMovesToAFolderAndUndoes) {
   TempDir tree;
   const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};
@@ -1161,18 +1179,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
 
   // The variant two lines away goes into a folder, and comes back.
   const auto moveMarkedIntoTarget = [&] {
-    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MOVE_TO_FOLDER)) != FALSE; }));
-    ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
-    HWND ask = nullptr;
-    ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
-    const std::wstring into = Wide(target.str());
-    ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
-    ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
-    HWND confirm = program.WaitForMessageBox("Move similar patches");
-    ASSERT_NE(confirm, nullptr);
-    ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
-    ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Moved "); }))
-        << Text(item(IDC_RESULTS_STATUS));
+    ASSERT_NO_FATAL_FAILURE(MoveMarkedInto(program, results, target.str(), "Move similar patches"));
     EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Moved 1 patch")) << Text(item(IDC_RESULTS_STATUS));
   };
   const auto undoPutsTheVariantBack = [&] {
@@ -1315,16 +1322,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
   EXPECT_TRUE(list.Checked(row("c.pch")));
 
   // Moved away, they leave a group of one, which goes; the counts follow.
-  ::PostMessageW(item(IDC_RESULTS_MOVE_TO_FOLDER), BM_CLICK, 0, 0);
-  HWND ask = nullptr;
-  ASSERT_NE(ask = program.WaitForMessageBox("Move the marked patches into"), nullptr);
-  const std::wstring into = Wide(target.str());
-  ::SendMessageW(::GetDlgItem(ask, IDC_FOLDER_PROMPT_EDIT), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(into.c_str()));
-  ::PostMessageW(::GetDlgItem(ask, IDOK), BM_CLICK, 0, 0);
-  HWND confirm = program.WaitForMessageBox("Move similar patches");
-  ASSERT_NE(confirm, nullptr);
-  ::PostMessageW(::GetDlgItem(confirm, IDYES), BM_CLICK, 0, 0);
-  ASSERT_TRUE(WaitFor([&] { return status().starts_with("Moved "); })) << status();
+  ASSERT_NO_FATAL_FAILURE(MoveMarkedInto(program, results, target.str(), "Move similar patches"));
   EXPECT_TRUE(status().starts_with("Moved 2 patches")) << status();
   EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), twoLines);
   EXPECT_EQ(list.Rows(), 0);
@@ -1338,6 +1336,53 @@ TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
   EXPECT_EQ(list.Rows(), 4);
   EXPECT_EQ(TabTitles(program.Id(), tabs)[1], "Similar (1)");
   EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 3 ")) << Text(item(IDC_RESULTS_TOTALS));
+}
+
+// A copy moved from the Similar tab leaves the Duplicates tab too, and its
+// undo brings it back there.
+TEST(WindowTest, ResultsWindowAMoveFromOneTabChangesTheOtherToo) {
+  TempDir tree, target;
+  const std::string oneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
+  const std::string twoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
+  tree.Write("Bank\\b.pch", oneLine);
+  tree.Write("Copy\\b.pch", oneLine);
+  tree.Write("Bank\\c.pch", twoLines);
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  program.SetBox(IDC_SIMILAR, true);
+  program.ChooseSimilarLines(2);
+  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const auto status = [&] { return Text(item(IDC_RESULTS_STATUS)); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  HWND tabs = item(IDC_RESULTS_TABS);
+  ASSERT_EQ(TabTitles(program.Id(), tabs)[0], "Duplicates (1)");
+  ::SendMessageW(tabs, TCM_SETCURFOCUS, 1, 0);
+  ASSERT_TRUE(WaitFor([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 1 && list.Rows() == 4; }))
+      << list.Rows();
+  // The copy in Copy: the row whose folder column names it.
+  int row = -1;
+  for (int r = 0; r < list.Rows(); ++r)
+    if (list.Cell(r, RESULTS_COLUMN_PATCH) == "    b.pch" && list.Cell(r, RESULTS_COLUMN_FOLDER).ends_with("Copy"))
+      row = r;
+  ASSERT_GE(row, 0);
+  list.Check(row, true);
+  ASSERT_NO_FATAL_FAILURE(MoveMarkedInto(program, results, target.str(), "Move similar patches"));
+  EXPECT_TRUE(status().starts_with("Moved 1 patch")) << status();
+  EXPECT_EQ(ReadFile(target / "Copy\\b.pch"), oneLine);
+  EXPECT_EQ(TabTitles(program.Id(), tabs)[0], "Duplicates (0)");
+  EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 2 ")) << Text(item(IDC_RESULTS_TOTALS));
+
+  ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return status().starts_with("Put back "); })) << status();
+  EXPECT_EQ(ReadFile(tree / "Copy\\b.pch"), oneLine);
+  EXPECT_EQ(TabTitles(program.Id(), tabs)[0], "Duplicates (1)");
+  EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 3 ")) << Text(item(IDC_RESULTS_TOTALS));
+  ::SendMessageW(tabs, TCM_SETCURFOCUS, 0, 0);
+  ASSERT_TRUE(WaitFor([&] { return ::SendMessageW(tabs, TCM_GETCURSEL, 0, 0) == 0; }));
+  EXPECT_EQ(list.Rows(), 3);
 }
 
 // Open and Show in Explorer on a patch deleted after the run: each says it

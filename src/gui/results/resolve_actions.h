@@ -39,6 +39,11 @@ public:
   // Whether "Mark by rule" is offered (it is at first).
   void SetRulesOffered(bool offered);
   app::MoveWorkflow& Workflow() { return workflow_; }
+  // The other tab's list, which a move from this one changes too.
+  void AlsoShownIn(DuplicateTreeModel* other) {
+    other_ = other;
+    workflow_.AlsoShownIn(other->Shared());
+  }
 
 signals:
   // A line for the window's status.
@@ -54,8 +59,14 @@ private:
   void ShowRunning(bool running) override;
   void ShowProgress(std::uint64_t done, std::uint64_t total) override;
   void MarksChanged() override { groups_->MarksApplied(); }
-  void ListChanging() override { groups_->GroupsChanging(); }
-  void ListChanged() override { groups_->GroupsChanged(); }
+  void ListChanging() override {
+    groups_->GroupsChanging();
+    if (other_ != nullptr) other_->GroupsChanging();
+  }
+  void ListChanged() override {
+    groups_->GroupsChanged();
+    if (other_ != nullptr) other_->GroupsChanged();
+  }
   void ShowProblems(const app::ActionEnd& end) override;
   std::optional<app::MarkRules> AskMarkRules(const app::MarkRules& current) override;
   std::optional<std::string> AskFolder(const std::string& startIn, const std::string& offer) override;
@@ -64,6 +75,7 @@ private:
 
   QWidget* window_;
   DuplicateTreeModel* groups_;
+  DuplicateTreeModel* other_ = nullptr;
   app::MoveWorkflow workflow_;
 
   QPushButton* markByRule_;

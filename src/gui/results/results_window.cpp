@@ -164,6 +164,9 @@ ResultsWindow::ResultsWindow(const pchdupes::TSearch& search, const QString& rep
   tabs_->addTab(similar_, QString());
   tabs_->addTab(errorsTab_, QString());
   resultTabs_ = std::make_unique<pchdupes::app::ResultTabs>(groups_->Shared(), similar_->Groups()->Shared());
+  // What one tab moves leaves the other tab's list too.
+  resolve_->AlsoShownIn(similar_->Groups());
+  similar_->Resolving()->AlsoShownIn(groups_);
   resultTabs_->SetView(this);
   // A move from the similar patches changes the counts of the whole window.
   connect(similar_, &pchdupes::results::SimilarTab::TitleChanged, this, [this] {
