@@ -442,6 +442,25 @@ TEST(MoveWorkflow, MarkByRuleOffersTheNewestFirstForSimilarPatches) {
   EXPECT_TRUE(s.view.asked->includeAllComparedMissing);
 }
 
+// A Mark by rule dialog lists the chosen rules first, in their order, and
+// the others after them; First, always the last word, is never listed.
+TEST(MoveWorkflow, TheRuleListPutsTheChosenRulesFirstInTheirOrder) {
+  using R = KeepRule;
+  const struct {
+    const char* name;
+    std::vector<KeepRule> chosen;
+    std::vector<std::pair<KeepRule, bool>> listed;
+  } cases[] = {
+      {"none but First", {R::First},
+       {{R::Newest, false}, {R::Oldest, false}, {R::ShortestPath, false}, {R::LongestPath, false}}},
+      {"two, out of the usual order", {R::ShortestPath, R::Newest, R::First},
+       {{R::ShortestPath, true}, {R::Newest, true}, {R::Oldest, false}, {R::LongestPath, false}}},
+      {"one twice, First in the middle", {R::LongestPath, R::First, R::LongestPath},
+       {{R::LongestPath, true}, {R::Newest, false}, {R::Oldest, false}, {R::ShortestPath, false}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RuleList(c.chosen), c.listed) << c.name;
+}
+
 // Marks limited to some folders: a member elsewhere stays as a protected
 // one does, and a folder that holds no member is named.
 TEST(MoveWorkflow, MarkByRuleOnlyUnderSomeFoldersLeavesTheOthersWhereTheyAre) {

@@ -191,6 +191,20 @@ MarkRules DefaultMarkRules(bool similar) {
   return rules;
 }
 
+std::vector<std::pair<KeepRule, bool>> RuleList(const std::vector<KeepRule>& chosen) {
+  std::vector<std::pair<KeepRule, bool>> list;
+  const auto listed = [&](KeepRule rule) {
+    return std::any_of(list.begin(), list.end(), [rule](const auto& item) { return item.first == rule; });
+  };
+  const std::vector<KeepRule>& all = AllKeepRules();
+  for (const KeepRule rule : chosen)
+    if (rule != KeepRule::First && std::find(all.begin(), all.end(), rule) != all.end() && !listed(rule))
+      list.emplace_back(rule, true);
+  for (const KeepRule rule : all)
+    if (rule != KeepRule::First && !listed(rule)) list.emplace_back(rule, false);
+  return list;
+}
+
 void MoveWorkflow::MarkByRule() {
   if (!CanMarkByRule()) return;
   const std::optional<MarkRules> chosen = view_.AskMarkRules(Rules());

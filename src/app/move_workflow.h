@@ -18,6 +18,7 @@
 #include <string_view>
 #include <thread>
 #include <variant>
+#include <utility>
 #include <vector>
 
 #include "base/search_observer.h"
@@ -73,6 +74,10 @@ struct MarkRules {
 // The rules Mark by rule starts from: of similar patches the newest
 // version stays; of duplicates the first in the list.
 MarkRules DefaultMarkRules(bool similar);
+// The rules a Mark by rule dialog lists, in its order, each with whether it
+// is ticked: the chosen ones first, in their order, then the others in the
+// usual one. First, the last word of every choice, is not listed.
+std::vector<std::pair<KeepRule, bool>> RuleList(const std::vector<KeepRule>& chosen);
 
 // Asking before a move: the caption, the question and its details, and the
 // buttons' texts; `moveShown` is empty unless moving only the marked

@@ -97,6 +97,8 @@
 #define IDC_MARK_PROTECTED 3210
 #define IDC_MARK_INCLUDE_EMPTY 3211
 #define IDC_MARK_ONLY_UNDER 3212
+#define IDC_MARK_RULE_UP 3213
+#define IDC_MARK_RULE_DOWN 3214
 
 // "Import a pack ...": the pack, the library and the folder inside it with
 // their buttons, Check with its progress and Stop, the list of the pack's

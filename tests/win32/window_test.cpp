@@ -1460,6 +1460,77 @@ TEST(WindowTest, ResultsWindowCopiesTheSelectedPatchsWholePath) {
   EXPECT_EQ(ClipboardText(), path);
 }
 
+// Mark by rule takes its rules in the order the dialog lists them: Up and
+// Down move the rule last focused, and the order comes back next time.
+TEST(WindowTest, ResultsWindowMarkByRuleTakesTheRulesInTheirListedOrder) {
+  TempDir tree;
+  tree.Write("a.pch", kTwin);
+  tree.Write("Bank\\Longer folder\\b.pch", kTwin);
+  // b, on the longer path, was saved last.
+  const auto now = std::filesystem::file_time_type::clock::now();
+  std::filesystem::last_write_time(NativePath(tree / "a.pch"), now - std::chrono::hours(5));
+  std::filesystem::last_write_time(NativePath(tree / "Bank\\Longer folder\\b.pch"), now - std::chrono::hours(1));
+  WindowProgram program;
+  program.SetRoot(tree.str());
+  ASSERT_TRUE(program.RunToTheEnd());
+  HWND results = OpenResults(program);
+  ASSERT_NE(results, nullptr);
+  const auto item = [&](int id) { return ::GetDlgItem(results, id); };
+  const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
+  const auto markByRule = [&](const std::function<void(HWND)>& choose) {
+    ASSERT_TRUE(WaitFor([&] { return ::IsWindowEnabled(item(IDC_RESULTS_MARK_BY_RULE)) != FALSE; }));
+    ::PostMessageW(item(IDC_RESULTS_MARK_BY_RULE), BM_CLICK, 0, 0);
+    HWND rules = nullptr;
+    ASSERT_NE(rules = program.WaitForMessageBox("Mark by rule"), nullptr);
+    ExpectNothingClipped(rules);
+    choose(rules);
+    ::PostMessageW(::GetDlgItem(rules, IDOK), BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitFor([&] { return Text(item(IDC_RESULTS_STATUS)).starts_with("Marked 1 patch"); }))
+        << Text(item(IDC_RESULTS_STATUS));
+  };
+  const auto box = [](HWND rules, int i) { return ::GetDlgItem(rules, IDC_MARK_RULE_BASE + i); };
+  const auto ticked = [&](HWND rules, int i) { return ::SendMessageW(box(rules, i), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+
+  // The newest, then the shortest path: b stays.
+  ASSERT_NO_FATAL_FAILURE(markByRule([&](HWND rules) {
+    EXPECT_EQ(Text(box(rules, 2)), "Keep the &shortest path");
+    ::SendMessageW(box(rules, 0), BM_CLICK, 0, 0);
+    ::SendMessageW(box(rules, 2), BM_CLICK, 0, 0);
+  }));
+  const auto marked = [&](bool a, bool b) {
+    return WaitFor([&] { return list.Checked(list.Find("    a.pch")) == a && list.Checked(list.Find("    b.pch")) == b; });
+  };
+  EXPECT_TRUE(marked(true, false));
+
+  // Listed ticked first, in their order; the shortest path moved up: a stays.
+  ASSERT_NO_FATAL_FAILURE(markByRule([&](HWND rules) {
+    EXPECT_EQ(Text(box(rules, 0)), "Keep the &newest (last modified)");
+    EXPECT_EQ(Text(box(rules, 1)), "Keep the &shortest path");
+    EXPECT_TRUE(ticked(rules, 0) && ticked(rules, 1) && !ticked(rules, 2) && !ticked(rules, 3));
+    // Clicked twice: focused, and ticked as it was.
+    ::SendMessageW(box(rules, 1), BM_CLICK, 0, 0);
+    ::SendMessageW(box(rules, 1), BM_CLICK, 0, 0);
+    ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_UP), BM_CLICK, 0, 0);
+    EXPECT_EQ(Text(box(rules, 0)), "Keep the &shortest path");
+    EXPECT_EQ(Text(box(rules, 1)), "Keep the &newest (last modified)");
+    EXPECT_TRUE(ticked(rules, 0) && ticked(rules, 1));
+  }));
+  EXPECT_TRUE(marked(false, true));
+
+  ASSERT_NO_FATAL_FAILURE(markByRule([&](HWND rules) {
+    EXPECT_EQ(Text(box(rules, 0)), "Keep the &shortest path");
+    // Down, past the end: it stops at the last place.
+    ::SendMessageW(box(rules, 0), BM_CLICK, 0, 0);
+    ::SendMessageW(box(rules, 0), BM_CLICK, 0, 0);
+    for (int press = 0; press < 5; ++press)
+      ::SendMessageW(::GetDlgItem(rules, IDC_MARK_RULE_DOWN), BM_CLICK, 0, 0);
+    EXPECT_EQ(Text(box(rules, 3)), "Keep the &shortest path");
+    EXPECT_TRUE(ticked(rules, 3));
+    EXPECT_EQ(Text(box(rules, 0)), "Keep the &newest (last modified)");
+  }));
+  EXPECT_TRUE(marked(true, false));
+}
+
 TEST(WindowTest, ResultsWindowMarksByRuleAndTheRecycleBinDeletesNothing) {
   TempDir tree;
   const std::vector<std::string> twins = {"Bank\\a.pch", "Bank\\b.pch", "Copy\\c.pch"};

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "desktop_paths.h"
+#include "move_workflow.h"
 
 namespace pchdupes::results {
 
@@ -136,17 +137,17 @@ QListWidget* MarkRulesDialog::FolderList(const QString& title, const QString& ob
 }
 
 void MarkRulesDialog::SetRules(const std::vector<KeepRule>& rules) {
-  int top = 0;
-  for (const KeepRule rule : rules) {
+  const std::vector<std::pair<KeepRule, bool>> list = app::RuleList(rules);
+  for (int top = 0; top < static_cast<int>(list.size()); ++top) {
+    const auto [rule, ticked] = list[static_cast<std::size_t>(top)];
     for (int row = top; row < rules_->count(); ++row) {
       if (rules_->item(row)->data(kRuleRole).toInt() != static_cast<int>(rule)) continue;
       QListWidgetItem* item = rules_->takeItem(row);
-      item->setCheckState(Qt::Checked);
-      rules_->insertItem(top++, item);
+      item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
+      rules_->insertItem(top, item);
       break;
     }
   }
-  for (int row = top; row < rules_->count(); ++row) rules_->item(row)->setCheckState(Qt::Unchecked);
 }
 
 std::vector<std::string> MarkRulesDialog::ProtectedFolders() const { return FolderBytes(protected_); }
