@@ -104,23 +104,6 @@ std::string PackClassText(PackClass kind) {
   return {};
 }
 
-// Posts what the core reports on the worker to the window.
-class ImportWorkflow::Forwarder : public SearchObserver {
-public:
-  explicit Forwarder(ImportWorkflow& workflow) : workflow_(workflow) {}
-  void Status(std::string_view line) override {
-    workflow_.Post([text = std::string(line)](ImportWorkflow& w) { w.view_.ShowStatus(text); });
-  }
-  void Progress(const SearchProgress& progress) override {
-    workflow_.Post([done = progress.done, total = progress.total](ImportWorkflow& w) {
-      if (w.running_) w.view_.ShowProgress(done, total);
-    });
-  }
-
-private:
-  ImportWorkflow& workflow_;
-};
-
 ImportSteps CoreImportSteps() {
   ImportSteps steps;
   steps.triage = TriagePack;
@@ -132,19 +115,20 @@ ImportSteps CoreImportSteps() {
 
 ImportWorkflow::ImportWorkflow(ImportWorkflowView& view, PostToWindow post)
     : view_(view),
-      post_(std::move(post)),
-      alive_(std::make_shared<ImportWorkflow*>(this)),
       journalFolder_(JoinPath(platform::UserDataFolder(kUserDataFolderName), "journals")),
-      steps_(CoreImportSteps()) {}
+      steps_(CoreImportSteps()),
+      worker_(std::move(post), {[this](const std::string& line) { view_.ShowStatus(line); },
+                                [this](std::uint64_t done, std::uint64_t total) {
+                                  if (running_) view_.ShowProgress(done, total);
+                                },
+                                [this](Outcome& outcome) { Ended(std::move(outcome)); }}) {}
 
 ImportWorkflow::~ImportWorkflow() {
-  stop_.store(true);
-  Wait();
+  worker_.Stop();
+  worker_.Wait();
 }
 
-void ImportWorkflow::Wait() {
-  if (thread_.joinable()) thread_.join();
-}
+void ImportWorkflow::Wait() { worker_.Wait(); }
 
 void ImportWorkflow::Begin(const ImportStart& start) {
   if (running_) return;
@@ -248,31 +232,14 @@ void ImportWorkflow::Hook(std::string_view point) const {
   if (hook_) hook_(point);
 }
 
-void ImportWorkflow::Post(std::function<void(ImportWorkflow&)> action) {
-  std::weak_ptr<ImportWorkflow*> alive = alive_;
-  post_([alive = std::move(alive), action = std::move(action)] {
-    if (const auto workflow = alive.lock()) action(**workflow);
-  });
-}
-
 void ImportWorkflow::Start(Job job, Work work) {
-  Wait();
+  worker_.Wait();
   running_ = true;
   job_ = job;
-  stop_.store(false);
   view_.ShowRunning(true);
   view_.ShowProgress(0, 0);
   try {
-    thread_ = std::thread([this, work = std::move(work)] {
-      Forwarder forwarder(*this);
-      Outcome outcome;
-      try {
-        outcome = work(forwarder, stop_);
-      } catch (...) {
-        outcome = FailureText(std::current_exception());
-      }
-      Post([outcome = std::move(outcome)](ImportWorkflow& workflow) mutable { workflow.Ended(std::move(outcome)); });
-    });
+    worker_.Start(std::move(work));
   } catch (...) {
     running_ = false;
     view_.ShowRunning(false);
@@ -371,7 +338,7 @@ void ImportWorkflow::Ended(Outcome outcome) {
 
 void ImportWorkflow::Show(Outcome outcome) {
   if (auto* checked = std::get_if<Checked>(&outcome)) {
-    if (stop_.load()) {
+    if (worker_.StopAsked()) {
       view_.ShowStatus("Stopped: the check was not finished, so nothing is listed.");
       return;
     }

@@ -24,6 +24,7 @@
 #include "main_window_model.h"
 #include "read/section_set.h"
 #include "resolve/undo.h"
+#include "worker.h"
 
 namespace pchdupes::app {
 
@@ -155,7 +156,7 @@ public:
   bool CanUndo() const { return !running_ && !undoJournal_.empty(); }
   void Undo();
   // The work in progress ends at its next check.
-  void Stop() { stop_.store(true); }
+  void Stop() { worker_.Stop(); }
   void Wait();
 
   // The comparison a row's pane shows: the pack patch (A) against the
@@ -180,23 +181,19 @@ private:
     std::shared_ptr<const TTriage> triage;
   };
   using Outcome = std::variant<std::monostate, Checked, TImportResult, TUndoResult, std::string>;
-  using Work = std::function<Outcome(SearchObserver& observer, const std::atomic<bool>& stop)>;
+  using Work = Worker<Outcome>::Work;
 
-  class Forwarder;
   void Start(Job job, Work work);
   void Ended(Outcome outcome);
   void Show(Outcome outcome);
   void ShowList(std::shared_ptr<const TTriage> triage);
   void DropList();
   void Summarise(std::string title, std::string status, const std::vector<std::string>& problems);
-  void Post(std::function<void(ImportWorkflow&)> action);
   void Hook(std::string_view point) const;
   PatchSource PackSource(const TPackPatch& patch) const;
   std::string LibraryPath(const std::string& named) const;
 
   ImportWorkflowView& view_;
-  PostToWindow post_;
-  std::shared_ptr<ImportWorkflow*> alive_;
 
   std::string pack_;
   std::string library_;
@@ -213,12 +210,12 @@ private:
   std::vector<bool> ticked_;
   std::string undoJournal_;
 
-  std::thread thread_;
   bool running_ = false;
   Job job_ = Job::Checking;
-  std::atomic<bool> stop_{false};
   std::string journalPath_;
   WorkerHook hook_;
+  // Last: it ends the work, which uses the rest, before they go.
+  Worker<Outcome> worker_;
 };
 
 }  // namespace pchdupes::app

@@ -105,38 +105,22 @@ std::string TargetFolderProblem(const std::string& folder) {
   }
 }
 
-// Posts what the core reports on the worker to the window.
-class MoveWorkflow::Forwarder : public SearchObserver {
-public:
-  explicit Forwarder(MoveWorkflow& workflow) : workflow_(workflow) {}
-  void Status(std::string_view line) override {
-    workflow_.Post([text = std::string(line)](MoveWorkflow& w) { w.view_.ShowStatus(text); });
-  }
-  void Progress(const SearchProgress& progress) override {
-    workflow_.Post([done = progress.done, total = progress.total](MoveWorkflow& w) {
-      if (w.running_) w.view_.ShowProgress(done, total);
-    });
-  }
-
-private:
-  MoveWorkflow& workflow_;
-};
-
 MoveWorkflow::MoveWorkflow(ResultsModel& model, MoveWorkflowView& view, PostToWindow post)
     : model_(model),
       view_(view),
-      post_(std::move(post)),
-      alive_(std::make_shared<MoveWorkflow*>(this)),
-      journalFolder_(JoinPath(platform::UserDataFolder(kUserDataFolderName), "journals")) {}
+      journalFolder_(JoinPath(platform::UserDataFolder(kUserDataFolderName), "journals")),
+      worker_(std::move(post), {[this](const std::string& line) { view_.ShowStatus(line); },
+                                [this](std::uint64_t done, std::uint64_t total) {
+                                  if (running_) view_.ShowProgress(done, total);
+                                },
+                                [this](Outcome& outcome) { Ended(std::move(outcome)); }}) {}
 
 MoveWorkflow::~MoveWorkflow() {
-  stop_.store(true);
-  Wait();
+  worker_.Stop();
+  worker_.Wait();
 }
 
-void MoveWorkflow::Wait() {
-  if (thread_.joinable()) thread_.join();
-}
+void MoveWorkflow::Wait() { worker_.Wait(); }
 
 std::string MoveWorkflow::DialogFolder() const {
   return platform::AbsoluteFrom(platform::CurrentDirectory(), model_.Groups().root);
@@ -152,31 +136,14 @@ void MoveWorkflow::Hook(std::string_view point) const {
   if (hook_) hook_(point);
 }
 
-void MoveWorkflow::Post(std::function<void(MoveWorkflow&)> action) {
-  std::weak_ptr<MoveWorkflow*> alive = alive_;
-  post_([alive = std::move(alive), action = std::move(action)] {
-    if (const auto workflow = alive.lock()) action(**workflow);
-  });
-}
-
 void MoveWorkflow::Start(Job job, Work work) {
-  Wait();
+  worker_.Wait();
   running_ = true;
   job_ = job;
-  stop_.store(false);
   view_.ShowRunning(true);
   view_.ShowProgress(0, 0);
   try {
-    thread_ = std::thread([this, work = std::move(work)] {
-      Forwarder forwarder(*this);
-      Outcome outcome;
-      try {
-        outcome = work(forwarder, stop_);
-      } catch (...) {
-        outcome = FailureText(std::current_exception());
-      }
-      Post([outcome = std::move(outcome)](MoveWorkflow& workflow) mutable { workflow.Ended(std::move(outcome)); });
-    });
+    worker_.Start(std::move(work));
   } catch (...) {
     running_ = false;
     view_.ShowRunning(false);
@@ -293,7 +260,7 @@ void MoveWorkflow::Ended(Outcome outcome) {
   running_ = false;
   view_.ShowRunning(false);
   // A stop that came after the last look still means: mark nothing.
-  if (std::holds_alternative<Marked>(outcome) && stop_.load()) outcome = MarkStopped{};
+  if (std::holds_alternative<Marked>(outcome) && worker_.StopAsked()) outcome = MarkStopped{};
   if (auto* marked = std::get_if<Marked>(&outcome)) {
     if (marked->listVersion != model_.ListVersion()) {
       view_.ShowStatus("The list changed while Mark by rule looked at it; nothing was marked.");

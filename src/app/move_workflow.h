@@ -29,6 +29,7 @@
 #include "resolve/resolve_plan.h"
 #include "resolve/undo.h"
 #include "results_model.h"
+#include "worker.h"
 
 namespace pchdupes::app {
 
@@ -180,7 +181,7 @@ public:
   void Undo();
   // The work in progress ends at its next check: a move or an undo keeps
   // what it has done, in the journal; Mark by rule marks nothing.
-  void Stop() { stop_.store(true); }
+  void Stop() { worker_.Stop(); }
   // Blocks until the worker, if any, has ended.
   void Wait();
 
@@ -200,35 +201,31 @@ private:
   };
   // How work ended: what it came to, or the message of why it failed.
   using Outcome = std::variant<std::monostate, TResolveResult, TUndoResult, Marked, MarkStopped, std::string>;
-  using Work = std::function<Outcome(SearchObserver& observer, const std::atomic<bool>& stop)>;
+  using Work = Worker<Outcome>::Work;
 
   // What the worker does.
   enum class Job { Marking, Moving, Undoing };
 
-  class Forwarder;
   void Move(bool trash);
   void Start(Job job, Work work);
   void Ended(Outcome outcome);
   void Summarise(std::string title, const ResultsModel::Summary& summary);
-  void Post(std::function<void(MoveWorkflow&)> action);
   void Hook(std::string_view point) const;
 
   ResultsModel& model_;
   ResultsModel* other_ = nullptr;
   MoveWorkflowView& view_;
-  PostToWindow post_;
-  std::shared_ptr<MoveWorkflow*> alive_;
 
   std::string journalFolder_;
   bool rulesOffered_ = true;
   std::optional<MarkRules> rules_;
 
-  std::thread thread_;
   bool running_ = false;
   Job job_ = Job::Moving;
-  std::atomic<bool> stop_{false};
   std::string journalPath_;
   WorkerHook hook_;
+  // Last: it ends the work, which uses the rest, before they go.
+  Worker<Outcome> worker_;
 };
 
 }  // namespace pchdupes::app

@@ -1,0 +1,99 @@
+// A presenter's long work, one piece at a time, on a thread of its own.
+// What the core reports meanwhile (status lines, progress) and how the work
+// ended reach the presenter on its window's thread, through the window's
+// post; once the worker is gone, with the presenter that holds it, nothing
+// posted earlier reaches anything.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+#include "base/search_observer.h"
+#include "failure_text.h"
+#include "main_window_model.h"
+
+namespace pchdupes::app {
+
+// `Outcome` holds what work came to, and a std::string: the message of why
+// it failed.
+template <class Outcome>
+class Worker {
+public:
+  using Work = std::function<Outcome(SearchObserver& observer, const std::atomic<bool>& stop)>;
+  // What the window's thread is told.
+  struct Listener {
+    std::function<void(const std::string& line)> status;
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // The outcome is the listener's to take.
+    std::function<void(Outcome& outcome)> ended;
+  };
+
+  Worker(PostToWindow post, Listener listener)
+      : post_(std::move(post)), listener_(std::move(listener)), alive_(std::make_shared<Worker*>(this)) {}
+  // Stops work in progress and waits for it.
+  ~Worker() {
+    Stop();
+    Wait();
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Starts `work` once the last has ended. Throws when no thread can start.
+  void Start(Work work) {
+    Wait();
+    stop_.store(false);
+    thread_ = std::thread([this, work = std::move(work)] {
+      Forwarder forwarder(*this);
+      Outcome outcome;
+      try {
+        outcome = work(forwarder, stop_);
+      } catch (...) {
+        outcome = FailureText(std::current_exception());
+      }
+      Post([outcome = std::move(outcome)](Listener& listener) mutable { listener.ended(outcome); });
+    });
+  }
+  // The work in progress ends at its next check.
+  void Stop() { stop_.store(true); }
+  bool StopAsked() const { return stop_.load(); }
+  void Wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+private:
+  class Forwarder : public SearchObserver {
+  public:
+    explicit Forwarder(Worker& worker) : worker_(worker) {}
+    void Status(std::string_view line) override {
+      worker_.Post([text = std::string(line)](Listener& listener) { listener.status(text); });
+    }
+    void Progress(const SearchProgress& progress) override {
+      worker_.Post([done = progress.done, total = progress.total](Listener& listener) { listener.progress(done, total); });
+    }
+
+  private:
+    Worker& worker_;
+  };
+
+  void Post(std::function<void(Listener&)> action) {
+    std::weak_ptr<Worker*> alive = alive_;
+    post_([alive = std::move(alive), action = std::move(action)] {
+      if (const auto worker = alive.lock()) action((*worker)->listener_);
+    });
+  }
+
+  PostToWindow post_;
+  Listener listener_;
+  std::shared_ptr<Worker*> alive_;
+  std::thread thread_;
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace pchdupes::app
