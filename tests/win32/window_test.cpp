@@ -1121,25 +1121,31 @@ TEST(WindowTest, ResultsWindowOffersToMakeAFolderNotThereYet) {
   EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\b.pch")));
 }
 
+// One parameter line away from kTwin, and one cable line more.
+const std::string kOneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
+const std::string kTwoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
+
+// A search of `root` for similar patches within 2 lines, run to its end,
+// and its Results window; nullptr when either fails.
+HWND SearchSimilarAndOpenResults(WindowProgram& program, const std::string& root) {
+  program.SetRoot(root);
+  program.SetBox(IDC_SIMILAR, true);
+  program.ChooseSimilarLines(2);
+  if (!program.RunToTheEnd()) return nullptr;
+  return OpenResults(program);
+}
+
 // The Similar tab: the variants of one patch, oldest first, each with its
 // distance to the newest, marked by hand, moved and put back.
 TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   TempDir tree;
-  // One parameter line away from a.pch, and one cable line more.
-  const std::string oneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
-  const std::string twoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
   tree.Write("a.pch", kTwin);
-  tree.Write("Bank\\b.pch", oneLine);
-  tree.Write("Bank\\c.pch", twoLines);
+  tree.Write("Bank\\b.pch", kOneLine);
+  tree.Write("Bank\\c.pch", kTwoLines);
   TempDir target;
   WindowProgram program;
-  program.SetRoot(tree.str());
-  program.SetBox(IDC_SIMILAR, true);
-  program.ChooseSimilarLines(2);
-  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
-  ASSERT_TRUE(program.Enabled(IDC_RESULTS));
-  HWND results = OpenResults(program);
-  ASSERT_NE(results, nullptr);
+  HWND results = SearchSimilarAndOpenResults(program, tree.str());
+  ASSERT_NE(results, nullptr) << program.ItemText(IDC_LABEL_STATUS);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
   HWND tabs = item(IDC_RESULTS_TABS);
@@ -1190,7 +1196,7 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
     // After a later search, with the word that a new one lists them again.
     EXPECT_TRUE(Text(item(IDC_RESULTS_STATUS)).starts_with("Put back 1 patch; 0 could not be put back."))
         << Text(item(IDC_RESULTS_STATUS));
-    EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), twoLines);
+    EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), kTwoLines);
     EXPECT_FALSE(std::filesystem::exists(NativePath(target / "Bank\\c.pch")));
   };
   list.Check(c, true);
@@ -1198,12 +1204,12 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
   EXPECT_EQ(list.Cell(c, RESULTS_COLUMN_KEEP), "move");
   moveMarkedIntoTarget();
   EXPECT_FALSE(std::filesystem::exists(NativePath(tree / "Bank\\c.pch")));
-  EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), twoLines);
+  EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), kTwoLines);
   ASSERT_EQ(list.Rows(), 3);
   EXPECT_EQ(list.Find("    c.pch"), -1);
 
   undoPutsTheVariantBack();
-  EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
+  EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), kOneLine);
   EXPECT_EQ(ReadFile(tree / "a.pch"), kTwin);
   ASSERT_EQ(list.Rows(), 4);
   // Marked again, as before the move: measured from a, kept meanwhile.
@@ -1241,11 +1247,9 @@ TEST(WindowTest, ResultsWindowSimilarTabMovesAVariantAndUndoes) {
 // follow a move.
 TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
   TempDir tree;
-  const std::string oneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
-  const std::string twoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
   tree.Write("a.pch", kTwin);
-  tree.Write("Bank\\b.pch", oneLine);
-  tree.Write("Bank\\c.pch", twoLines);
+  tree.Write("Bank\\b.pch", kOneLine);
+  tree.Write("Bank\\c.pch", kTwoLines);
   // b was saved last.
   const auto now = std::filesystem::file_time_type::clock::now();
   std::filesystem::last_write_time(NativePath(tree / "a.pch"), now - std::chrono::hours(5));
@@ -1253,12 +1257,8 @@ TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
   std::filesystem::last_write_time(NativePath(tree / "Bank\\c.pch"), now - std::chrono::hours(3));
   TempDir target;
   WindowProgram program;
-  program.SetRoot(tree.str());
-  program.SetBox(IDC_SIMILAR, true);
-  program.ChooseSimilarLines(2);
-  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
-  HWND results = OpenResults(program);
-  ASSERT_NE(results, nullptr);
+  HWND results = SearchSimilarAndOpenResults(program, tree.str());
+  ASSERT_NE(results, nullptr) << program.ItemText(IDC_LABEL_STATUS);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
   HWND tabs = item(IDC_RESULTS_TABS);
@@ -1324,15 +1324,15 @@ TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
   // Moved away, they leave a group of one, which goes; the counts follow.
   ASSERT_NO_FATAL_FAILURE(MoveMarkedInto(program, results, target.str(), "Move similar patches"));
   EXPECT_TRUE(status().starts_with("Moved 2 patches")) << status();
-  EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), twoLines);
+  EXPECT_EQ(ReadFile(target / "Bank\\c.pch"), kTwoLines);
   EXPECT_EQ(list.Rows(), 0);
   EXPECT_EQ(TabTitles(program.Id(), tabs)[1], "Similar (0)");
   EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 1 ")) << Text(item(IDC_RESULTS_TOTALS));
 
   ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return status().starts_with("Put back "); })) << status();
-  EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), oneLine);
-  EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), twoLines);
+  EXPECT_EQ(ReadFile(tree / "Bank\\b.pch"), kOneLine);
+  EXPECT_EQ(ReadFile(tree / "Bank\\c.pch"), kTwoLines);
   EXPECT_EQ(list.Rows(), 4);
   EXPECT_EQ(TabTitles(program.Id(), tabs)[1], "Similar (1)");
   EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 3 ")) << Text(item(IDC_RESULTS_TOTALS));
@@ -1342,18 +1342,12 @@ TEST(WindowTest, ResultsWindowSimilarTabMarksByRuleFiltersSortsAndCounts) {
 // undo brings it back there.
 TEST(WindowTest, ResultsWindowAMoveFromOneTabChangesTheOtherToo) {
   TempDir tree, target;
-  const std::string oneLine = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 1 \n", "1 3 4 64 0 99 0 \n");
-  const std::string twoLines = PatchText("1 3 0 0 \n", "0 1 0 0 2 0 2 \n", "1 3 4 64 0 99 0 \n");
-  tree.Write("Bank\\b.pch", oneLine);
-  tree.Write("Copy\\b.pch", oneLine);
-  tree.Write("Bank\\c.pch", twoLines);
+  tree.Write("Bank\\b.pch", kOneLine);
+  tree.Write("Copy\\b.pch", kOneLine);
+  tree.Write("Bank\\c.pch", kTwoLines);
   WindowProgram program;
-  program.SetRoot(tree.str());
-  program.SetBox(IDC_SIMILAR, true);
-  program.ChooseSimilarLines(2);
-  ASSERT_TRUE(program.RunToTheEnd()) << program.ItemText(IDC_LABEL_STATUS);
-  HWND results = OpenResults(program);
-  ASSERT_NE(results, nullptr);
+  HWND results = SearchSimilarAndOpenResults(program, tree.str());
+  ASSERT_NE(results, nullptr) << program.ItemText(IDC_LABEL_STATUS);
   const auto item = [&](int id) { return ::GetDlgItem(results, id); };
   const auto status = [&] { return Text(item(IDC_RESULTS_STATUS)); };
   const ResultsList list(program.Id(), item(IDC_RESULTS_LIST));
@@ -1371,13 +1365,13 @@ TEST(WindowTest, ResultsWindowAMoveFromOneTabChangesTheOtherToo) {
   list.Check(row, true);
   ASSERT_NO_FATAL_FAILURE(MoveMarkedInto(program, results, target.str(), "Move similar patches"));
   EXPECT_TRUE(status().starts_with("Moved 1 patch")) << status();
-  EXPECT_EQ(ReadFile(target / "Copy\\b.pch"), oneLine);
+  EXPECT_EQ(ReadFile(target / "Copy\\b.pch"), kOneLine);
   EXPECT_EQ(TabTitles(program.Id(), tabs)[0], "Duplicates (0)");
   EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 2 ")) << Text(item(IDC_RESULTS_TOTALS));
 
   ::PostMessageW(item(IDC_RESULTS_UNDO), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitFor([&] { return status().starts_with("Put back "); })) << status();
-  EXPECT_EQ(ReadFile(tree / "Copy\\b.pch"), oneLine);
+  EXPECT_EQ(ReadFile(tree / "Copy\\b.pch"), kOneLine);
   EXPECT_EQ(TabTitles(program.Id(), tabs)[0], "Duplicates (1)");
   EXPECT_TRUE(Text(item(IDC_RESULTS_TOTALS)).starts_with("Patches: 3 ")) << Text(item(IDC_RESULTS_TOTALS));
   ::SendMessageW(tabs, TCM_SETCURFOCUS, 0, 0);
