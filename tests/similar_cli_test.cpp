@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <filesystem>
 
 #include "child_process.h"
@@ -160,7 +161,11 @@ TEST(SimilarSummary, NamesEveryGroupOfMoreThanAHundredPatches) {
   for (int line = 1; line <= 10; ++line) modules += std::to_string(line) + " 1 \n";
   for (const std::string sound : {"lead", "pad"}) {
     const std::string cables = sound == "lead" ? "0 1 \n" : "0 2 \n2 2 \n";
-    tree.Write(sound + "/" + sound + ".pch", PatchText(modules, cables, "1 3 4 64 \n"));
+    // The oldest, so that it is named for its group: files written within
+    // one tick of the clock have the same time, and would go by name.
+    const std::string first = tree.Write(sound + "/" + sound + ".pch", PatchText(modules, cables, "1 3 4 64 \n"));
+    std::filesystem::last_write_time(testing::NativePath(first),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
     for (int version = 1; version <= 101; ++version) {
       std::string changed = modules;
       changed.replace(changed.find(std::to_string(version % 10 + 1) + " 1 \n"), 1, "99" + std::to_string(version));
