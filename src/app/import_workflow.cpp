@@ -117,7 +117,12 @@ ImportWorkflow::ImportWorkflow(ImportWorkflowView& view, PostToWindow post)
     : view_(view),
       journalFolder_(JoinPath(platform::UserDataFolder(kUserDataFolderName), "journals")),
       steps_(CoreImportSteps()),
-      worker_(std::move(post), {[this](const std::string& line) { view_.ShowStatus(line); },
+      worker_(std::move(post), {[this](bool running) {
+                                  running_ = running;
+                                  view_.ShowRunning(running);
+                                  if (running) view_.ShowProgress(0, 0);
+                                },
+                                [this](const std::string& line) { view_.ShowStatus(line); },
                                 [this](std::uint64_t done, std::uint64_t total) {
                                   if (running_) view_.ShowProgress(done, total);
                                 },
@@ -234,17 +239,8 @@ void ImportWorkflow::Hook(std::string_view point) const {
 
 void ImportWorkflow::Start(Job job, Work work) {
   worker_.Wait();
-  running_ = true;
   job_ = job;
-  view_.ShowRunning(true);
-  view_.ShowProgress(0, 0);
-  try {
-    worker_.Start(std::move(work));
-  } catch (...) {
-    running_ = false;
-    view_.ShowRunning(false);
-    throw;
-  }
+  worker_.Start(std::move(work));
 }
 
 void ImportWorkflow::Check() {

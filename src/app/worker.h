@@ -29,6 +29,8 @@ public:
   using Work = std::function<Outcome(SearchObserver& observer, const std::atomic<bool>& stop)>;
   // What the window's thread is told.
   struct Listener {
+    // Work starts (true, on the thread that starts it), or could not.
+    std::function<void(bool running)> running;
     std::function<void(const std::string& line)> status;
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     // The outcome is the listener's to take.
@@ -49,16 +51,13 @@ public:
   void Start(Work work) {
     Wait();
     stop_.store(false);
-    thread_ = std::thread([this, work = std::move(work)] {
-      Forwarder forwarder(*this);
-      Outcome outcome;
-      try {
-        outcome = work(forwarder, stop_);
-      } catch (...) {
-        outcome = FailureText(std::current_exception());
-      }
-      Post([outcome = std::move(outcome)](Listener& listener) mutable { listener.ended(outcome); });
-    });
+    listener_.running(true);
+    try {
+      thread_ = std::thread([this, work = std::move(work)] { Run(work); });
+    } catch (...) {
+      listener_.running(false);
+      throw;
+    }
   }
   // The work in progress ends at its next check.
   void Stop() { stop_.store(true); }
@@ -68,6 +67,18 @@ public:
   }
 
 private:
+  // On the worker's thread.
+  void Run(const Work& work) {
+    Forwarder forwarder(*this);
+    Outcome outcome;
+    try {
+      outcome = work(forwarder, stop_);
+    } catch (...) {
+      outcome = FailureText(std::current_exception());
+    }
+    Post([outcome = std::move(outcome)](Listener& listener) mutable { listener.ended(outcome); });
+  }
+
   class Forwarder : public SearchObserver {
   public:
     explicit Forwarder(Worker& worker) : worker_(worker) {}
