@@ -117,16 +117,7 @@ ImportWorkflow::ImportWorkflow(ImportWorkflowView& view, PostToWindow post)
     : view_(view),
       journalFolder_(JoinPath(platform::UserDataFolder(kUserDataFolderName), "journals")),
       steps_(CoreImportSteps()),
-      worker_(std::move(post), {[this](bool running) {
-                                  running_ = running;
-                                  view_.ShowRunning(running);
-                                  if (running) view_.ShowProgress(0, 0);
-                                },
-                                [this](const std::string& line) { view_.ShowStatus(line); },
-                                [this](std::uint64_t done, std::uint64_t total) {
-                                  if (running_) view_.ShowProgress(done, total);
-                                },
-                                [this](Outcome& outcome) { Ended(std::move(outcome)); }}) {}
+      worker_(std::move(post), ShowingOn<Outcome>(view, [this](Outcome& outcome) { Ended(std::move(outcome)); })) {}
 
 ImportWorkflow::~ImportWorkflow() {
   worker_.Stop();
@@ -136,7 +127,7 @@ ImportWorkflow::~ImportWorkflow() {
 void ImportWorkflow::Wait() { worker_.Wait(); }
 
 void ImportWorkflow::Begin(const ImportStart& start) {
-  if (running_) return;
+  if (worker_.Running()) return;
   // Another comparison makes the list out of date; the same one keeps it,
   // with its ticks, for a window opened again.
   if (start.sections != sections_ || start.similarLines != similarLines_ || start.similarShare != similarShare_)
@@ -154,20 +145,20 @@ void ImportWorkflow::Begin(const ImportStart& start) {
 }
 
 void ImportWorkflow::SetPack(std::string pack) {
-  if (running_ || pack == pack_) return;
+  if (worker_.Running() || pack == pack_) return;
   pack_ = std::move(pack);
   if (!folderTyped_) folder_ = DefaultFolder(pack_);
   DropList();
 }
 
 void ImportWorkflow::SetLibrary(std::string library) {
-  if (running_ || library == library_) return;
+  if (worker_.Running() || library == library_) return;
   library_ = std::move(library);
   DropList();
 }
 
 void ImportWorkflow::SetFolder(std::string folder) {
-  if (running_ || folder == folder_) return;
+  if (worker_.Running() || folder == folder_) return;
   folder_ = std::move(folder);
   folderTyped_ = true;
   // Where the copies go changes nothing of what the check found.
@@ -202,7 +193,7 @@ void ImportWorkflow::ShowList(std::shared_ptr<const TTriage> triage) {
 }
 
 bool ImportWorkflow::SetTicked(std::size_t row, bool ticked) {
-  if (running_ || row >= rows_.size() || ticked_[row] == ticked) return false;
+  if (worker_.Running() || row >= rows_.size() || ticked_[row] == ticked) return false;
   if (ticked && !rows_[row].tickable) {
     view_.ShowStatus(rows_[row].path + " cannot be copied: " + rows_[row].whyNot + ".");
     return false;
@@ -283,7 +274,7 @@ void ImportWorkflow::Copy() {
                                                VisibleText(pack_) + " into " + VisibleText(into) +
                                                "?\n\nNothing in the library is overwritten, and Undo takes "
                                                "the copies away again.") ||
-      running_)
+      worker_.Running())
     return;
   try {
     platform::MakeDirectories(journalFolder_);
@@ -326,7 +317,6 @@ void ImportWorkflow::Undo() {
 
 void ImportWorkflow::Ended(Outcome outcome) {
   Wait();
-  running_ = false;
   // Said last, once the list, the status and Undo are as the work left them.
   Show(std::move(outcome));
   view_.ShowRunning(false);

@@ -133,8 +133,8 @@ public:
   void SetJournalFolder(std::string folder) { journalFolder_ = std::move(folder); }
   void SetSteps(ImportSteps steps) { steps_ = std::move(steps); }
 
-  bool Running() const { return running_; }
-  bool CanCheck() const { return !running_ && !pack_.empty() && !library_.empty(); }
+  bool Running() const { return worker_.Running(); }
+  bool CanCheck() const { return !worker_.Running() && !pack_.empty() && !library_.empty(); }
   // "Check": the pack against the library, on the worker.
   void Check();
 
@@ -150,10 +150,10 @@ public:
   std::string CountsText() const;
   // "Copy N into the library", N the ticked rows.
   std::string CopyText() const;
-  bool CanCopy() const { return !running_ && TickedCount() > 0; }
+  bool CanCopy() const { return !worker_.Running() && TickedCount() > 0; }
   // Asks once, then copies the ticked patches on the worker.
   void Copy();
-  bool CanUndo() const { return !running_ && !undoJournal_.empty(); }
+  bool CanUndo() const { return !worker_.Running() && !undoJournal_.empty(); }
   void Undo();
   // The work in progress ends at its next check.
   void Stop() { worker_.Stop(); }
@@ -210,7 +210,6 @@ private:
   std::vector<bool> ticked_;
   std::string undoJournal_;
 
-  bool running_ = false;
   Job job_ = Job::Checking;
   std::string journalPath_;
   WorkerHook hook_;

@@ -109,16 +109,7 @@ MoveWorkflow::MoveWorkflow(ResultsModel& model, MoveWorkflowView& view, PostToWi
     : model_(model),
       view_(view),
       journalFolder_(JoinPath(platform::UserDataFolder(kUserDataFolderName), "journals")),
-      worker_(std::move(post), {[this](bool running) {
-                                  running_ = running;
-                                  view_.ShowRunning(running);
-                                  if (running) view_.ShowProgress(0, 0);
-                                },
-                                [this](const std::string& line) { view_.ShowStatus(line); },
-                                [this](std::uint64_t done, std::uint64_t total) {
-                                  if (running_) view_.ShowProgress(done, total);
-                                },
-                                [this](Outcome& outcome) { Ended(std::move(outcome)); }}) {}
+      worker_(std::move(post), ShowingOn<Outcome>(view, [this](Outcome& outcome) { Ended(std::move(outcome)); })) {}
 
 MoveWorkflow::~MoveWorkflow() {
   worker_.Stop();
@@ -171,7 +162,7 @@ std::vector<std::pair<KeepRule, bool>> RuleList(const std::vector<KeepRule>& cho
 void MoveWorkflow::MarkByRule() {
   if (!CanMarkByRule()) return;
   const std::optional<MarkRules> chosen = view_.AskMarkRules(Rules());
-  if (!chosen || running_) return;
+  if (!chosen || worker_.Running()) return;
   rules_ = *chosen;
   Start(Job::Marking, [this, groups = model_.GroupPaths(), sections = model_.Sections(), rules = *rules_,
          version = model_.ListVersion()](SearchObserver& observer, const std::atomic<bool>& stop) -> Outcome {
@@ -183,7 +174,7 @@ void MoveWorkflow::MarkByRule() {
 }
 
 void MoveWorkflow::ClearMarks() {
-  if (running_) return;
+  if (worker_.Running()) return;
   const std::string said = model_.ClearMarks();
   view_.MarksChanged();
   view_.ShowStatus(said);
@@ -219,7 +210,7 @@ void MoveWorkflow::Move(bool trash) {
   question.moveAll = hidden > 0 ? "Move all " + std::to_string(count) : std::string("Move");
   if (hidden > 0 && hidden < count) question.moveShown = "Move the " + std::to_string(count - hidden) + " shown";
   const MoveAnswer answer = view_.AskToMove(question);
-  if (answer == MoveAnswer::Cancel || running_) return;
+  if (answer == MoveAnswer::Cancel || worker_.Running()) return;
   const std::vector<bool> shownOnly = model_.MarkedShown();
   const std::vector<bool>* only = answer == MoveAnswer::ShownOnly && !question.moveShown.empty() ? &shownOnly : nullptr;
 
@@ -253,7 +244,6 @@ void MoveWorkflow::Undo() {
 
 void MoveWorkflow::Ended(Outcome outcome) {
   Wait();
-  running_ = false;
   view_.ShowRunning(false);
   // A stop that came after the last look still means: mark nothing.
   if (std::holds_alternative<Marked>(outcome) && worker_.StopAsked()) outcome = MarkStopped{};

@@ -162,10 +162,10 @@ public:
   // The rules the user chose last, or DefaultMarkRules for the list.
   MarkRules Rules() const { return rules_ ? *rules_ : DefaultMarkRules(model_.Groups().similar); }
 
-  bool Running() const { return running_; }
-  bool CanMarkByRule() const { return !running_ && rulesOffered_ && model_.GroupCount() > 0; }
-  bool CanActOnMarks() const { return !running_ && model_.MarkedCount() > 0; }
-  bool CanUndo() const { return !running_ && model_.CanUndo(); }
+  bool Running() const { return worker_.Running(); }
+  bool CanMarkByRule() const { return !worker_.Running() && rulesOffered_ && model_.GroupCount() > 0; }
+  bool CanActOnMarks() const { return !worker_.Running() && model_.MarkedCount() > 0; }
+  bool CanUndo() const { return !worker_.Running() && model_.CanUndo(); }
 
   // Where the windows' folder dialogs open: the search's root, in full.
   std::string DialogFolder() const;
@@ -220,7 +220,6 @@ private:
   bool rulesOffered_ = true;
   std::optional<MarkRules> rules_;
 
-  bool running_ = false;
   Job job_ = Job::Moving;
   std::string journalPath_;
   WorkerHook hook_;

@@ -51,14 +51,19 @@ public:
   void Start(Work work) {
     Wait();
     stop_.store(false);
+    running_ = true;
     listener_.running(true);
     try {
       thread_ = std::thread([this, work = std::move(work)] { Run(work); });
     } catch (...) {
+      running_ = false;
       listener_.running(false);
       throw;
     }
   }
+  // From the start until the listener is told how the work ended (on the
+  // window's thread).
+  bool Running() const { return running_; }
   // The work in progress ends at its next check.
   void Stop() { stop_.store(true); }
   bool StopAsked() const { return stop_.load(); }
@@ -76,35 +81,57 @@ private:
     } catch (...) {
       outcome = FailureText(std::current_exception());
     }
-    Post([outcome = std::move(outcome)](Listener& listener) mutable { listener.ended(outcome); });
+    Post([outcome = std::move(outcome)](Worker& worker) mutable {
+      worker.running_ = false;
+      worker.listener_.ended(outcome);
+    });
   }
 
   class Forwarder : public SearchObserver {
   public:
     explicit Forwarder(Worker& worker) : worker_(worker) {}
     void Status(std::string_view line) override {
-      worker_.Post([text = std::string(line)](Listener& listener) { listener.status(text); });
+      worker_.Post([text = std::string(line)](Worker& worker) { worker.listener_.status(text); });
     }
     void Progress(const SearchProgress& progress) override {
-      worker_.Post([done = progress.done, total = progress.total](Listener& listener) { listener.progress(done, total); });
+      worker_.Post([done = progress.done, total = progress.total](Worker& worker) {
+        if (worker.running_) worker.listener_.progress(done, total);
+      });
     }
 
   private:
     Worker& worker_;
   };
 
-  void Post(std::function<void(Listener&)> action) {
+  // `action` runs on the window's thread, while the worker is there.
+  void Post(std::function<void(Worker&)> action) {
     std::weak_ptr<Worker*> alive = alive_;
     post_([alive = std::move(alive), action = std::move(action)] {
-      if (const auto worker = alive.lock()) action((*worker)->listener_);
+      if (const auto worker = alive.lock()) action(**worker);
     });
   }
 
   PostToWindow post_;
   Listener listener_;
+  bool running_ = false;  // on the window's thread
   std::shared_ptr<Worker*> alive_;
   std::thread thread_;
   std::atomic<bool> stop_{false};
 };
+
+// A listener that shows the work on `view`: while it runs, with its
+// progress and status lines; `ended` is told how it ended.
+template <class Outcome, class View>
+typename Worker<Outcome>::Listener ShowingOn(View& view, std::function<void(Outcome& outcome)> ended) {
+  typename Worker<Outcome>::Listener listener;
+  listener.running = [&view](bool running) {
+    view.ShowRunning(running);
+    if (running) view.ShowProgress(0, 0);
+  };
+  listener.status = [&view](const std::string& line) { view.ShowStatus(line); };
+  listener.progress = [&view](std::uint64_t done, std::uint64_t total) { view.ShowProgress(done, total); };
+  listener.ended = std::move(ended);
+  return listener;
+}
 
 }  // namespace pchdupes::app
