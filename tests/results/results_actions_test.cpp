@@ -242,6 +242,10 @@ void ResultsActionsTest::markByRuleChoosesTheKeeperAndProtects() {
     folders->setCurrentRow(0);
     dialog->findChild<QPushButton*>("ButtonRemoveProtected")->click();
     auto* rules = dialog->findChild<QListWidget*>("ListRules");
+    // The rule chosen last comes back first, ticked; the others follow.
+    QVERIFY(rules->item(0)->text().contains("longest"));
+    QCOMPARE(rules->item(0)->checkState(), Qt::Checked);
+    for (int row = 1; row < rules->count(); ++row) QCOMPARE(rules->item(row)->checkState(), Qt::Unchecked);
     for (int row = 0; row < rules->count(); ++row)
       if (rules->item(row)->text().contains("longest")) rules->item(row)->setCheckState(Qt::Checked);
     dialog->findChild<QDialogButtonBox*>("ButtonsMarkRules")->button(QDialogButtonBox::Ok)->click();
