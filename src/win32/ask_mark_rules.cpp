@@ -1,6 +1,5 @@
 #include "ask_mark_rules.h"
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
