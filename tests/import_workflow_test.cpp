@@ -53,7 +53,7 @@ public:
   void ShowProgress(std::uint64_t, std::uint64_t) override {}
   void ListChanged() override { ++listChanged; }
   void FieldsChanged() override { ++fieldsChanged; }
-  void ShowProblems(const ImportEnd& end) override { problems = end; }
+  void ShowProblems(const ActionEnd& end) override { problems = end; }
   bool AskToGoAhead(const std::string& caption, const std::string& text) override {
     asked.push_back(caption + ": " + text);
     return goAhead;
@@ -63,7 +63,7 @@ public:
   std::string status;
   bool running = false;
   int listChanged = 0, fieldsChanged = 0;
-  std::optional<ImportEnd> problems;
+  std::optional<ActionEnd> problems;
   std::vector<std::string> asked;
 };
 

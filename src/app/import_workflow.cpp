@@ -16,10 +16,6 @@ namespace pchdupes::app {
 
 namespace {
 
-// The most reasons a window lists after a copy; the rest are counted, as
-// after a move, and the journal keeps every one.
-constexpr std::size_t kListedReasons = 20;
-
 constexpr std::array kClassOrder = {PackClass::New,    PackClass::Variant, PackClass::Have,
                                     PackClass::Repeat, PackClass::Failed,  PackClass::Unsafe};
 
@@ -379,16 +375,8 @@ void ImportWorkflow::Show(Outcome outcome) {
 void ImportWorkflow::Summarise(std::string title, std::string status, const std::vector<std::string>& problems) {
   view_.ShowStatus(status);
   if (problems.empty()) return;
-  ImportEnd end;
-  end.title = std::move(title);
-  end.status = std::move(status);
-  end.problems = problems.size();
-  end.headline = end.problems == 1 ? std::string("1 patch was left out")
-                                   : std::to_string(end.problems) + " patches were left out";
-  const std::size_t listed = std::min(end.problems, kListedReasons);
-  end.listed.assign(problems.begin(), problems.begin() + static_cast<std::ptrdiff_t>(listed));
-  if (end.problems > listed) end.listed.push_back("... and " + std::to_string(end.problems - listed) + " more.");
-  view_.ShowProblems(end);
+  view_.ShowProblems(ActionEndOf(std::move(title), std::move(status), problems, "1 patch was left out",
+                                 "patches were left out"));
 }
 
 std::string ImportWorkflow::LibraryPath(const std::string& named) const {

@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "action_end.h"
 #include "comparison_text.h"
 #include "import/import.h"
 #include "main_window_model.h"
@@ -68,17 +69,6 @@ struct ImportRow {
   std::string whyNot;   // why it cannot be ticked; empty for one that can
 };
 
-// How a copy or an undo ended, as a window says it: the status line and,
-// when some patches were skipped or failed, a box with `title`, `headline`
-// and the reasons, the rest counted in `listed`'s last line.
-struct ImportEnd {
-  std::string title;
-  std::string status;
-  std::size_t problems = 0;
-  std::string headline;
-  std::vector<std::string> listed;
-};
-
 // What a window shows and asks. Every call comes on the window's thread.
 class ImportWorkflowView {
 public:
@@ -95,7 +85,7 @@ public:
   // The fields (pack, library, folder) changed from the workflow's side.
   virtual void FieldsChanged() = 0;
   // The summary of a copy or an undo that left some patches out.
-  virtual void ShowProblems(const ImportEnd& end) = 0;
+  virtual void ShowProblems(const ActionEnd& end) = 0;
   // A question before the copy; true to go ahead.
   virtual bool AskToGoAhead(const std::string& caption, const std::string& question) = 0;
 };

@@ -291,16 +291,8 @@ void MoveWorkflow::Ended(Outcome outcome) {
 void MoveWorkflow::Summarise(std::string title, const ResultsModel::Summary& summary) {
   view_.ShowStatus(summary.text);
   if (summary.problems.empty()) return;
-  ActionEnd end;
-  end.title = std::move(title);
-  end.status = summary.text;
-  end.problems = summary.problems.size();
-  end.headline = end.problems == 1 ? std::string("1 patch was left where it is")
-                                   : std::to_string(end.problems) + " patches were left where they are";
-  const std::size_t listed = std::min(end.problems, kListedProblems);
-  end.listed.assign(summary.problems.begin(), summary.problems.begin() + static_cast<std::ptrdiff_t>(listed));
-  if (end.problems > listed) end.listed.push_back("... and " + std::to_string(end.problems - listed) + " more.");
-  view_.ShowProblems(end);
+  view_.ShowProblems(ActionEndOf(std::move(title), summary.text, summary.problems, "1 patch was left where it is",
+                                 "patches were left where they are"));
 }
 
 }  // namespace pchdupes::app

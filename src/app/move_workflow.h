@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "action_end.h"
 #include "base/search_observer.h"
 #include "main_window_model.h"
 #include "read/section_set.h"
@@ -91,21 +92,6 @@ struct MoveQuestionText {
 };
 enum class MoveAnswer { Cancel, All, ShownOnly };
 
-// How an action ended, as a window says it: the status line and, when some
-// patches were left where they were, a box with `title`, `headline` and the
-// first of the reasons, the rest counted in `listed`'s last line.
-struct ActionEnd {
-  std::string title;
-  std::string status;
-  std::size_t problems = 0;
-  std::string headline;  // "1 patch was left where it is", "N patches were left where they are"
-  std::vector<std::string> listed;
-};
-
-// The most reasons a window lists after an action; the rest are counted. A
-// Win32 message box cannot scroll, and this many lines still fit on a full
-// HD screen at 200 %; the journal keeps every reason.
-inline constexpr std::size_t kListedProblems = 20;
 
 // What a window shows and asks. Every call comes on the window's thread.
 class MoveWorkflowView {

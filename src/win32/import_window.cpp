@@ -325,7 +325,7 @@ void ImportWindow::FieldsChanged() {
   UpdateButtons();
 }
 
-void ImportWindow::ShowProblems(const app::ImportEnd& end) {
+void ImportWindow::ShowProblems(const app::ActionEnd& end) {
   std::string text = end.status + "\n\n" + end.headline + ":";
   for (const std::string& line : end.listed) text += "\n" + line;
   MessageBoxOver(dialog_, Wide(text), Wide(end.title).c_str(), MB_OK | MB_ICONWARNING);

@@ -17,6 +17,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "action_end_box.h"
 #include "confirmation.h"
 #include "failure_handler.h"
 #include "patch_compare_pane.h"
@@ -283,17 +284,8 @@ void ImportWindow::FieldsChanged() {
   UpdateButtons();
 }
 
-void ImportWindow::ShowProblems(const app::ImportEnd& end) {
-  // Not modal: the list of what was left out stays at hand.
-  auto* box = new QMessageBox(QMessageBox::Warning, Text(end.title), Text(end.status), QMessageBox::Close, this);
-  box->setObjectName(QStringLiteral("MessageImportSummary"));
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setInformativeText(Text(end.headline) + tr("; the details say why."));
-  QStringList listed;
-  for (const std::string& line : end.listed) listed.append(Text(line));
-  box->setDetailedText(listed.join('\n'));
-  box->setModal(false);
-  box->show();
+void ImportWindow::ShowProblems(const app::ActionEnd& end) {
+  results::ShowActionEnd(this, end, QStringLiteral("MessageImportSummary"));
 }
 
 bool ImportWindow::AskToGoAhead(const std::string&, const std::string& question) {

@@ -54,7 +54,7 @@ private:
   void ShowProgress(std::uint64_t done, std::uint64_t total) override;
   void ListChanged() override;
   void FieldsChanged() override;
-  void ShowProblems(const app::ImportEnd& end) override;
+  void ShowProblems(const app::ActionEnd& end) override;
   bool AskToGoAhead(const std::string& caption, const std::string& question) override;
 
   QLineEdit* pack_ = nullptr;

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 
+#include "action_end_box.h"
 #include "mark_rules_dialog.h"
 
 namespace pchdupes::results {
@@ -117,16 +118,7 @@ void ResolveActions::ShowProgress(std::uint64_t done, std::uint64_t total) {
 }
 
 void ResolveActions::ShowProblems(const app::ActionEnd& end) {
-  // Not modal: the list stays at hand while the user looks at the files.
-  auto* box = new QMessageBox(QMessageBox::Warning, Text(end.title), Text(end.status), QMessageBox::Close, window_);
-  box->setObjectName("MessageResolveSummary");
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  box->setInformativeText(Text(end.headline) + tr("; the details say why."));
-  QStringList listed;
-  for (const std::string& line : end.listed) listed.append(Text(line));
-  box->setDetailedText(listed.join('\n'));
-  box->setModal(false);
-  box->show();
+  ShowActionEnd(window_, end, QStringLiteral("MessageResolveSummary"));
 }
 
 std::optional<app::MarkRules> ResolveActions::AskMarkRules(const app::MarkRules& current) {
